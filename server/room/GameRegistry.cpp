@@ -1,0 +1,37 @@
+// Game registry and the built-in plain chat room.
+#include "RoomGame.h"
+
+#include <algorithm>
+
+#include "ChatRoomGame.h"
+
+namespace kelvora::room {
+namespace {
+
+std::map<std::string, RoomGameFactory, std::less<>>& registry() {
+    static std::map<std::string, RoomGameFactory, std::less<>> games;
+    return games;
+}
+
+}  // namespace
+
+bool GameRegistry::add(std::string name, RoomGameFactory factory) {
+    registry()[std::move(name)] = std::move(factory);
+    return true;
+}
+
+const RoomGameFactory* GameRegistry::find(std::string_view name) {
+    auto& games = registry();
+    if (games.find("chat") == games.end()) games["chat"] = chatRoomFactory();
+    auto it = games.find(name);
+    return it == games.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> GameRegistry::names() {
+    find("chat");
+    std::vector<std::string> out;
+    for (const auto& [name, factory] : registry()) out.push_back(name);
+    return out;
+}
+
+}  // namespace kelvora::room
