@@ -1,0 +1,83 @@
+#include "SecurePlayerPrefs.h"
+
+#include <openssl/evp.h>
+
+#include <exception>
+#include <iostream>
+
+#include "DESEncryption.h"
+#include "Preferences.h"
+
+namespace {
+
+std::string& passPhrase() {
+    static std::string value;
+    return value;
+}
+
+}  // namespace
+
+void SecurePlayerPrefs::SetPassword(std::string_view phrase) {
+    passPhrase() = std::string(phrase);
+}
+
+const std::string& SecurePlayerPrefs::password() {
+    return passPhrase();
+}
+
+void SecurePlayerPrefs::SetString(std::string_view key, std::string_view value) {
+    try {
+        DESEncryption cipher;
+        std::string stored = cipher.Encrypt(value, passPhrase());
+        auto& prefs = engine::Preferences::shared();
+        prefs.setString(GenerateMD5(key), stored);
+        prefs.save();
+    } catch (const std::exception& e) {
+        std::cerr << "SecurePlayerPrefs: value not stored (" << e.what() << ")\n";
+    }
+}
+
+std::string SecurePlayerPrefs::GetString(std::string_view key) {
+    auto& prefs = engine::Preferences::shared();
+    std::string digest = GenerateMD5(key);
+    if (!prefs.hasKey(digest)) return "";
+    std::string stored = prefs.getString(digest);
+    if (stored.empty() || passPhrase().empty()) return "";
+    std::string plain;
+    DESEncryption cipher;
+    return cipher.TryDecrypt(stored, passPhrase(), plain) ? plain : std::string();
+}
+
+bool SecurePlayerPrefs::HasKey(std::string_view key) {
+    return engine::Preferences::shared().hasKey(GenerateMD5(key));
+}
+
+void SecurePlayerPrefs::SetInt(std::string_view key, int value) {
+    auto& prefs = engine::Preferences::shared();
+    prefs.setInt(key, value);
+    prefs.save();
+}
+
+int SecurePlayerPrefs::GetInt(std::string_view key) {
+    return engine::Preferences::shared().getInt(key, 0);
+}
+
+std::string SecurePlayerPrefs::GenerateMD5(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1) return "";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 15];
+    }
+    return out;
+}
+
+void SecurePlayerPrefs::DeleteAll() {
+    auto& prefs = engine::Preferences::shared();
+    prefs.deleteAll();
+    prefs.save();
+}

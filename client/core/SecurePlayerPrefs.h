@@ -1,0 +1,32 @@
+// The enciphered preference store: text values under MD5 key digests, DES-enciphered;
+// integer values in plain under their own key; every write committed at once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Process-wide static store over the engine's shared preferences. Its only state is the
+// pass phrase, which start-up sets from the settings ("pref_pass_phrase").
+class SecurePlayerPrefs {
+public:
+    // Sets the pass phrase every later read and write uses. Until it is set (or when it
+    // is set to "") texts are neither stored nor read.
+    static void SetPassword(std::string_view passPhrase);
+    static const std::string& password();
+
+    // Enciphers the value, stores it under the key's digest and commits; never fails
+    // towards the caller (on any error the previous stored value stays).
+    static void SetString(std::string_view key, std::string_view value);
+    // The stored text, or "" when missing, empty or not decipherable.
+    static std::string GetString(std::string_view key);
+    // Whether an enciphered entry exists for the key.
+    static bool HasKey(std::string_view key);
+    // Stores the integer in plain under the key itself and commits.
+    static void SetInt(std::string_view key, int value);
+    // The stored integer, 0 when missing.
+    static int GetInt(std::string_view key);
+    // 32 upper-case hexadecimal digits of the MD5 digest of the text's UTF-8 bytes.
+    static std::string GenerateMD5(std::string_view text);
+    // Deletes every entry of the engine's preferences, texts and integers, and commits.
+    static void DeleteAll();
+};
