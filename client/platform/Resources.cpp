@@ -1,0 +1,54 @@
+#include "Resources.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+Resources::Resources(std::string assetsRoot) : root_(std::move(assetsRoot)) {}
+
+std::string Resources::defaultRoot() {
+    if (const char* env = std::getenv("KELVORA_ASSETS"); env && *env) return env;
+#ifdef KELVORA_SOURCE_ROOT
+    return std::string(KELVORA_SOURCE_ROOT) + "/assets";
+#else
+    return "assets";
+#endif
+}
+
+namespace {
+bool safePath(const std::string& path) {
+    // Resource paths name assets; they never climb out of the assets folder.
+    return !path.empty() && path.find("..") == std::string::npos && path[0] != '/';
+}
+}  // namespace
+
+std::string Resources::spriteFile(const std::string& path) const {
+    if (!safePath(path)) return "";
+    std::string f = root_ + "/sprites/" + path + ".png";
+    return fs::exists(f) ? f : "";
+}
+
+bool Resources::hasSprite(const std::string& path) const { return !spriteFile(path).empty(); }
+
+std::string Resources::soundFile(const std::string& path) const {
+    if (!safePath(path)) return "";
+    for (const char* ext : {".wav", ".ogg"}) {
+        std::string f = root_ + "/sounds/" + path + ext;
+        if (fs::exists(f)) return f;
+    }
+    return "";
+}
+
+bool Resources::hasSound(const std::string& path) const { return !soundFile(path).empty(); }
+
+std::string Resources::fontFile() const {
+    for (std::string f : {root_ + "/fonts/DejaVuSans.ttf",
+                          std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")})
+        if (fs::exists(f)) return f;
+    return "";
+}
+
+}  // namespace engine
