@@ -1,0 +1,393 @@
+#include "Accounts.h"
+
+#include <iostream>
+
+#include "Ledger.h"
+
+namespace kelvora::api {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+const char* kUserColumns =
+    "u.id, u.name, u.email, u.mobile, u.image, u.r_code, u.facebook_id, u.coin, u.acc_name, "
+    "u.acc_number, u.acc_ifsc, u.acc_mobile, u.acc_upi";
+
+User toUser(const Row& r) {
+    User u;
+    u.id = std::stoll(r[0]);
+    u.name = r[1];
+    u.email = r[2];
+    u.mobile = r[3];
+    u.image = r[4];
+    u.rCode = r[5];
+    u.facebookId = r[6];
+    u.coin = std::stoll(r[7]);
+    u.accName = r[8];
+    u.accNumber = r[9];
+    u.accIfsc = r[10];
+    u.accMobile = r[11];
+    u.accUpi = r[12];
+    return u;
+}
+
+std::string codeHash(const std::string& record, const std::string& code) {
+    return sha256Hex(record + ":" + code);
+}
+
+Reply invalidOtp(const std::string& message = "Invalid OTP! Please try again.") {
+    return Reply::fail("INVALID", message);
+}
+
+}  // namespace
+
+Accounts::Accounts(Services& services) : s_(services) {
+    dummyHash_ = s_.hasher.hash(randomHex(16));
+}
+
+std::optional<User> Accounts::authenticate(const std::string& token) {
+    if (token.empty() || token.size() > 128) return std::nullopt;
+    auto conn = s_.db.acquire();
+    Rows rows = conn->query(std::string("SELECT ") + kUserColumns +
+                                " FROM sessions s JOIN users u ON u.id = s.user_id "
+                                "WHERE s.token_hash = ? AND s.expires_at > ?",
+                            {sha256Hex(token), std::to_string(s_.now())});
+    if (rows.empty()) return std::nullopt;
+    return toUser(rows[0]);
+}
+
+std::optional<User> Accounts::byId(int64_t id) {
+    auto conn = s_.db.acquire();
+    Rows rows = conn->query(std::string("SELECT ") + kUserColumns + " FROM users u WHERE u.id = ?",
+                            {std::to_string(id)});
+    if (rows.empty()) return std::nullopt;
+    return toUser(rows[0]);
+}
+
+std::optional<User> Accounts::byIdentifier(Connection& conn, const std::string& mobileOrEmail) {
+    if (mobileOrEmail.empty()) return std::nullopt;
+    Rows rows = conn.query(std::string("SELECT ") + kUserColumns +
+                               " FROM users u WHERE u.mobile = ? OR u.email = ?",
+                           {mobileOrEmail, lowerAscii(mobileOrEmail)});
+    if (rows.empty()) return std::nullopt;
+    return toUser(rows[0]);
+}
+
+std::optional<Reply> Accounts::checkSignUp(Connection& conn, const std::string& name,
+                                           const std::string& email, const std::string& mobile,
+                                           const std::string& password,
+                                           const std::string& parentCode) {
+    if (name.empty() || name.size() > 50)
+        return Reply::fail("INVALID", "Please enter a name of at most 50 characters.");
+    if (!isEmail(email)) return Reply::fail("INVALID", "Please enter a valid e-mail address.");
+    if (!isMobile(mobile)) return Reply::fail("INVALID", "Please enter a 10 digit mobile number.");
+    if (password.size() < s_.settings.limits.passwordMinLength || password.size() > 128)
+        return Reply::fail("INVALID", "The password needs at least " +
+                                          std::to_string(s_.settings.limits.passwordMinLength) +
+                                          " characters.");
+    if (!conn.query("SELECT id FROM users WHERE mobile = ?", {mobile}).empty())
+        return Reply::fail("EXIST", "This mobile number is already registered.");
+    if (!conn.query("SELECT id FROM users WHERE email = ?", {lowerAscii(email)}).empty())
+        return Reply::fail("EXIST", "This e-mail address is already registered.");
+    if (!parentCode.empty() &&
+        conn.query("SELECT id FROM users WHERE r_code = ?", {parentCode}).empty())
+        return Reply::fail("INVALID", "This referral code is not known.");
+    return std::nullopt;
+}
+
+Reply Accounts::userExist(const common::Form& f) {
+    auto conn = s_.db.acquire();
+    if (auto refusal = checkSignUp(*conn, f.get("name"), f.get("email"), f.get("mobile"),
+                                   f.get("password"), f.get("parent_r_code")))
+        return *refusal;
+    // "NOT_OK" is what the app waits for: no account uses this number or address yet.
+    return Reply::fail("NOT_OK", "The mobile number and e-mail address are free.");
+}
+
+Reply Accounts::requestOtp(const common::Form& f) {
+    const std::string& type = f.get("type");
+    const int64_t now = s_.now();
+    const Limits& limits = s_.settings.limits;
+    std::string mobile, payload;
+    if (type == "SIGN_UP") {
+        json record;
+        try {
+            record = json::parse(f.get("data"));
+        } catch (const std::exception&) {
+            return Reply::fail("INVALID", "The sign-up details are missing.");
+        }
+        if (!record.is_object()) return Reply::fail("INVALID", "The sign-up details are missing.");
+        auto field = [&](const char* name) {
+            auto it = record.find(name);
+            return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        if (field("mobile") != f.get("mobile"))
+            return Reply::fail("INVALID", "The sign-up details are for another number.");
+        std::string image = field("image");
+        if (image.size() > 100) return Reply::fail("INVALID", "The avatar name is too long.");
+        {
+            auto conn = s_.db.acquire();
+            if (auto refusal = checkSignUp(*conn, field("name"), field("email"), field("mobile"),
+                                           field("password"), field("parent_r_code")))
+                return *refusal;
+        }
+        mobile = field("mobile");
+        // The password is hashed now so that no plain password is ever stored.
+        json pending = {{"name", field("name")},
+                        {"email", lowerAscii(field("email"))},
+                        {"mobile", mobile},
+                        {"password_hash", s_.hasher.hash(field("password"))},
+                        {"parent_r_code", field("parent_r_code")},
+                        {"image", image.empty() ? "AVTAR-0" : image}};
+        payload = renderJson(pending);
+    } else if (type == "FORGET_PASSWORD") {
+        auto conn = s_.db.acquire();
+        auto user = byIdentifier(*conn, f.get("mobile"));
+        if (!user)
+            return Reply::fail("NOT_FOUND", "No account uses this mobile number or e-mail address.");
+        mobile = user->mobile;  // the code goes to the registered number, whatever was typed
+        payload = std::to_string(user->id);
+    } else {
+        return Reply::fail("INVALID", "Unknown one-time password type.");
+    }
+
+    const std::string record = randomHex(16);
+    const std::string code = randomDigits(limits.otpDigits);
+    Reply refused = s_.db.transact(true, [&](Connection& conn) -> Reply {
+        Rows recent = conn.query("SELECT COUNT(*) FROM otps WHERE mobile = ? AND created_at > ?",
+                                 {mobile, std::to_string(now - 3600)});
+        if (std::stoll(recent[0][0]) >= limits.otpPerMobilePerHour)
+            return Reply::fail("TOO_MANY", "Too many codes were asked for. Please try later.");
+        // Only the newest code of a kind stays usable.
+        conn.query("UPDATE otps SET used = 1 WHERE mobile = ? AND kind = ? AND used = 0",
+                   {mobile, type});
+        conn.query(
+            "INSERT INTO otps (id, mobile, kind, code_hash, payload, device, created_at, "
+            "expires_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {record, mobile, type, codeHash(record, code), payload, f.get("device"),
+             std::to_string(now), std::to_string(now + limits.otpTtlSeconds)});
+        return Reply::ok();
+    });
+    if (refused.status != "OK") return refused;
+    if (!s_.otp.send(mobile, code, type))
+        return Reply::fail("NOT_SENT", "The code could not be sent. Please try again.");
+    Reply r = Reply::ok("A one-time password was sent.");
+    r.data = json::array({record});
+    return r;
+}
+
+Reply Accounts::verifyOtp(const common::Form& f) {
+    const std::string& record = f.get("record");
+    const std::string& otp = f.get("otp");
+    const int64_t now = s_.now();
+    if (record.empty() || record.size() > 64 || otp.empty() || otp.size() > 16) return invalidOtp();
+    try {
+        return s_.db.transact(true, [&](Connection& conn) -> Reply {
+            Rows rows = conn.query(
+                "SELECT kind, code_hash, payload, attempts, used, expires_at, device FROM otps "
+                "WHERE id = ?",
+                {record});
+            if (rows.empty()) return invalidOtp();
+            const Row& r = rows[0];
+            if (r[4] != "0") return Reply::fail("EXPIRED", "This code is no longer valid.");
+            if (std::stoll(r[5]) <= now)
+                return Reply::fail("EXPIRED", "This code has expired. Please ask for a new one.");
+            int64_t attempts = std::stoll(r[3]);
+            if (attempts >= s_.settings.limits.otpMaxAttempts)
+                return Reply::fail("TOO_MANY", "Too many wrong codes. Please ask for a new one.");
+            if (!sameSecret(codeHash(record, otp), r[1])) {
+                conn.query("UPDATE otps SET attempts = attempts + 1 WHERE id = ?", {record});
+                return invalidOtp();
+            }
+            conn.query("UPDATE otps SET used = 1 WHERE id = ?", {record});
+            if (r[0] == "SIGN_UP") return createAccount(conn, r[2]);
+            conn.query("INSERT INTO reset_grants (user_id, device, expires_at) VALUES (?, ?, ?)",
+                       {r[2], f.get("device"),
+                        std::to_string(now + s_.settings.limits.resetGrantSeconds)});
+            return Reply::ok("The code is right. Please choose a new password.");
+        });
+    } catch (const Refused& refused) {
+        return refused.reply;
+    }
+}
+
+Reply Accounts::createAccount(Connection& conn, const std::string& payload) {
+    json p = json::parse(payload);
+    const std::string name = p.value("name", ""), email = p.value("email", ""),
+                      mobile = p.value("mobile", ""), parentCode = p.value("parent_r_code", "");
+    if (!conn.query("SELECT id FROM users WHERE mobile = ? OR email = ?", {mobile, email}).empty())
+        throw Refused{Reply::fail("EXIST", "This mobile number or e-mail address is already registered.")};
+    std::string parentId;
+    if (!parentCode.empty()) {
+        Rows parent = conn.query("SELECT id FROM users WHERE r_code = ?", {parentCode});
+        if (!parent.empty()) parentId = parent[0][0];
+    }
+    const int64_t now = s_.now();
+    Rows created;
+    for (int attempt = 0; created.empty(); ++attempt) {
+        std::string code = randomCode(8);
+        if (!conn.query("SELECT id FROM users WHERE r_code = ?", {code}).empty()) {
+            if (attempt > 20) throw std::runtime_error("no free referral code");
+            continue;
+        }
+        created = conn.query(
+            "INSERT INTO users (name, email, mobile, password_hash, image, r_code, parent_id, "
+            "created_at) VALUES (?, ?, ?, ?, ?, ?, CAST(NULLIF(?, '') AS BIGINT), ?) RETURNING id",
+            {name, email, mobile, p.value("password_hash", ""), p.value("image", "AVTAR-0"), code,
+             parentId, std::to_string(now)});
+    }
+    const std::string userId = created[0][0];
+    int64_t coins = s_.service.current()->referralCoins;
+    if (!parentId.empty() && coins > 0)
+        Ledger::book(conn, std::stoll(parentId), coins, "REFERRAL", userId, "", now);
+    Reply r = Reply::ok("Your account is ready.");
+    r.data = json::array({userId});
+    return r;
+}
+
+Reply Accounts::login(const common::Form& f) {
+    const std::string& id = f.get("email");
+    const std::string& password = f.get("password");
+    const int64_t now = s_.now();
+    const Limits& limits = s_.settings.limits;
+    std::optional<User> user;
+    std::string hash;
+    int64_t lockedUntil = 0;
+    {
+        auto conn = s_.db.acquire();
+        user = byIdentifier(*conn, id);
+        if (user) {
+            Rows rows = conn->query("SELECT password_hash, locked_until FROM users WHERE id = ?",
+                                    {std::to_string(user->id)});
+            hash = rows[0][0];
+            lockedUntil = std::stoll(rows[0][1]);
+        }
+    }
+    const Reply wrong = Reply::fail("INVALID", "Wrong mobile number or password.");
+    if (!user) {
+        s_.hasher.verify(password, dummyHash_);
+        return wrong;
+    }
+    if (lockedUntil > now)
+        return Reply::fail("LOCKED", "Too many wrong passwords. Please try again in " +
+                                         std::to_string((lockedUntil - now + 59) / 60) +
+                                         " minutes or reset your password.");
+    const std::string uid = std::to_string(user->id);
+    if (password.size() > 128 || !s_.hasher.verify(password, hash)) {
+        s_.db.transact(true, [&](Connection& conn) {
+            conn.query(
+                "UPDATE users SET failed_logins = failed_logins + 1, locked_until = CASE WHEN "
+                "failed_logins + 1 >= CAST(? AS BIGINT) THEN CAST(? AS BIGINT) ELSE locked_until "
+                "END WHERE id = ?",
+                {std::to_string(limits.loginMaxFailures),
+                 std::to_string(now + limits.loginLockSeconds), uid});
+            conn.query("UPDATE users SET failed_logins = 0 WHERE id = ? AND locked_until > ?",
+                       {uid, std::to_string(now)});
+        });
+        return wrong;
+    }
+    const std::string token = randomHex(32);
+    s_.db.transact(true, [&](Connection& conn) {
+        conn.query("UPDATE users SET failed_logins = 0, locked_until = 0 WHERE id = ?", {uid});
+        conn.query(
+            "INSERT INTO sessions (token_hash, user_id, created_at, expires_at) VALUES (?, ?, ?, ?)",
+            {sha256Hex(token), uid, std::to_string(now),
+             std::to_string(now + limits.sessionDays * 86400)});
+        conn.query("DELETE FROM sessions WHERE user_id = ? AND expires_at <= ?",
+                   {uid, std::to_string(now)});
+    });
+    Reply r = Reply::ok("Welcome back.");
+    r.data = json::array({json{{"id", uid}, {"token", token}}});
+    return r;
+}
+
+Reply Accounts::forget(const common::Form& f) {
+    auto conn = s_.db.acquire();
+    if (!byIdentifier(*conn, f.get("email")))
+        return Reply::fail("NOT_FOUND", "No account uses this mobile number or e-mail address.");
+    return Reply::ok("A code will be sent to your registered mobile number.");
+}
+
+Reply Accounts::newPassword(const common::Form& f, const std::optional<User>& sessionUser) {
+    const std::string& password = f.get("password");
+    const int64_t now = s_.now();
+    const Reply notAllowed =
+        Reply::fail("NOT_ALLOWED", "Please confirm your number with a one-time password first.");
+    std::optional<User> user;
+    {
+        auto conn = s_.db.acquire();
+        user = byIdentifier(*conn, f.get("mobile"));
+    }
+    if (!user) return notAllowed;
+    if (password.size() < s_.settings.limits.passwordMinLength || password.size() > 128)
+        return Reply::fail("INVALID", "The password needs at least " +
+                                          std::to_string(s_.settings.limits.passwordMinLength) +
+                                          " characters.");
+    const bool ownNumber = sessionUser && sessionUser->id == user->id;
+    const std::string hash = s_.hasher.hash(password);
+    const std::string uid = std::to_string(user->id);
+    return s_.db.transact(true, [&](Connection& conn) -> Reply {
+        if (!ownNumber) {
+            Rows grant = conn.query(
+                "SELECT id FROM reset_grants WHERE user_id = ? AND used = 0 AND expires_at > ? "
+                "AND (device = '' OR device = ?) ORDER BY id DESC LIMIT 1",
+                {uid, std::to_string(now), f.get("device")});
+            if (grant.empty()) return notAllowed;
+            conn.query("UPDATE reset_grants SET used = 1 WHERE user_id = ?", {uid});
+        }
+        conn.query(
+            "UPDATE users SET password_hash = ?, failed_logins = 0, locked_until = 0 WHERE id = ?",
+            {hash, uid});
+        // Every device signs in again with the new password.
+        conn.query("DELETE FROM sessions WHERE user_id = ?", {uid});
+        return Reply::ok("Your password was changed. Please log in again.");
+    });
+}
+
+Reply Accounts::updateAccount(const User& user, const common::Form& f) {
+    const std::string& mobile = f.get("mobile");
+    if (!isMobile(mobile)) return Reply::fail("INVALID", "Please enter a 10 digit mobile number.");
+    if (mobile == user.mobile) return Reply::ok("Your mobile number is saved.");
+    try {
+        return s_.db.transact(true, [&](Connection& conn) -> Reply {
+            if (!conn.query("SELECT id FROM users WHERE mobile = ?", {mobile}).empty())
+                return Reply::fail("EXIST", "This mobile number is already registered.");
+            conn.query("UPDATE users SET mobile = ? WHERE id = ?", {mobile, std::to_string(user.id)});
+            return Reply::ok("Your mobile number is saved.");
+        });
+    } catch (const DbError& e) {
+        if (e.uniqueViolation()) return Reply::fail("EXIST", "This mobile number is already registered.");
+        throw;
+    }
+}
+
+Reply Accounts::userInfo(const User& u) {
+    auto config = s_.service.current();
+    json user = {{"id", std::to_string(u.id)}, {"name", u.name},
+                 {"email", u.email},           {"image", u.image},
+                 {"r_code", u.rCode},          {"coin", std::to_string(u.coin)},
+                 {"facebook_id", u.facebookId}, {"mobile", u.mobile}};
+    json account = {{"name", u.accName},     {"number", u.accNumber}, {"ifsc", u.accIfsc},
+                    {"mobile", u.accMobile}, {"upi_id", u.accUpi},    {"id", std::to_string(u.id)}};
+    // The configuration blocks are rendered once per configuration, not per request.
+    Reply r;
+    r.raw.reserve(config->gameConstrainsJson.size() + config->gameInfoJson.size() +
+                  config->ludoDataJson.size() + config->snakeDataJson.size() + 512);
+    r.raw += R"({"status":"OK","message":"","data":{"game_constrains":)";
+    r.raw += config->gameConstrainsJson;
+    r.raw += R"(,"user":)";
+    r.raw += renderJson(user);
+    r.raw += R"(,"game_info":)";
+    r.raw += config->gameInfoJson;
+    r.raw += R"(,"LUDO_DATA":)";
+    r.raw += config->ludoDataJson;
+    r.raw += R"(,"SNAKE_DATA":)";
+    r.raw += config->snakeDataJson;
+    r.raw += R"(,"account":)";
+    r.raw += renderJson(account);
+    r.raw += "}}";
+    return r;
+}
+
+}  // namespace kelvora::api

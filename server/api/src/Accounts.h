@@ -1,0 +1,46 @@
+// Accounts: sign-up through one-time passwords, login, sessions, password reset, profile.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Reply.h"
+#include "Services.h"
+#include "kelvora/common/Form.h"
+
+namespace kelvora::api {
+
+// The account operations of the client API and session lookup for everything else.
+class Accounts {
+public:
+    explicit Accounts(Services& services);
+
+    // The user of a session token, when the token is known and not expired.
+    std::optional<User> authenticate(const std::string& token);
+    std::optional<User> byId(int64_t id);
+
+    Reply userExist(const common::Form& form);
+    Reply requestOtp(const common::Form& form);
+    Reply verifyOtp(const common::Form& form);
+    Reply login(const common::Form& form);
+    Reply forget(const common::Form& form);
+    // `sessionUser` is the user of the request's token, if any.
+    Reply newPassword(const common::Form& form, const std::optional<User>& sessionUser);
+    Reply updateAccount(const User& user, const common::Form& form);
+    // The session reply: the user record and the whole service configuration.
+    Reply userInfo(const User& user);
+
+private:
+    // Why a sign-up record cannot become an account, or "" when it can.
+    std::optional<Reply> checkSignUp(Connection& conn, const std::string& name,
+                                     const std::string& email, const std::string& mobile,
+                                     const std::string& password,
+                                     const std::string& parentCode);
+    std::optional<User> byIdentifier(Connection& conn, const std::string& mobileOrEmail);
+    Reply createAccount(Connection& conn, const std::string& payload);
+
+    Services& s_;
+    std::string dummyHash_;  // verified against when the account is unknown, to even out timing
+};
+
+}  // namespace kelvora::api

@@ -1,0 +1,118 @@
+#include "ApiServer.h"
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+#include "Schema.h"
+
+namespace kelvora::api {
+
+namespace {
+
+HttpResponse json(const Reply& reply) {
+    HttpResponse r;
+    r.body = reply.body();
+    return r;
+}
+
+HttpResponse text(int status, const std::string& body) {
+    return HttpResponse{status, "text/plain; charset=utf-8", body};
+}
+
+// Accepts the path with or without its trailing slash.
+bool samePath(const std::string& path, const std::string& base) {
+    return path == base || path + "/" == base;
+}
+
+}  // namespace
+
+ApiServer::ApiServer(Options options) : options_(std::move(options)) {
+    initSecrets();
+    const Settings& s = options_.settings;
+    std::filesystem::create_directories(options_.dataDir);
+    std::string where = options_.dbUrl.empty()
+                            ? (std::filesystem::path(options_.dataDir) / "kelvora.db").string()
+                            : options_.dbUrl;
+    db_ = Database::open(where, s.sqliteSynchronous);
+    ensureSchema(*db_);
+    service_ = std::make_unique<ServiceConfigSource>(s.serviceFile);
+    sender_ = std::make_unique<OutboxOtpSender>(
+        (std::filesystem::path(options_.dataDir) / "otp-outbox.jsonl").string());
+    hasher_ = std::make_unique<PasswordHasher>(s.passwordHash);
+    services_ = std::unique_ptr<Services>(
+        new Services{*db_, options_.settings, *service_, *sender_, *hasher_, options_.clock});
+    accounts_ = std::make_unique<Accounts>(*services_);
+    wallet_ = std::make_unique<Wallet>(*services_);
+    matches_ = std::make_unique<Matches>(*services_);
+    client_ = std::make_unique<ClientApi>(*services_, *accounts_, *wallet_, *matches_);
+    internal_ = std::make_unique<InternalApi>(*services_, *accounts_, *matches_);
+    paymentPage_ = std::make_unique<PaymentPage>(*wallet_);
+    HttpServer::Options http;
+    http.address = s.listen;
+    http.port = s.port;
+    http.threads = s.threads > 0 ? s.threads
+                                 : static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    http.maxBodyBytes = s.limits.maxBodyBytes;
+    http.idleTimeoutSeconds = s.limits.idleTimeoutSeconds;
+    http_ = std::make_unique<HttpServer>(http, [this](const HttpRequest& r) { return route(r); });
+}
+
+ApiServer::~ApiServer() { stop(); }
+
+void ApiServer::start() {
+    http_->start();
+    watching_ = true;
+    watcher_ = std::thread([this] {
+        // Operators edit the service file in place; changes apply within a few seconds.
+        while (watching_) {
+            for (int i = 0; i < 20 && watching_; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::string error = service_->refresh();
+            if (!error.empty()) std::clog << "service file refused, keeping the old one: " << error << std::endl;
+        }
+    });
+}
+
+void ApiServer::stop() {
+    if (http_) http_->stop();
+    watching_ = false;
+    if (watcher_.joinable()) watcher_.join();
+}
+
+void ApiServer::wait() { http_->wait(); }
+
+int ApiServer::port() const { return http_->port(); }
+
+HttpResponse ApiServer::route(const HttpRequest& request) {
+    std::string path = request.target, query;
+    if (size_t q = path.find('?'); q != std::string::npos) {
+        query = path.substr(q + 1);
+        path.resize(q);
+    }
+    const bool post = request.method == "POST";
+    if (samePath(path, "/app/vp3.4/")) {
+        if (!post) return text(405, "use POST\n");
+        return json(client_->handle(common::Form::parse(request.body)));
+    }
+    if (samePath(path, "/app/v2.7/")) {
+        if (!post) return text(405, "use POST\n");
+        return json(internal_->handle(common::Form::parse(request.body)));
+    }
+    if (path == "/app/vp3.4/app_payment.php" || path == "/app_payment.php") {
+        return post ? paymentPage_->act(request.body) : paymentPage_->show(query);
+    }
+    if (path == "/health") {
+        try {
+            db_->acquire()->query("SELECT 1");
+            return json(Reply::ok("healthy"));
+        } catch (const std::exception& e) {
+            HttpResponse r = json(Reply::fail("ERROR", "storage unavailable"));
+            r.status = 503;
+            return r;
+        }
+    }
+    return text(404, "not found\n");
+}
+
+}  // namespace kelvora::api

@@ -1,0 +1,61 @@
+// The whole API server: storage, operations, payment page and health check behind one HTTP port.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Accounts.h"
+#include "ClientApi.h"
+#include "HttpServer.h"
+#include "InternalApi.h"
+#include "Matches.h"
+#include "PaymentPage.h"
+#include "Wallet.h"
+
+namespace kelvora::api {
+
+// Owns every part of the server; start() begins listening.
+class ApiServer {
+public:
+    struct Options {
+        Settings settings;
+        std::string dataDir;  // holds the SQLite file and the OTP outbox
+        std::string dbUrl;    // postgresql://... ; empty for SQLite in dataDir
+        Clock clock = systemNow;
+    };
+
+    explicit ApiServer(Options options);
+    ~ApiServer();
+
+    void start();
+    void stop();
+    void wait();
+    int port() const;
+
+    // Routes one request (also used directly by tests that need no socket).
+    HttpResponse route(const HttpRequest& request);
+
+    Database& database() { return *db_; }
+    Wallet& wallet() { return *wallet_; }
+
+private:
+    Options options_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<ServiceConfigSource> service_;
+    std::unique_ptr<OutboxOtpSender> sender_;
+    std::unique_ptr<PasswordHasher> hasher_;
+    std::unique_ptr<Services> services_;
+    std::unique_ptr<Accounts> accounts_;
+    std::unique_ptr<Wallet> wallet_;
+    std::unique_ptr<Matches> matches_;
+    std::unique_ptr<ClientApi> client_;
+    std::unique_ptr<InternalApi> internal_;
+    std::unique_ptr<PaymentPage> paymentPage_;
+    std::unique_ptr<HttpServer> http_;
+    std::atomic<bool> watching_{false};
+    std::thread watcher_;
+};
+
+}  // namespace kelvora::api

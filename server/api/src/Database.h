@@ -1,0 +1,119 @@
+// Storage behind one interface: SQL connections (SQLite or PostgreSQL) from a small pool.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kelvora::api {
+
+// One result row; SQL NULL reads as "".
+using Row = std::vector<std::string>;
+using Rows = std::vector<Row>;
+using Params = std::vector<std::string>;
+
+// A failed statement. `retryable` marks lock, serialization and unique-key races that a fresh
+// attempt of the whole transaction may resolve.
+class DbError : public std::runtime_error {
+public:
+    DbError(const std::string& what, bool retryable, bool uniqueViolation = false)
+        : std::runtime_error(what), retryable_(retryable), unique_(uniqueViolation) {}
+    bool retryable() const { return retryable_; }
+    bool uniqueViolation() const { return unique_; }
+
+private:
+    bool retryable_;
+    bool unique_;
+};
+
+// One database session, used by one thread at a time. SQL uses '?' placeholders in both
+// dialects; prepared statements are cached per connection.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual Rows query(const std::string& sql, const Params& params = {}) = 0;
+    // Starts a transaction; `write` takes the write lock up front where the engine needs that.
+    virtual void begin(bool write) = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // Runs a multi-statement script without parameters (schema set-up).
+    virtual void script(const std::string& sql) = 0;
+    // False after a failure that leaves the session unusable.
+    virtual bool healthy() const { return true; }
+};
+
+// A source of connections with a pool of idle ones.
+class Database {
+public:
+    // `where` is a postgresql:// URL or, for SQLite, the path of the database file.
+    // `sqliteSynchronous` is the SQLite synchronous mode ("FULL" or "NORMAL").
+    static std::unique_ptr<Database> open(const std::string& where,
+                                          const std::string& sqliteSynchronous = "FULL");
+    virtual ~Database() = default;
+
+    virtual bool postgres() const = 0;
+
+    // A pooled connection, returned to the pool when the lease ends.
+    class Lease {
+    public:
+        Lease(Database& db, std::unique_ptr<Connection> conn) : db_(&db), conn_(std::move(conn)) {}
+        Lease(Lease&& other) noexcept = default;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease();
+        Connection& operator*() const { return *conn_; }
+        Connection* operator->() const { return conn_.get(); }
+
+    private:
+        Database* db_;
+        std::unique_ptr<Connection> conn_;
+    };
+    Lease acquire();
+
+    // Runs `work` inside a transaction, retrying a few times when it fails on a race.
+    template <typename F>
+    auto transact(bool write, F&& work) -> decltype(work(std::declval<Connection&>()));
+
+protected:
+    virtual std::unique_ptr<Connection> connect() = 0;
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+template <typename F>
+auto Database::transact(bool write, F&& work) -> decltype(work(std::declval<Connection&>())) {
+    for (int attempt = 1;; ++attempt) {
+        Lease conn = acquire();
+        conn->begin(write);
+        try {
+            if constexpr (std::is_void_v<decltype(work(*conn))>) {
+                work(*conn);
+                conn->commit();
+                return;
+            } else {
+                auto result = work(*conn);
+                conn->commit();
+                return result;
+            }
+        } catch (const DbError& e) {
+            try {
+                conn->rollback();
+            } catch (...) {
+            }
+            if (!e.retryable() || attempt >= 5) throw;
+        } catch (...) {
+            try {
+                conn->rollback();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+}
+
+}  // namespace kelvora::api

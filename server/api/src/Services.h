@@ -1,0 +1,54 @@
+// What the operations share: storage, settings, live service configuration, code sender,
+// password hasher and the clock; plus small parsing and formatting helpers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Database.h"
+#include "OtpSender.h"
+#include "Secrets.h"
+#include "ServiceConfig.h"
+#include "Settings.h"
+
+namespace kelvora::api {
+
+using Clock = std::function<int64_t()>;
+
+// Seconds since the epoch from the system clock.
+int64_t systemNow();
+
+// The collaborators every operation works with; owned by the server.
+struct Services {
+    Database& db;
+    const Settings& settings;
+    ServiceConfigSource& service;
+    OtpSender& otp;
+    const PasswordHasher& hasher;
+    Clock now = systemNow;
+};
+
+// A signed-in user as the operations see it.
+struct User {
+    int64_t id = 0;
+    std::string name, email, mobile, image, rCode, facebookId;
+    int64_t coin = 0;
+    std::string accName, accNumber, accIfsc, accMobile, accUpi;
+};
+
+// A whole number of coins written with digits only (no sign, no spaces, at most 12 digits).
+std::optional<int64_t> parseWhole(const std::string& text);
+// Exactly ten decimal digits.
+bool isMobile(const std::string& text);
+// A plain shape check: something@something.something, no spaces.
+bool isEmail(const std::string& text);
+// Lower-cases ASCII letters.
+std::string lowerAscii(std::string text);
+// "YYYY-MM-DD HH:MM:SS" in the service's time zone.
+std::string formatTime(int64_t epochSeconds, int offsetMinutes);
+// Start of the service-local day that holds `epochSeconds`.
+int64_t dayStart(int64_t epochSeconds, int offsetMinutes);
+
+}  // namespace kelvora::api

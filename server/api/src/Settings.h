@@ -1,0 +1,49 @@
+// Server settings: listening address, keys, limits, hashing cost, from config/api-server.json.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kelvora::api {
+
+// Limits that bound what one request or one user can do.
+struct Limits {
+    size_t maxBodyBytes = 16384;
+    size_t maxFieldBytes = 4096;
+    int idleTimeoutSeconds = 30;
+    int64_t sessionDays = 30;
+    int otpDigits = 6;
+    int64_t otpTtlSeconds = 600;
+    int64_t otpMaxAttempts = 5;
+    int64_t otpPerMobilePerHour = 10;
+    int64_t resetGrantSeconds = 600;
+    int64_t loginMaxFailures = 5;
+    int64_t loginLockSeconds = 900;
+    size_t passwordMinLength = 6;
+    int64_t minPayment = 10;
+    int64_t maxPayment = 100000;
+    int64_t minRedeem = 100;
+    int64_t maxBookingAmount = 1000000;
+    int historyRows = 50;
+    int leaderboardRows = 50;
+};
+
+// Everything the server reads at start; the service file is re-read while it runs.
+struct Settings {
+    std::string listen = "127.0.0.1";
+    int port = 8480;
+    int threads = 0;  // 0: one per core
+    std::string clientKey;
+    std::string serverKey;
+    std::string serviceFile;
+    std::string sqliteSynchronous = "FULL";
+    std::string passwordHash = "interactive";  // or "moderate", "min" (tests only)
+    int timezoneOffsetMinutes = 330;
+    Limits limits;
+
+    // Reads the settings file; keys_file and service_file are relative to its folder.
+    // Throws std::runtime_error with a readable message on a missing or bad file.
+    static Settings load(const std::string& path);
+};
+
+}  // namespace kelvora::api

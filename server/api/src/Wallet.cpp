@@ -1,0 +1,178 @@
+#include "Wallet.h"
+
+#include "Ledger.h"
+
+namespace kelvora::api {
+
+namespace {
+using json = nlohmann::ordered_json;
+}
+
+Reply Wallet::makePaymentRequest(const User& user, const common::Form& f) {
+    const Limits& limits = s_.settings.limits;
+    auto amount = parseWhole(f.get("coin"));
+    if (!amount || *amount < limits.minPayment || *amount > limits.maxPayment)
+        return Reply::fail("INVALID", "Please enter an amount from " +
+                                          std::to_string(limits.minPayment) + " to " +
+                                          std::to_string(limits.maxPayment) + " coins.");
+    const std::string id = randomHex(16);
+    const std::string now = std::to_string(s_.now());
+    s_.db.transact(true, [&](Connection& conn) {
+        conn.query(
+            "INSERT INTO orders (id, user_id, amount, status, created_at, updated_at) "
+            "VALUES (?, ?, ?, 0, ?, ?)",
+            {id, std::to_string(user.id), std::to_string(*amount), now, now});
+    });
+    Reply r = Reply::ok("Your order is open.");
+    r.data = json{{"order_id", id}};
+    return r;
+}
+
+std::optional<Order> Wallet::order(const std::string& id) {
+    if (id.empty() || id.size() > 64) return std::nullopt;
+    auto conn = s_.db.acquire();
+    Rows rows = conn->query("SELECT id, user_id, amount, status FROM orders WHERE id = ?", {id});
+    if (rows.empty()) return std::nullopt;
+    return Order{rows[0][0], std::stoll(rows[0][1]), std::stoll(rows[0][2]), std::stoi(rows[0][3])};
+}
+
+OrderOutcome Wallet::pay(const std::string& orderId) {
+    if (orderId.empty() || orderId.size() > 64) return OrderOutcome::NotFound;
+    const int64_t now = s_.now();
+    return s_.db.transact(true, [&](Connection& conn) {
+        // Only the first payment moves the order out of "open", so only it books coins.
+        Rows rows = conn.query(
+            "UPDATE orders SET status = 1, updated_at = ? WHERE id = ? AND status = 0 "
+            "RETURNING user_id, amount",
+            {std::to_string(now), orderId});
+        if (rows.empty()) {
+            Rows st = conn.query("SELECT status FROM orders WHERE id = ?", {orderId});
+            if (st.empty()) return OrderOutcome::NotFound;
+            return st[0][0] == "1" ? OrderOutcome::AlreadyPaid : OrderOutcome::Cancelled;
+        }
+        Ledger::book(conn, std::stoll(rows[0][0]), std::stoll(rows[0][1]), "PAYMENT", orderId, "",
+                     now);
+        return OrderOutcome::Paid;
+    });
+}
+
+OrderOutcome Wallet::cancel(const std::string& orderId) {
+    if (orderId.empty() || orderId.size() > 64) return OrderOutcome::NotFound;
+    return s_.db.transact(true, [&](Connection& conn) {
+        Rows rows = conn.query(
+            "UPDATE orders SET status = 2, updated_at = ? WHERE id = ? AND status = 0 RETURNING id",
+            {std::to_string(s_.now()), orderId});
+        if (!rows.empty()) return OrderOutcome::Cancelled;
+        Rows st = conn.query("SELECT status FROM orders WHERE id = ?", {orderId});
+        if (st.empty()) return OrderOutcome::NotFound;
+        return st[0][0] == "1" ? OrderOutcome::AlreadyPaid : OrderOutcome::Cancelled;
+    });
+}
+
+Reply Wallet::requestPayout(const User& user, const common::Form& f) {
+    const Limits& limits = s_.settings.limits;
+    const std::string& type = f.get("transfer_type");
+    auto amount = parseWhole(f.get("amount"));
+    if (!amount || *amount <= 0)
+        return Reply::fail("INVALID", "Please enter coins you want to redeem.");
+    if (*amount < limits.minRedeem)
+        return Reply::fail("INVALID",
+                           "Minimum withdraw amount is " + std::to_string(limits.minRedeem) + ".");
+    std::string name, number, ifsc, mobile;
+    auto tooLong = [](const std::string& s) { return s.size() > 100; };
+    if (type == "1") {
+        name = f.get("name");
+        number = f.get("number");
+        ifsc = f.get("ifsc");
+        if (name.empty() || number.empty() || ifsc.empty() || tooLong(name) || tooLong(number) ||
+            tooLong(ifsc))
+            return Reply::fail("INVALID", "Please enter the account holder, number and IFSC.");
+    } else if (type == "2") {
+        mobile = f.get("mobile");
+        if (!isMobile(mobile))
+            return Reply::fail("INVALID", "Enter paytm registered 10 digit mobile number.");
+    } else if (type == "3") {
+        mobile = f.get("mobile");
+        if (mobile.empty() || tooLong(mobile)) return Reply::fail("INVALID", "Enter your UPI details.");
+    } else {
+        return Reply::fail("INVALID", "Please choose how you want to be paid.");
+    }
+    const int64_t now = s_.now();
+    const std::string uid = std::to_string(user.id);
+    try {
+        return s_.db.transact(true, [&](Connection& conn) -> Reply {
+            Rows created = conn.query(
+                "INSERT INTO payouts (user_id, amount, transfer_type, name, number, ifsc, mobile, "
+                "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+                {uid, std::to_string(*amount), type, name, number, ifsc, mobile,
+                 std::to_string(now)});
+            // The coins are held (debited) now and returned if the operator rejects the payout.
+            Booking b = Ledger::book(conn, user.id, -*amount, "PAYOUT", created[0][0], "", now);
+            if (!b.done)
+                throw Refused{Reply::fail("LOW_BALANCE", "You do not have enough coins to redeem.")};
+            if (type == "1")
+                conn.query("UPDATE users SET acc_name = ?, acc_number = ?, acc_ifsc = ? WHERE id = ?",
+                           {name, number, ifsc, uid});
+            else if (type == "2")
+                conn.query("UPDATE users SET acc_mobile = ? WHERE id = ?", {mobile, uid});
+            else
+                conn.query("UPDATE users SET acc_upi = ? WHERE id = ?", {mobile, uid});
+            Reply r = Reply::ok("Your redeem request is saved and waits for review.");
+            r.data = json{{"id", created[0][0]}, {"coin", std::to_string(b.balance)}};
+            return r;
+        });
+    } catch (const Refused& refused) {
+        return refused.reply;
+    }
+}
+
+std::string Wallet::decidePayout(int64_t payoutId, bool approve, const std::string& remark) {
+    const int64_t now = s_.now();
+    return s_.db.transact(true, [&](Connection& conn) -> std::string {
+        Rows rows = conn.query(
+            "UPDATE payouts SET status = ?, remark = ?, decided_at = ? WHERE id = ? AND status = 0 "
+            "RETURNING user_id, amount",
+            {approve ? "1" : "2", remark, std::to_string(now), std::to_string(payoutId)});
+        if (rows.empty()) return "payout " + std::to_string(payoutId) + " is not waiting for review";
+        if (!approve)
+            Ledger::book(conn, std::stoll(rows[0][0]), std::stoll(rows[0][1]), "PAYOUT_RETURN",
+                         std::to_string(payoutId), remark, now);
+        return "";
+    });
+}
+
+Reply Wallet::paymentHistory(const User& user) {
+    auto conn = s_.db.acquire();
+    Rows rows = conn->query(
+        "SELECT id, amount, created_at, status FROM orders WHERE user_id = ? "
+        "ORDER BY created_at DESC, id LIMIT ?",
+        {std::to_string(user.id), std::to_string(s_.settings.limits.historyRows)});
+    Reply r;
+    r.data = json::array();
+    for (const Row& row : rows)
+        r.data.push_back({{"request_id", row[0]},
+                          {"payed_amount", row[1]},
+                          {"payment_date", formatTime(std::stoll(row[2]), s_.settings.timezoneOffsetMinutes)},
+                          {"status", row[3]}});
+    return r;
+}
+
+Reply Wallet::redeemHistory(const User& user) {
+    auto conn = s_.db.acquire();
+    Rows rows = conn->query(
+        "SELECT id, amount, created_at, status, remark, transfer_type FROM payouts "
+        "WHERE user_id = ? ORDER BY created_at DESC, id DESC LIMIT ?",
+        {std::to_string(user.id), std::to_string(s_.settings.limits.historyRows)});
+    Reply r;
+    r.data = json::array();
+    for (const Row& row : rows)
+        r.data.push_back({{"id", row[0]},
+                          {"amount", row[1]},
+                          {"date", formatTime(std::stoll(row[2]), s_.settings.timezoneOffsetMinutes)},
+                          {"status", row[3]},
+                          {"remark", row[4]},
+                          {"transfer_type", row[5]}});
+    return r;
+}
+
+}  // namespace kelvora::api
