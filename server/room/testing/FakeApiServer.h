@@ -20,7 +20,7 @@ using FormFields = std::map<std::string, std::string>;
 
 class FakeApiServer {
 public:
-    explicit FakeApiServer(std::string server_key = "test-server-key");
+    explicit FakeApiServer(std::string server_key = "test-server-key", unsigned short port = 0);
     ~FakeApiServer();
     FakeApiServer(const FakeApiServer&) = delete;
     FakeApiServer& operator=(const FakeApiServer&) = delete;
@@ -37,6 +37,8 @@ public:
     std::vector<FormFields> requests(const std::string& tag) const;
     // While true, every request gets no reply and the connection is closed.
     void setUnreachable(bool unreachable);
+    // While true, any token "T<id>" verifies as user <id> with 100000 coins (load tools).
+    void acceptAnyToken(bool any);
 
 private:
     struct Impl;

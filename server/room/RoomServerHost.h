@@ -1,0 +1,32 @@
+// RoomServerHost: a running room server — the WebSocket listener, the event loop thread, the
+// HTTP client of the API and the protocol core — behind a header free of networking code.
+#pragma once
+
+#include <memory>
+
+#include "RoomGame.h"
+#include "RoomServer.h"
+#include "RoomServerSettings.h"
+
+namespace kelvora::room {
+
+class RoomServerHost {
+public:
+    // Binds the listening socket at once (throws std::runtime_error when it cannot).
+    RoomServerHost(RoomServerSettings settings, RoomGameFactory factory);
+    ~RoomServerHost();
+    RoomServerHost(const RoomServerHost&) = delete;
+    RoomServerHost& operator=(const RoomServerHost&) = delete;
+
+    unsigned short port() const;
+    void run();    // runs the event loop on this thread until stop()
+    void start();  // runs it on a background thread
+    void stop();   // safe from any thread
+    RoomServer::Stats stats();  // snapshot, safe from any thread while running
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kelvora::room
