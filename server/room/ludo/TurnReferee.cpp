@@ -50,6 +50,8 @@ std::shared_ptr<MatchLog> logFor(const std::string& game, const MatchSettings& s
   return log;
 }
 
+std::function<DiceSeed()> seedSource;
+
 const char* const kComputerNames[] = {"Computer Aarav", "Computer Diya", "Computer Kabir"};
 
 }  // namespace
@@ -63,6 +65,11 @@ Message matchMessage(const char* tag) {
 void TurnReferee::useMatchLog(std::shared_ptr<MatchLog> log) {
   std::lock_guard lock(logMutex);
   sharedLog = std::move(log);
+}
+
+void TurnReferee::useSeedSource(std::function<DiceSeed()> source) {
+  std::lock_guard lock(logMutex);
+  seedSource = std::move(source);
 }
 
 TurnReferee::TurnReferee(RoomContext& ctx, std::string game, int maxSeats, int gotisPerPlayer)
@@ -333,7 +340,10 @@ void TurnReferee::closeWhenBooked() {
 
 void TurnReferee::beginMatch() {
   phase_ = Phase::Playing;
-  dice_ = std::make_unique<FairDice>();
+  {
+    std::lock_guard lock(logMutex);
+    dice_ = seedSource ? std::make_unique<FairDice>(seedSource()) : std::make_unique<FairDice>();
+  }
   log_->commit(matchId_, game_, dice_->commitmentHex());
   resetBoard(static_cast<int>(players_.size()));
   for (auto& p : players_) p.boosters = settings_.boostersPerPlayer;

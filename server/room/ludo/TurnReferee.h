@@ -9,6 +9,7 @@
 #include "dice/FairDice.h"
 #include "dice/MatchLog.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ class TurnReferee : public RoomGame {
   const std::optional<MatchTerms>& terms() const { return terms_; }
   // Where dice records go for every referee of this process (default: a file per game).
   static void useMatchLog(std::shared_ptr<MatchLog> log);
+  // Test seam: where new matches get their seed (default: the OS cryptographic source).
+  static void useSeedSource(std::function<DiceSeed()> source);
 
  protected:
   struct Player {
