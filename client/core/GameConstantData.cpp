@@ -1,0 +1,51 @@
+#include "GameConstantData.h"
+
+#include <exception>
+
+#include "Engine.h"
+#include "GameObject.h"
+#include "PopUpScript.h"
+
+namespace {
+
+void setPopUpText(engine::GameObject& popUp, const std::string& text) {
+    auto* script = popUp.controller<PopUpScript>();
+    if (script != nullptr && script->msgText != nullptr) {
+        script->setText(text);
+        return;
+    }
+    // Not awake yet (built while a scene loads): write the label directly.
+    engine::GameObject* label = popUp.findDescendant("msgText");
+    if (label != nullptr && label->text() != nullptr) label->text()->value = text;
+}
+
+}  // namespace
+
+void GameConstantData::showToast(engine::GameObject* anchor, const std::string& text) {
+    engine::Engine* engine = engine::Engine::current();
+    if (engine == nullptr) return;
+
+    engine::GameObject* popUp = nullptr;
+    try {
+        // The API channel's own pop-up is long-lived: moving it under a screen object
+        // would destroy it with that screen.
+        for (engine::GameObject* found : engine->findAllWithTag("PopUp")) {
+            if (!found->longLived()) {
+                popUp = found;
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        engine->log().write(std::string("PopUp search failed: ") + e.what());
+    }
+    if (popUp == nullptr) popUp = engine->instantiate(popUpTemplate);
+    if (popUp == nullptr) return;
+
+    setPopUpText(*popUp, text);
+    if (anchor != nullptr && anchor != popUp) {
+        popUp->setParent(anchor);
+        popUp->transform.position = {0, 0};
+    }
+    float scale = engine->activeScene() == "GameScene" ? 3.0f : 1.0f;
+    popUp->transform.scale = {scale, scale};
+}
