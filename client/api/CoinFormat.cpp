@@ -29,6 +29,7 @@ std::string canonicalDecimal(const std::string& text) {
             ++digits;
         } else if (c == '.' && !point) {
             point = true;
+            if (digits == 0) out += '0';
             out += c;
         } else {
             return "";
@@ -36,7 +37,6 @@ std::string canonicalDecimal(const std::string& text) {
     }
     if (digits == 0) return "";
     if (out.back() == '.') out.pop_back();
-    if (out[out[0] == '-' ? 1 : 0] == '.') out.insert(out[0] == '-' ? 1 : 0, "0");
     return out;
 }
 

@@ -1,0 +1,144 @@
+#include "APIManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "ApiLogMask.h"
+#include "CoinFormat.h"
+#include "Engine.h"
+#include "GameManager.h"
+#include "GameObject.h"
+#include "PopUpScript.h"
+#include "SecurePlayerPrefs.h"
+
+namespace {
+
+APIManager* g_instance = nullptr;
+
+}  // namespace
+
+APIManager::APIManager() = default;
+
+APIManager::~APIManager() {
+    if (g_instance == this) g_instance = nullptr;
+}
+
+APIManager* APIManager::getInstance() { return g_instance; }
+
+void APIManager::Awake() {
+    if (g_instance && g_instance != this) {
+        // A later screen brought its own channel; the first one stays.
+        gameObject().destroy();
+        return;
+    }
+    g_instance = this;
+    live_ = true;
+    engine().dontDestroyOnLoad(&gameObject());
+    settings_ = ApiSettings::current();
+    URL = settings_.endpoint();
+    http_ = std::make_unique<engine::HttpClient>();
+    pumpId_ = engine().addPump([this] { http_->poll(); });
+
+    needs({"Loading", "PopUp"});
+    Loading = ref("Loading");
+    if (!Loading) {
+        Loading = engine().createObject("Loading", &gameObject());
+        Loading->transform.size = engine().canvasSize();
+        Loading->addImage().color = {0, 0, 0, 150};
+        engine::GameObject* label = engine().createObject("LoadingText", Loading);
+        label->addText().value = "Loading...";
+    }
+    Loading->setActive(false);
+    if (engine::GameObject* p = ref("PopUp")) {
+        PopUp = p->controller<PopUpScript>();
+        if (!PopUp) PopUp = &p->addController<PopUpScript>();
+    } else {
+        PopUp = &PopUpScript::create(engine(), &gameObject());
+    }
+}
+
+void APIManager::OnDestroy() {
+    if (!live_) return;
+    engine().removePump(pumpId_);
+    http_.reset();
+    if (g_instance == this) g_instance = nullptr;
+    live_ = false;
+}
+
+void APIManager::log(const std::string& line) { engine().log().write(line); }
+
+void APIManager::logReply(const std::string& prefix, const std::string& body) {
+    log(prefix + ApiLogMask::reply(body));
+}
+
+bool APIManager::overlayShown() const { return Loading && Loading->activeSelf(); }
+
+void APIManager::ShowLoading() {
+    if (Loading) Loading->setActive(true);
+}
+
+void APIManager::hideOverlay() {
+    if (Loading) Loading->setActive(false);
+}
+
+void APIManager::StopLoading() {
+    hideOverlay();
+    AutoHideLoading = true;
+}
+
+void APIManager::ShowPopUp(const std::string& text) {
+    if (!PopUp) return;
+    // Show first: a pop-up from scene data binds its label when it is first shown.
+    PopUp->gameObject().setActive(true);
+    PopUp->setText(text);
+}
+
+std::string APIManager::getStringCoin(const std::string& amount) { return formatRupees(amount); }
+
+void APIManager::startRequest(ApiForm form, RequestData callback) {
+    if (ShowLoadingPage) ShowLoading();
+    log("Start Request");
+    GameManager* session = GameManager::getInstance();
+    form.emplace_back("key", settings_.clientKey);
+    form.emplace_back("gameVersion", engine().device().appVersion());
+    form.emplace_back("fcm", session ? session->FCM_ID : std::string());
+    form.emplace_back("device", engine().device().deviceId());
+    form.emplace_back("token", SecurePlayerPrefs::GetString("TOKEN"));
+    http_->postForm(
+        URL, form, [this, callback](const engine::HttpResponse& r) { complete(r, callback); },
+        limits);
+}
+
+void APIManager::complete(const engine::HttpResponse& r, const RequestData& callback) {
+    ShowLoadingPage = true;
+    if (AutoHideLoading) hideOverlay();
+    try {
+        if (!r.ok) {
+            if (!callback) return;
+            log("sdvs    " + r.error);
+            callback(false, r.error);
+            return;
+        }
+        if (!callback) return;
+        const auto parsed = nlohmann::json::parse(r.body, nullptr, false);
+        if (parsed.is_discarded()) {
+            // Nobody could act on this reply: lift the overlay and report a failed request
+            // so a screen that kept the overlay up is not stuck behind it.
+            log("dfbdfb reply is not JSON (" + std::to_string(r.body.size()) + " bytes)");
+            hideOverlay();
+            callback(false, "reply is not JSON");
+            return;
+        }
+        const auto status = parsed.is_object() ? parsed.find("status") : parsed.end();
+        if (parsed.is_object() && status != parsed.end() && *status == "NOT_VALID") {
+            // Back on automatic hiding, so the login screen is not left behind an overlay.
+            StopLoading();
+            engine().loadScene("LoginScene");
+            return;
+        }
+        callback(true, r.body);
+    } catch (const std::exception& e) {
+        log(std::string("dfbdfb ") + e.what());
+    } catch (...) {
+        log("dfbdfb unknown error");
+    }
+}
