@@ -124,13 +124,14 @@ private:
         auto& [binary, frame] = queue_.front();
         ws_.binary(binary);
         ws_.async_write(net::buffer(*frame), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->queued_bytes_ -= self->queue_.front().second->size();
-            self->queue_.pop_front();
             self->writing_ = false;
-            if (ec) {
+            if (ec || self->finished_) {
                 self->queue_.clear();
+                self->queued_bytes_ = 0;
                 return;
             }
+            self->queued_bytes_ -= self->queue_.front().second->size();
+            self->queue_.pop_front();
             if (!self->queue_.empty()) return self->write();
             if (self->close_requested_) self->closeNow();
         });
@@ -146,7 +147,7 @@ private:
     void finish() {
         if (finished_) return;
         finished_ = true;
-        queue_.clear();
+        if (!writing_) queue_.clear();  // an in-flight write still reads its frame
         if (open_) handler_.onClosed(*this);
     }
 
