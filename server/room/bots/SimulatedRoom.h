@@ -98,9 +98,12 @@ class SimulatedRoom : public RoomContext {
     room_.properties = std::move(properties);
   }
 
+  ~SimulatedRoom() override { game_obj_.reset(); }  // the game cancels its timers first
+
   Ledger ledger;
   double now = 0;  // virtual seconds
   std::vector<std::string> transcript;  // every server text sent to the room
+  std::vector<double> transcriptTimes;  // virtual time of each transcript entry
   std::vector<std::string> logLines;
 
   void attach(std::unique_ptr<RoomGame> game) { game_obj_ = std::move(game); }
@@ -181,6 +184,7 @@ class SimulatedRoom : public RoomContext {
   }
   void sendToRoom(std::string text) override {
     transcript.push_back(text);
+    transcriptTimes.push_back(now);
     for (auto& [id, m] : members_) queue_.push_back({id, text});
   }
   void sendToMember(std::string_view user, std::string text) override {
