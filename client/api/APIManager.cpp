@@ -48,9 +48,19 @@ void APIManager::Awake() {
         label->addText().value = "Loading...";
     }
     Loading->setActive(false);
-    if (engine::GameObject* p = ref("PopUp")) {
-        PopUp = p->controller<PopUpScript>();
-        if (!PopUp) PopUp = &p->addController<PopUpScript>();
+    engine::GameObject* popUp = ref("PopUp");
+    if (!popUp && engine().library().hasScene("_prefeb/PopUp")) {
+        try {
+            popUp = engine().instantiate("_prefeb/PopUp", &gameObject());
+        } catch (const std::exception& e) {
+            log(std::string("PopUp template failed: ") + e.what());
+            popUp = nullptr;
+        }
+    }
+    if (popUp) {
+        PopUp = popUp->controller<PopUpScript>();
+        if (!PopUp) PopUp = &popUp->addController<PopUpScript>();
+        popUp->setActive(false);
     } else {
         PopUp = &PopUpScript::create(engine(), &gameObject());
     }
