@@ -1,0 +1,17 @@
+#include "TrustedSender.h"
+
+#include "MatchMessage.h"
+#include "MatchTags.h"
+#include "RoomClient.h"
+
+#include <array>
+
+bool acceptMatchText(const std::string& sender, const std::string& text) {
+    if (sender == engine::kRoomServerSender) return true;
+    auto m = MatchMessage::parse(text);
+    if (!m) return true;
+    if (!MatchTags::isClientTag(m->tag())) return false;
+    for (std::string_view field : {MatchTags::PLAYER, MatchTags::PLAYER_ID, MatchTags::PLAYER_NAME})
+        if (m->has(field) && m->textOr(field) != sender) return false;
+    return true;
+}

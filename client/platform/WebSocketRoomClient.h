@@ -1,0 +1,100 @@
+// The room client over the room server's WebSocket protocol (docs/room-protocol.md).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "RoomClient.h"
+#include "WebSocketConnection.h"
+
+namespace engine {
+
+// A room session on its own network loop, polled by the caller; see RoomClient.
+class WebSocketRoomClient : public RoomClient {
+public:
+    // Largest chat text and request frame the server takes; larger ones fail here instead of
+    // getting the connection closed.
+    static constexpr std::size_t kMaxChatBytes = 4096;
+    static constexpr std::size_t kMaxFrameBytes = 8192;
+
+    explicit WebSocketRoomClient(WebSocketLimits limits = {});
+    ~WebSocketRoomClient() override;
+
+    void configure(const std::string& appKey, const std::string& host, int port) override;
+    void setRecoveryAllowance(int seconds) override { allowanceSeconds_ = seconds; }
+    void addListener(RoomListener* listener) override;
+    void removeListener(RoomListener* listener) override;
+
+    void connect(const std::string& userName, const std::string& authText) override;
+    void disconnect() override;
+    void recoverConnection() override;
+
+    void createRoom(const std::string& name, const std::string& owner, int maxUsers,
+                    const RoomProperties& properties) override;
+    void joinRoom(const std::string& roomId) override;
+    void joinRoomWithProperties(const RoomProperties& properties) override;
+    void subscribeRoom(const std::string& roomId) override;
+    void leaveRoom() override;
+    void sendChat(const std::string& text) override;
+    void sendUpdatePeers(const std::vector<std::uint8_t>& bytes) override;
+    void sendPause() override;
+    void sendResume() override;
+
+    State state() const override { return state_; }
+    const std::string& userName() const override { return user_; }
+    const std::string& roomId() const override { return room_; }
+
+    void poll() override;
+    // Polls for up to `ms`, for tools and tests that have no frame loop.
+    void pollFor(int ms);
+
+    // Drops the socket as a lost network would (tests of the recovery path).
+    void simulateNetworkLoss();
+
+private:
+    enum class Op { Connect, Recover, Disconnect, Create, Join, Subscribe, Leave, Other };
+    using Event = std::function<void(RoomListener&)>;
+
+    void openSocket();
+    void retireSocket();
+    void onOpened();
+    void onText(const std::string& text);
+    void onClosed();
+    void handle(const nlohmann::json& message);
+    void handleConnectResult(int code, const nlohmann::json& message);
+    void handleError(int code, int seq, const std::string& reason);
+    // Sends a request with a fresh "seq"; false (and a failure event) when it cannot go out.
+    bool send(nlohmann::ordered_json request, Op op);
+    void failLocally(Op op, int code, const std::string& reason);
+    bool requireConnected(Op op);
+    void post(Event event);
+    void deliver();
+    bool recoveryExpired() const;
+
+    WebSocketLimits limits_;
+    std::unique_ptr<WebSocketLoop> loop_;
+    std::unique_ptr<WebSocketConnection> socket_;
+    std::vector<std::unique_ptr<WebSocketConnection>> retired_;
+
+    std::string appKey_, host_;
+    int port_ = 0;
+    int allowanceSeconds_ = 0;
+    int serverAllowance_ = 0;
+    std::string user_, auth_, session_, room_;
+    State state_ = State::Idle;
+    std::chrono::steady_clock::time_point droppedAt_{};
+
+    int nextSeq_ = 1;
+    std::map<int, Op> pending_;
+    std::vector<Event> events_;
+    std::vector<RoomListener*> listeners_;
+    bool delivering_ = false;
+};
+
+}  // namespace engine
