@@ -1,9 +1,16 @@
 #include "DESEncryption.h"
 
+// The key derivation runs on OpenSSL's SHA-1 block functions (deprecated as an API, not as
+// code): OpenSSL's own PBKDF2 spends most of its time copying contexts, and this one runs
+// on every read and write of the store.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <cstring>
 
 #include <iostream>
 #include <memory>
@@ -14,8 +21,8 @@
 namespace {
 
 // DES lives in OpenSSL's legacy provider. It is loaded into a library context of our own
-// (together with the default provider, which SHA-1 and the rest need) so the rest of the
-// process keeps OpenSSL's ordinary configuration.
+// (together with the default provider, without which the legacy one is not enough) so the
+// rest of the process keeps OpenSSL's ordinary configuration.
 class DesCipher {
 public:
     static const DesCipher& get() {
@@ -23,7 +30,6 @@ public:
         return instance;
     }
     const EVP_CIPHER* cipher() const { return cipher_; }
-    const EVP_MD* sha1() const { return sha1_; }
 
 private:
     DesCipher() {
@@ -32,14 +38,12 @@ private:
             legacy_ = OSSL_PROVIDER_load(context_, "legacy");
             default_ = OSSL_PROVIDER_load(context_, "default");
             cipher_ = EVP_CIPHER_fetch(context_, "DES-CBC", nullptr);
-            sha1_ = EVP_MD_fetch(context_, "SHA1", nullptr);
         }
-        if (cipher_ == nullptr || sha1_ == nullptr)
+        if (cipher_ == nullptr)
             std::cerr << "DESEncryption: DES-CBC is not available (OpenSSL legacy provider)\n";
     }
     ~DesCipher() {
         EVP_CIPHER_free(cipher_);
-        EVP_MD_free(sha1_);
         if (legacy_) OSSL_PROVIDER_unload(legacy_);
         if (default_) OSSL_PROVIDER_unload(default_);
         OSSL_LIB_CTX_free(context_);
@@ -49,17 +53,52 @@ private:
     OSSL_PROVIDER* legacy_ = nullptr;
     OSSL_PROVIDER* default_ = nullptr;
     EVP_CIPHER* cipher_ = nullptr;
-    EVP_MD* sha1_ = nullptr;
 };
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 using Key = std::array<unsigned char, 8>;
 
+// PBKDF2 (RFC 8018) with HMAC-SHA1 for one 8-byte block: the HMAC pads are hashed once,
+// then each round is two SHA-1 blocks from copies of those states.
 bool deriveKey(std::string_view password, const unsigned char* salt, Key& key) {
-    const EVP_MD* sha1 = DesCipher::get().sha1();
-    return sha1 != nullptr &&
-           PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), salt, 8,
-                             DESEncryption::Iterations, sha1, int(key.size()), key.data()) == 1;
+    unsigned char block[SHA_CBLOCK] = {};
+    if (password.size() > sizeof block)
+        SHA1(reinterpret_cast<const unsigned char*>(password.data()), password.size(), block);
+    else
+        std::memcpy(block, password.data(), password.size());
+    unsigned char pad[SHA_CBLOCK];
+    SHA_CTX inner, outer, work;
+    for (std::size_t i = 0; i < sizeof pad; ++i) pad[i] = block[i] ^ 0x36;
+    bool ok = SHA1_Init(&inner) && SHA1_Update(&inner, pad, sizeof pad);
+    for (std::size_t i = 0; i < sizeof pad; ++i) pad[i] = block[i] ^ 0x5c;
+    ok = ok && SHA1_Init(&outer) && SHA1_Update(&outer, pad, sizeof pad);
+
+    static constexpr unsigned char kFirstBlock[4] = {0, 0, 0, 1};
+    unsigned char u[SHA_DIGEST_LENGTH], sum[SHA_DIGEST_LENGTH];
+    work = inner;
+    ok = ok && SHA1_Update(&work, salt, 8) && SHA1_Update(&work, kFirstBlock, 4) &&
+         SHA1_Final(u, &work);
+    work = outer;
+    ok = ok && SHA1_Update(&work, u, sizeof u) && SHA1_Final(u, &work);
+    std::memcpy(sum, u, sizeof sum);
+    for (int round = 1; ok && round < DESEncryption::Iterations; ++round) {
+        work = inner;
+        SHA1_Update(&work, u, sizeof u);
+        SHA1_Final(u, &work);
+        work = outer;
+        SHA1_Update(&work, u, sizeof u);
+        SHA1_Final(u, &work);
+        for (std::size_t k = 0; k < sizeof sum; ++k) sum[k] ^= u[k];
+    }
+    std::memcpy(key.data(), sum, key.size());
+    OPENSSL_cleanse(block, sizeof block);
+    OPENSSL_cleanse(pad, sizeof pad);
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(sum, sizeof sum);
+    OPENSSL_cleanse(&inner, sizeof inner);
+    OPENSSL_cleanse(&outer, sizeof outer);
+    OPENSSL_cleanse(&work, sizeof work);
+    return ok;
 }
 
 // Runs DES-CBC with PKCS#7 padding in either direction; nothing on failure (bad padding).

@@ -28,14 +28,6 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-// Makes the rename itself durable; a failure here does not undo the new file.
-void syncDirectory(const std::filesystem::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 Preferences& Preferences::shared() {
@@ -151,7 +143,8 @@ bool Preferences::writeFile(const std::string& text) const {
         ::unlink(temp.c_str());
         return false;
     }
-    syncDirectory(file_.parent_path());
+    // The folder is not synced: after a power cut the rename may be lost, which leaves the
+    // previous file, whole; a second sync per write would double the cost of every commit.
     return true;
 }
 

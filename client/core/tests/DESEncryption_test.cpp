@@ -41,6 +41,19 @@ TEST(DESEncryption, AgreesWithTheOpensslCommandBothWays) {
     }
 }
 
+// Pass phrases up to and past the HMAC block size (a longer key is hashed first).
+TEST(DESEncryption, KeyDerivationAgreesForPassPhrasesOfAnyLength) {
+    DESEncryption cipher;
+    for (std::size_t length : {1u, 13u, 63u, 64u, 65u, 200u}) {
+        std::string phrase(length, 'Q');
+        phrase[0] = 'A';
+        std::string theirs = opensslcli::encipher(phrase, "0807060504030201", "coin 250");
+        std::string plain;
+        EXPECT_TRUE(cipher.TryDecrypt(theirs, phrase, plain)) << length;
+        EXPECT_EQ(plain, "coin 250") << length;
+    }
+}
+
 TEST(DESEncryption, EmptyPassPhraseIsRefused) {
     DESEncryption cipher;
     try {
