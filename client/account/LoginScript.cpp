@@ -1,0 +1,145 @@
+#include "LoginScript.h"
+
+#include "APIManager.h"
+#include "ApiReplies.h"
+#include "ApiReply.h"
+#include "ApiRequests.h"
+#include "Engine.h"
+#include "GameDelegate.h"
+#include "GameManager.h"
+#include "ScreenHelpers.h"
+#include "SecurePlayerPrefs.h"
+
+namespace {
+
+// Shown when the overlay had to come down without the lobby: the player can try again.
+const char* const kNoAnswer = "Could not reach the server. Please try again.";
+const char* const kNoSession = "Could not load your account. Please try again.";
+
+}  // namespace
+
+LoginScript::LoginScript() {
+    action("LoginAction", [this] { LoginAction(); });
+    action("SignUpAction", [this] { SignUpAction(); });
+    action("ForgetAction", [this] { ForgetAction(); });
+    for (const char* none : {"GoogleLoginAction", "ValueChangeEmail", "ValueChangePassword"})
+        action(none, [] {});
+}
+
+LoginScript::~LoginScript() { unsubscribe(); }
+
+void LoginScript::Awake() {
+    needs({"EmailID", "password", "ForgetPanel", "Newpassword"});
+    EmailID = ref("EmailID");
+    password = ref("password");
+    ForgetPanel = ref("ForgetPanel");
+    Newpassword = ref("Newpassword");
+    screen::setShown(Newpassword, false);
+    screen::setShown(ForgetPanel, false);
+    screen::setText(EmailID, "");
+    screen::setText(password, "");
+}
+
+void LoginScript::OnEnable() {
+    if (subscribed_) return;
+    GameDelegate::onUserVerificationDone.subscribe(this, &LoginScript::onUserVerificationDone);
+    GameDelegate::onVarifyOTP.subscribe(this, &LoginScript::onVarifyOTP);
+    subscribed_ = true;
+}
+
+void LoginScript::OnDisable() { unsubscribe(); }
+void LoginScript::OnDestroy() { unsubscribe(); }
+
+void LoginScript::unsubscribe() {
+    if (!subscribed_) return;
+    GameDelegate::onUserVerificationDone.unsubscribe(this, &LoginScript::onUserVerificationDone);
+    GameDelegate::onVarifyOTP.unsubscribe(this, &LoginScript::onVarifyOTP);
+    subscribed_ = false;
+}
+
+void LoginScript::Update() {
+    if (!engine().input().backPressed()) return;
+    if (screen::isShown(ForgetPanel)) screen::setShown(ForgetPanel, false);
+    else engine().loadScene("firstScene");
+}
+
+bool LoginScript::ValidateField() {
+    const std::string mobile = screen::textOf(EmailID);
+    const std::string secret = screen::textOf(password);
+    const char* problem = nullptr;
+    if (mobile.empty()) problem = "Please enter your mobile number.";
+    else if (mobile.size() != 10) problem = "Please enter 10 digit mobile number.";
+    else if (secret.empty()) problem = "Please enter your password.";
+    if (problem) {
+        if (APIManager* api = APIManager::getInstance()) api->ShowPopUp(problem);
+        return false;
+    }
+    Email = mobile;
+    pass = secret;
+    return true;
+}
+
+void LoginScript::LoginAction() {
+    if (!engine().device().networkReachable()) return;
+    if (!ValidateField()) return;
+    APIManager* api = APIManager::getInstance();
+    if (!api) return;
+    // The overlay stays up through the session load that follows a good answer.
+    api->AutoHideLoading = false;
+    api->startRequest(ApiRequests::login(Email, pass),
+                      life_.reply([this](bool status, const std::string& reply) {
+                          onLoginReply(status, reply);
+                      }));
+}
+
+void LoginScript::onLoginReply(bool status, const std::string& reply) {
+    if (!status) {
+        giveUpWaiting(kNoAnswer);
+        return;
+    }
+    const auto parsed = ApiReply::parse(reply);
+    if (!parsed) {
+        giveUpWaiting(kNoAnswer);
+        return;
+    }
+    APIManager* api = APIManager::getInstance();
+    if (parsed->ok()) {
+        SecurePlayerPrefs::SetString("TOKEN", ApiReplies::loginToken(*parsed));
+        waitingForSession_ = true;
+        if (GameManager* session = GameManager::getInstance()) session->RefreshGameServer();
+        else giveUpWaiting(kNoSession);
+        return;
+    }
+    if (api) {
+        api->StopLoading();
+        api->ShowPopUp(parsed->message);
+    }
+}
+
+// With automatic hiding off nothing else would ever lift the overlay.
+void LoginScript::giveUpWaiting(const std::string& why) {
+    waitingForSession_ = false;
+    if (APIManager* api = APIManager::getInstance()) {
+        api->StopLoading();
+        api->ShowPopUp(why);
+    }
+}
+
+void LoginScript::onUserVerificationDone(const std::string&, bool status) {
+    if (status) {
+        waitingForSession_ = false;
+        engine().loadScene("LobiScene");
+        if (APIManager* api = APIManager::getInstance()) api->StopLoading();
+        return;
+    }
+    if (waitingForSession_) giveUpWaiting(kNoSession);
+}
+
+void LoginScript::onVarifyOTP() { screen::setShown(Newpassword, true); }
+
+void LoginScript::SignUpAction() { engine().loadScene("CreateAccount"); }
+
+void LoginScript::ForgetAction() {
+    screen::setShown(ForgetPanel, true);
+    screen::callOperation(ForgetPanel, "ShowPopUp");
+}

@@ -1,0 +1,4 @@
+// Registers the lobby's controller classes with the engine's registry.
+#pragma once
+
+void registerLobbyControllers();

@@ -1,0 +1,40 @@
+// Downloads pictures (the lobby advert, player pictures) over HTTP with small size and time
+// limits and turns each into a sprite the renderer can draw.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "HttpClient.h"
+
+namespace engine {
+class Engine;
+}
+
+// Owns its HTTP transfers; a download still running when this goes away never reports.
+class PictureDownload {
+public:
+    // Called with the sprite path of the picture, or "" when the download failed.
+    using Done = std::function<void(const std::string& sprite)>;
+
+    explicit PictureDownload(engine::Engine& engine);
+    ~PictureDownload();
+    PictureDownload(const PictureDownload&) = delete;
+    PictureDownload& operator=(const PictureDownload&) = delete;
+
+    void fetch(const std::string& url, Done done);
+
+    // Only http and https addresses are fetched.
+    static bool acceptedAddress(const std::string& url);
+    // Whether the bytes start like a PNG or a JPEG picture.
+    static bool looksLikePicture(const std::string& bytes);
+    // The sprite path a downloaded picture is kept under.
+    static std::string spriteFor(const std::string& url);
+
+private:
+    engine::Engine& engine_;
+    std::unique_ptr<engine::HttpClient> http_;
+    int pumpId_ = 0;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};

@@ -1,0 +1,16 @@
+#include "FeatureManagement.h"
+
+#include "GameManager.h"
+#include "ScreenHelpers.h"
+
+void FeatureManagement::OnEnable() {
+    needs({"RedeemMenuBtn", "AddCashbtn", "RedeemBtn", "TransactionBtn"});
+    RedeemMenuBtn = ref("RedeemMenuBtn");
+    AddCashbtn = ref("AddCashbtn");
+    RedeemBtn = ref("RedeemBtn");
+    TransactionBtn = ref("TransactionBtn");
+    GameManager* session = GameManager::getInstance();
+    const bool money = !(session && session->FreeGame);
+    for (engine::GameObject* b : {RedeemMenuBtn, AddCashbtn, RedeemBtn, TransactionBtn})
+        screen::setShown(b, money);
+}

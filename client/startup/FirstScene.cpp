@@ -1,0 +1,80 @@
+#include "FirstScene.h"
+
+#include "APIManager.h"
+#include "Engine.h"
+#include "GameDelegate.h"
+#include "GameManager.h"
+#include "GameObject.h"
+#include "ScreenHelpers.h"
+#include "SecurePlayerPrefs.h"
+
+FirstScene::FirstScene() {
+    action("Login", [this] { Login(); });
+    action("createAccount", [this] { createAccount(); });
+}
+
+FirstScene::~FirstScene() { unsubscribe(); }
+
+void FirstScene::Awake() {
+    needs({"loading", "ClosePanel"});
+    loading = ref("loading");
+    ClosePanel = ref("ClosePanel");
+
+    // The lobby's start-up notice may show once per launch.
+    SecurePlayerPrefs::SetInt("MESSAGE_H", 1);
+    GameDelegate::onUserVerificationDone.subscribe(this, &FirstScene::onUserVerificationDone);
+    subscribed_ = true;
+
+    APIManager* api = APIManager::getInstance();
+    if (SecurePlayerPrefs::GetString("TOKEN").empty()) {
+        if (api) api->StopLoading();
+        return;
+    }
+    // The overlay stays up through the whole session load; the refresh-done event ends it.
+    if (api) api->AutoHideLoading = false;
+    if (GameManager* session = GameManager::getInstance()) {
+        session->RefreshGameServer();
+    } else {
+        if (api) api->StopLoading();
+    }
+}
+
+void FirstScene::Start() {
+    try {
+        screen::setShown(loading, false);
+        screen::setShown(ClosePanel, false);
+        SecurePlayerPrefs::SetInt("MUSIC_ON", 1);
+        SecurePlayerPrefs::SetInt("SOUND_ON", 1);
+        SecurePlayerPrefs::SetInt("NOTIFICATION_ON", 1);
+    } catch (...) {
+        // Switches that cannot be written keep their old values; the screen still works.
+    }
+}
+
+void FirstScene::Update() {
+    if (engine().input().backPressed()) screen::setShown(ClosePanel, true);
+}
+
+void FirstScene::FixedUpdate() {
+    if (screen::isShown(loading)) screen::turn(loading, 5);
+}
+
+void FirstScene::OnDestroy() { unsubscribe(); }
+
+void FirstScene::unsubscribe() {
+    if (!subscribed_) return;
+    GameDelegate::onUserVerificationDone.unsubscribe(this, &FirstScene::onUserVerificationDone);
+    subscribed_ = false;
+}
+
+void FirstScene::Login() { engine().loadScene("LoginScene"); }
+
+void FirstScene::createAccount() { engine().loadScene("CreateAccount"); }
+
+void FirstScene::onUserVerificationDone(const std::string&, bool status) {
+    if (status) {
+        engine().log().write("Update Loading A ");
+        engine().loadScene("LobiScene");
+    }
+    if (APIManager* api = APIManager::getInstance()) api->StopLoading();
+}

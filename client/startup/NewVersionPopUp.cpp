@@ -1,0 +1,21 @@
+#include "NewVersionPopUp.h"
+
+#include "Engine.h"
+#include "GameManager.h"
+#include "ScreenHelpers.h"
+
+NewVersionPopUp::NewVersionPopUp() {
+    action("okay", [this] { okay(); });
+}
+
+void NewVersionPopUp::OnEnable() {
+    needs({"Message"});
+    Message = ref("Message");
+    if (GameManager* session = GameManager::getInstance())
+        screen::setText(Message, session->AppUpdateMessage);
+}
+
+void NewVersionPopUp::okay() {
+    GameManager* session = GameManager::getInstance();
+    if (session && !session->downloadLink.empty()) engine().device().openURL(session->downloadLink);
+}

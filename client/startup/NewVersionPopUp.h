@@ -1,0 +1,14 @@
+// The pop-up that tells the player a newer version of the app is out.
+#pragma once
+
+#include "Behaviour.h"
+
+// Shows the server's update text; its one button opens the download link.
+class NewVersionPopUp : public engine::Behaviour {
+public:
+    NewVersionPopUp();
+    void OnEnable() override;
+    void okay();
+
+    engine::GameObject* Message = nullptr;
+};

@@ -1,0 +1,16 @@
+#include "QuitApplication.h"
+
+#include "Engine.h"
+#include "GameObject.h"
+
+QuitApplication::QuitApplication() {
+    action("yesAction", [this] { yesAction(); });
+    action("noAction", [this] { noAction(); });
+}
+
+void QuitApplication::yesAction() {
+    engine().log().write("Quit");
+    engine().quit();
+}
+
+void QuitApplication::noAction() { gameObject().setActive(false); }

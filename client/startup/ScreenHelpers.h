@@ -1,0 +1,54 @@
+// Small helpers the screen controllers share: null-safe show and hide, calling a named
+// operation on a panel whose controller class lives in another subsystem, and turning a
+// spinner.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+class GameObject;
+}
+
+namespace screen {
+
+// Reply callbacks outlive screens (the API channel lives for the whole run); a controller
+// hands out callbacks wrapped by its Liveness so that a reply arriving after the screen
+// has gone is dropped instead of touching a destroyed controller.
+class Liveness {
+public:
+    template <class... A>
+    std::function<void(A...)> wrap(std::function<void(A...)> fn) const {
+        std::weak_ptr<int> alive = token_;
+        return [alive, fn = std::move(fn)](A... args) {
+            if (alive.lock()) fn(args...);
+        };
+    }
+    // The usual case: an API reply handler (transport succeeded, reply text).
+    std::function<void(bool, const std::string&)> reply(
+        std::function<void(bool, const std::string&)> fn) const {
+        return wrap<bool, const std::string&>(std::move(fn));
+    }
+    // Drops every callback handed out so far.
+    void reset() { token_ = std::make_shared<int>(0); }
+
+private:
+    std::shared_ptr<int> token_ = std::make_shared<int>(0);
+};
+
+// Shows or hides the object when there is one.
+void setShown(engine::GameObject* obj, bool shown);
+// Whether the object exists and is shown in the hierarchy.
+bool isShown(const engine::GameObject* obj);
+// Runs the named operation of the first controller on the object that has it; false when
+// there is no object or no such operation.
+bool callOperation(engine::GameObject* obj, const std::string& operation);
+// Turns the object clockwise on screen by the given degrees.
+void turn(engine::GameObject* obj, float degrees);
+// Sets the text of a label (or of an input field) when the object has one.
+void setText(engine::GameObject* obj, const std::string& text);
+// The label's (or field's) text, "" when there is none.
+std::string textOf(const engine::GameObject* obj);
+
+}  // namespace screen
