@@ -93,11 +93,15 @@ HttpResponse ApiServer::route(const HttpRequest& request) {
     const bool post = request.method == "POST";
     if (samePath(path, "/app/vp3.4/")) {
         if (!post) return text(405, "use POST\n");
-        return json(client_->handle(common::Form::parse(request.body)));
+        common::Form form = common::Form::parse(request.body);
+        form.makeValidUtf8();  // stored text is always valid UTF-8, on every backend
+        return json(client_->handle(form));
     }
     if (samePath(path, "/app/v2.7/")) {
         if (!post) return text(405, "use POST\n");
-        return json(internal_->handle(common::Form::parse(request.body)));
+        common::Form form = common::Form::parse(request.body);
+        form.makeValidUtf8();
+        return json(internal_->handle(form));
     }
     if (path == "/app/vp3.4/app_payment.php" || path == "/app_payment.php") {
         return post ? paymentPage_->act(request.body) : paymentPage_->show(query);

@@ -1,5 +1,7 @@
 #include "kelvora/common/Form.h"
 
+#include <cstdint>
+
 namespace kelvora::common {
 
 namespace {
@@ -57,6 +59,43 @@ std::string urlEncode(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string validUtf8(std::string_view text) {
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= text.size();
+        uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; ok && k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(text[i + k]);
+            ok = (cc >> 6) == 2;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
+        if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
+                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)))
+            ok = false;
+        if (ok) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            out += kReplacement;
+            i += 1;
+        }
+    }
+    return out;
+}
+
+void Form::makeValidUtf8() {
+    for (auto& [name, value] : fields_) {
+        name = validUtf8(name);
+        value = validUtf8(value);
+    }
 }
 
 Form Form::parse(std::string_view body) {

@@ -5,6 +5,7 @@
 using kelvora::common::Form;
 using kelvora::common::urlDecode;
 using kelvora::common::urlEncode;
+using kelvora::common::validUtf8;
 
 TEST(Form, DecodesEscapesAndKeepsMalformedOnesLiterally) {
     struct Case {
@@ -37,4 +38,20 @@ TEST(Form, ParsesFieldsInOrderFirstValueWins) {
 
     Form again = Form::parse(form.encode());
     EXPECT_EQ(again.fields(), form.fields());
+}
+
+TEST(Form, ReplacesBrokenUtf8AndKeepsGoodText) {
+    const std::string bad = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"\xE2\x82\xB9 100", "\xE2\x82\xB9 100"},          // rupee sign
+        {"\xF0\x9F\x8E\xB2", "\xF0\x9F\x8E\xB2"},        // four-byte emoji
+        {"a\xFF" "b", "a" + bad + "b"},
+        {"\xC0\xAF", bad + bad},                            // overlong '/'
+        {"\xED\xA0\x80", bad + bad + bad},                  // surrogate half
+        {"\xE2\x82", bad + bad},                            // cut short
+    };
+    for (const auto& c : cases) EXPECT_EQ(validUtf8(c.in), c.out) << c.in;
 }

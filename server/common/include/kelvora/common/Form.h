@@ -14,6 +14,9 @@ std::string urlDecode(std::string_view text);
 // Encodes everything but unreserved characters (RFC 3986) as %XX.
 std::string urlEncode(std::string_view text);
 
+// The text with every byte sequence that is not UTF-8 replaced by U+FFFD.
+std::string validUtf8(std::string_view text);
+
 // An ordered list of form fields; a repeated name keeps every value, lookups take the first.
 class Form {
 public:
@@ -27,6 +30,9 @@ public:
     // The first value of the field, or "" when it is absent.
     const std::string& get(std::string_view name) const;
     const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
+
+    // Replaces broken UTF-8 in every name and value (see validUtf8).
+    void makeValidUtf8();
 
     // The encoded body, fields in insertion order.
     std::string encode() const;

@@ -1,0 +1,141 @@
+// The room servers' operations: token check, idempotent fees, prizes and refunds, match
+// records and everything the app reads from them.
+#include "InternalApi.h"
+
+#include "Admin.h"
+#include "BackendTest.h"
+
+using namespace kelvora::api::test;
+
+namespace {
+
+class InternalApiTest : public BackendTest {
+protected:
+    Json book(const std::string& tag, const std::string& match, const TestUser& u, int64_t amount) {
+        return server->internal(tag, {{"match_id", match}, {"user_id", u.id},
+                                      {"amount", std::to_string(amount)}, {"game", "ludo"}});
+    }
+    Json record(const std::string& match, const std::string& game, const std::string& mode,
+                const std::string& result, const Json& players) {
+        return server->internal("MATCH_RECORD", {{"match_id", match}, {"game", game}, {"mode", mode},
+                                                 {"entry_fee", "50"}, {"prize", "90"}, {"result", result},
+                                                 {"players", players.dump()},
+                                                 {"commitment", "ab"}, {"seed", "cd"}});
+    }
+};
+
+TEST_P(InternalApiTest, VerifyTokenNamesThePlayerAndTheirRecord) {
+    TestUser u = server->signUp("9300000001", "", "Ravi");
+    Json r = server->internal("VERIFY_TOKEN", {{"token", u.token}, {"game", "ludo"}});
+    ASSERT_EQ(r["status"], "OK") << r.dump();
+    EXPECT_EQ(r["data"]["user_id"], u.id);
+    EXPECT_EQ(r["data"]["name"], "Ravi");
+    EXPECT_EQ(r["data"]["image"], "AVTAR-3");
+    EXPECT_EQ(r["data"]["coin"], "0");
+    EXPECT_EQ(r["data"]["played"], "0");
+    EXPECT_EQ(server->internal("VERIFY_TOKEN", {{"token", "bad"}, {"game", "ludo"}})["status"], "NOT_VALID");
+    EXPECT_EQ(server->internal("VERIFY_TOKEN", {{"token", u.token}, {"game", "chess"}})["status"], "INVALID");
+}
+
+TEST_P(InternalApiTest, BookingsAreIdempotentAndNeverOverdraw) {
+    TestUser u = server->signUp("9300000002");
+    server->buyCoins(u, 100);
+    struct Step {
+        const char* tag;
+        const char* match;
+        int64_t amount;
+        const char* status;
+        const char* coin;
+    } steps[] = {
+        {"TAKE_FEE", "m1", 60, "OK", "40"},
+        {"TAKE_FEE", "m1", 60, "OK", "40"},  // retry: same answer, nothing booked
+        {"TAKE_FEE", "m2", 60, "LOW_BALANCE", ""},
+        {"REFUND", "m2", 60, "NO_FEE", ""},
+        {"REFUND", "m1", 61, "INVALID", ""},  // more than was taken
+        {"REFUND", "m1", 60, "OK", "100"},
+        {"REFUND", "m1", 60, "OK", "100"},
+        {"PAY_PRIZE", "m3", 90, "OK", "190"},
+        {"PAY_PRIZE", "m3", 90, "OK", "190"},
+        {"TAKE_FEE", "m2", 60, "OK", "130"},  // refused earlier, so nothing was recorded
+    };
+    for (const Step& s : steps) {
+        Json r = book(s.tag, s.match, u, s.amount);
+        EXPECT_EQ(r["status"], s.status) << s.tag << " " << s.match << " " << r.dump();
+        if (*s.coin) {
+            EXPECT_EQ(r["data"]["coin"], s.coin) << s.tag << " " << s.match;
+        }
+    }
+    EXPECT_EQ(server->balance(u), 130);
+    EXPECT_EQ(server->internal("PAY_PRIZE", {{"match_id", "m9"}, {"user_id", "999999"}, {"amount", "5"},
+                                             {"game", "ludo"}})["status"],
+              "INVALID");
+    EXPECT_EQ(book("PAY_PRIZE", "m9", u, -5)["status"], "INVALID");
+    EXPECT_TRUE(kelvora::api::auditLedger(server->server().database()).empty());
+}
+
+TEST_P(InternalApiTest, MatchRecordsFeedHistoriesAndLeaderboards) {
+    TestUser a = server->signUp("9300000003", "", "Asha");
+    TestUser b = server->signUp("9300000004", "", "Bala");
+    Json players = Json::array({{{"user_id", a.id}, {"place", "1"}, {"prize", "90"}},
+                                {{"user_id", b.id}, {"place", "2"}, {"prize", "0"}}});
+    ASSERT_EQ(record("ludo-1", "ludo", "OneToOne", "WIN", players)["status"], "OK");
+    ASSERT_EQ(record("ludo-1", "ludo", "OneToOne", "WIN", players)["status"], "OK");  // repeat
+    Json draw = Json::array({{{"user_id", a.id}, {"place", "1"}, {"prize", "0"}},
+                             {{"user_id", b.id}, {"place", "1"}, {"prize", "0"}}});
+    ASSERT_EQ(record("snake-1", "snakes", "Private", "DRAW", draw)["status"], "OK");
+
+    Json ludo = server->call("LUDO_HISTORY", {{"user_id", b.id}}, b.token);
+    ASSERT_EQ(ludo["data"].size(), 1u);
+    EXPECT_EQ(ludo["data"][0]["room_id"], "ludo-1");
+    EXPECT_EQ(ludo["data"][0]["join_fee"], "50");
+    EXPECT_EQ(ludo["data"][0]["opponent"], "Asha");
+    EXPECT_EQ(ludo["data"][0]["winner_player"], a.id);
+    Json snakes = server->call("SNAKE_HISTORY", {{"user_id", a.id}}, a.token);
+    ASSERT_EQ(snakes["data"].size(), 1u);
+    EXPECT_EQ(snakes["data"][0]["winner_player"], "");
+
+    Json board = server->call("LEADER_BOARD", {}, a.token);
+    ASSERT_EQ(board["data"].size(), 2u);
+    EXPECT_EQ(board["data"][0]["name"], "Asha");
+    EXPECT_EQ(board["data"][0]["game_count"], "2");
+    EXPECT_EQ(board["data"][0]["win_amount"], "90");
+    EXPECT_EQ(board["data"][0]["prize"], "500");
+    Json today = server->call("TODAY_LEADER_BOARD_SCORE", {}, a.token);
+    ASSERT_EQ(today["data"].size(), 2u);
+    EXPECT_EQ(today["data"][0]["winner_name"], "Asha");
+    EXPECT_EQ(today["data"][0]["total"], "2");
+    EXPECT_EQ(today["data"][0]["winning"], "90");
+    server->advanceClock(2 * 86400);
+    EXPECT_EQ(server->call("TODAY_LEADER_BOARD_SCORE", {}, a.token)["data"].size(), 0u);
+
+    Json stats = server->internal("VERIFY_TOKEN", {{"token", a.token}, {"game", "ludo"}});
+    EXPECT_EQ(stats["data"]["played"], "1");
+    EXPECT_EQ(stats["data"]["won"], "1");
+}
+
+TEST_P(InternalApiTest, BadMatchRecordsAreRefusedWhole) {
+    TestUser a = server->signUp("9300000005");
+    Json one = Json::array({{{"user_id", a.id}, {"place", "1"}, {"prize", "0"}}});
+    struct Case {
+        const char* match;
+        const char* game;
+        const char* mode;
+        const char* result;
+        Json players;
+    } cases[] = {
+        {"", "ludo", "OneToOne", "WIN", one},
+        {"x1", "chess", "OneToOne", "WIN", one},
+        {"x2", "ludo", "Solo", "WIN", one},
+        {"x3", "ludo", "OneToOne", "LOSE", one},
+        {"x4", "ludo", "OneToOne", "WIN", Json::array()},
+        {"x5", "ludo", "OneToOne", "WIN", Json::array({one[0], one[0]})},
+        {"x6", "ludo", "OneToOne", "WIN", Json::array({one[0], {{"user_id", "424242"}, {"place", "2"}, {"prize", "0"}}})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(record(c.match, c.game, c.mode, c.result, c.players)["status"], "INVALID") << c.match;
+    EXPECT_EQ(server->call("LUDO_HISTORY", {{"user_id", a.id}}, a.token)["data"].size(), 0u);
+}
+
+KELVORA_ON_BOTH_BACKENDS(InternalApiTest);
+
+}  // namespace
