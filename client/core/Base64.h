@@ -7,7 +7,7 @@
 
 // Encodes and strictly decodes Base64 text.
 class Base64 {
-public:
+  public:
     static std::string encode(std::string_view bytes);
     // The decoded bytes, or nothing when the text is not canonical padded Base64.
     static std::optional<std::string> decode(std::string_view text);

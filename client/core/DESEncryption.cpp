@@ -11,7 +11,6 @@
 #include <openssl/sha.h>
 
 #include <cstring>
-
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -24,14 +23,14 @@ namespace {
 // (together with the default provider, without which the legacy one is not enough) so the
 // rest of the process keeps OpenSSL's ordinary configuration.
 class DesCipher {
-public:
+  public:
     static const DesCipher& get() {
         static const DesCipher instance;
         return instance;
     }
     const EVP_CIPHER* cipher() const { return cipher_; }
 
-private:
+  private:
     DesCipher() {
         context_ = OSSL_LIB_CTX_new();
         if (context_ != nullptr) {
@@ -130,7 +129,11 @@ std::string decodeUtf8(const std::string& bytes) {
     std::size_t n = bytes.size(), i = 0;
     while (i < n) {
         unsigned char c = p[i];
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::size_t len = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 0;
         bool ok = len > 0 && i + len <= n;
         for (std::size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
         if (ok && len > 1) {

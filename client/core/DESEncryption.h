@@ -10,7 +10,7 @@
 // Enciphers texts as Base64 of (8-byte vector, DES-CBC ciphertext), the key derived from
 // the pass phrase with the vector as salt, so the stored text carries all it needs.
 class DESEncryption : public IEncryption {
-public:
+  public:
     static constexpr int Iterations = 1000;
     using Vector = std::array<unsigned char, 8>;
 

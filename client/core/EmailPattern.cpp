@@ -9,7 +9,7 @@
 namespace {
 
 class CompiledPattern {
-public:
+  public:
     CompiledPattern() {
         int error = 0;
         PCRE2_SIZE offset = 0;
@@ -44,7 +44,7 @@ public:
         return rc >= 0;
     }
 
-private:
+  private:
     pcre2_code* code_ = nullptr;
     pcre2_match_context* context_ = nullptr;
 };

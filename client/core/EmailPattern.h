@@ -9,10 +9,11 @@
 // failing inputs, so it runs on PCRE2's automaton matcher, whose time grows only with
 // the length of the text, and texts longer than an address can be are refused at once.
 class EmailPattern {
-public:
+  public:
     static constexpr const char* pattern =
         "^(([\\w-]+\\.)+[\\w-]+|([a-zA-Z]{1}|[\\w-]{2,}))@((([0-1]?[0-9]{1,2}|25[0-5]|2[0-4][0-9])"
-        "\\.([0-1]?[0-9]{1,2}|25[0-5]|2[0-4][0-9])\\.([0-1]?[0-9]{1,2}|25[0-5]|2[0-4][0-9])\\.([0-1]"
+        "\\.([0-1]?[0-9]{1,2}|25[0-5]|2[0-4][0-9])\\.([0-1]?[0-9]{1,2}|25[0-5]|2[0-4][0-9])\\.([0-"
+        "1]"
         "?[0-9]{1,2}|25[0-5]|2[0-4][0-9])){1}|([a-zA-Z]+[\\w-]+\\.)+[a-zA-Z]{2,4})$";
     // The longest address a mail path carries (RFC 5321).
     static constexpr std::size_t maxLength = 254;

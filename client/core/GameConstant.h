@@ -8,7 +8,7 @@
 // Match settings read by the Snakes & Ladders screens and link; its toast goes to the API
 // channel's message pop-up.
 class GameConstant : public MatchSettings<GameConstant> {
-public:
+  public:
     // Shows the text in the API channel's pop-up; the anchor is not used.
     static void showToast(engine::GameObject* anchor, const std::string& text);
 };

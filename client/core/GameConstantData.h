@@ -7,7 +7,7 @@
 
 // Match settings read by the Ludo screens and link, plus the screen-local toast.
 class GameConstantData : public MatchSettings<GameConstantData> {
-public:
+  public:
     static constexpr const char* popUpTemplate = "_prefeb/PopUp";
 
     // Shows the text in the screen's pop-up (the shown object tagged "PopUp", else a new

@@ -2,14 +2,13 @@
 
 const std::vector<GameEventBase*>& GameDelegate::events() {
     static const std::vector<GameEventBase*> all = {
-        &onRecivedMassage,  &onSocketConnectionChange, &onPlayerSyncronized, &onSendTableCode,
-        &onNumberSelection, &onShowButtonPanel,        &onHideButtonPanel,   &onHideGotipanel,
-        &onDisableAllGoti,  &onStopSelection,          &onRemoveNumber,      &onMoveGoti,
-        &onCloseGoti,       &onOpenGotiAction,         &onplayerTurn,        &onRollDice,
-        &onCutGotiSound,    &onClappingSound,          &onTimerSound,        &onLadderSound,
-        &onSnakeSound,      &onUserVerificationDone,   &onOpenOTPContainer,  &onVarifyOTP,
-        &onSelectAvtar,     &onErrorMessage,           &onFacebookRequestTable,
-        &onPlayerjoinTable,
+        &onRecivedMassage,  &onSocketConnectionChange, &onPlayerSyncronized,    &onSendTableCode,
+        &onNumberSelection, &onShowButtonPanel,        &onHideButtonPanel,      &onHideGotipanel,
+        &onDisableAllGoti,  &onStopSelection,          &onRemoveNumber,         &onMoveGoti,
+        &onCloseGoti,       &onOpenGotiAction,         &onplayerTurn,           &onRollDice,
+        &onCutGotiSound,    &onClappingSound,          &onTimerSound,           &onLadderSound,
+        &onSnakeSound,      &onUserVerificationDone,   &onOpenOTPContainer,     &onVarifyOTP,
+        &onSelectAvtar,     &onErrorMessage,           &onFacebookRequestTable, &onPlayerjoinTable,
     };
     return all;
 }

@@ -3,10 +3,9 @@
 #pragma once
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "GameEvent.h"
 
@@ -18,15 +17,18 @@ class GameObject;
 //   GameDelegate::onRecivedMassage.subscribe(this, &GameScene::onRecivedMassage);
 // and raise through the hub's raise operation, e.g. GameDelegate::chatRecived(sender, msg).
 class GameDelegate {
-public:
+  public:
     using Text = const std::string&;
 
     // --- match link ---
     static inline GameEvent<Text, Text> onRecivedMassage;  // sender, msg
     static void chatRecived(Text sender, Text msg) { onRecivedMassage.raise(sender, msg); }
     static inline GameEvent<bool> onSocketConnectionChange;  // connected
-    static void changeSocketConnection(bool connected) { onSocketConnectionChange.raise(connected); }
-    static inline GameEvent<Text, const std::array<int, 3>&> onPlayerSyncronized;  // player id, data
+    static void changeSocketConnection(bool connected) {
+        onSocketConnectionChange.raise(connected);
+    }
+    static inline GameEvent<Text, const std::array<int, 3>&>
+        onPlayerSyncronized;  // player id, data
     static void playerData(Text playerId, const std::array<int, 3>& data) {
         onPlayerSyncronized.raise(playerId, data);
     }
@@ -76,7 +78,9 @@ public:
 
     // --- account and session ---
     static inline GameEvent<Text, bool> onUserVerificationDone;  // message, status
-    static void refreshDone(Text message, bool status) { onUserVerificationDone.raise(message, status); }
+    static void refreshDone(Text message, bool status) {
+        onUserVerificationDone.raise(message, status);
+    }
     // name, type, description, extraa, data
     static inline GameEvent<Text, Text, Text, Text, Text> onOpenOTPContainer;
     static void sendOTP(Text name, Text type, Text description, Text extraa, Text data) {

@@ -19,7 +19,7 @@ const void* subscriberIdentity(T* object) {
 
 // The part of every event the hub can reach without knowing its arguments.
 class GameEventBase {
-public:
+  public:
     virtual ~GameEventBase() = default;
     // Removes every handler of the object (named by subscriberIdentity).
     virtual void unsubscribeAll(const void* identity) = 0;
@@ -32,9 +32,9 @@ public:
 // the rest and goes on to the raiser. Only the hub raises.
 template <class... Args>
 class GameEvent : public GameEventBase {
-public:
+  public:
     template <class T, class C>
-        requires std::derived_from<T, C>
+    requires std::derived_from<T, C>
     void subscribe(T* object, void (C::*operation)(Args...)) {
         auto next = std::make_shared<List>(*handlers_);
         next->push_back(std::make_shared<const Member<C>>(subscriberIdentity(object),
@@ -43,7 +43,7 @@ public:
     }
 
     template <class T, class C>
-        requires std::derived_from<T, C>
+    requires std::derived_from<T, C>
     void unsubscribe(T* object, void (C::*operation)(Args...)) {
         const Member<C> wanted(subscriberIdentity(object), static_cast<C*>(object), operation);
         for (auto it = handlers_->rbegin(); it != handlers_->rend(); ++it) {
@@ -65,7 +65,7 @@ public:
 
     std::size_t handlerCount() const override { return handlers_->size(); }
 
-private:
+  private:
     friend class GameDelegate;
 
     struct Handler {

@@ -6,7 +6,7 @@
 
 // Turns a text into a self-contained enciphered text under a pass phrase, and back.
 class IEncryption {
-public:
+  public:
     virtual ~IEncryption() = default;
     // Enciphers the text; throws std::invalid_argument("password") for an empty pass phrase.
     virtual std::string Encrypt(std::string_view plainText, std::string_view password) = 0;

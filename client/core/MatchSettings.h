@@ -19,7 +19,7 @@ class GameObject;
 // stored on the device, so every launch starts from the values below.
 template <class Side>
 class MatchSettings {
-public:
+  public:
     static constexpr std::int32_t OneToOne = 1;
     static constexpr std::int32_t OneToFour = 2;
     static constexpr std::int32_t Practice = 3;

@@ -83,14 +83,14 @@ struct PreferenceKeys {
 
     // The user's keys set to "" by menu logout and after a password change.
     static constexpr std::array<const char*, 8> signOutKeys = {
-        PLAYER_ID, PLAYER_NAME, PLAYER_IMAGE, PLAYER_EMAIL,
-        PLAYER_COIN, PLAYER_PASSWORD, PLAYER_FBID, TOKEN};
+        PLAYER_ID,   PLAYER_NAME,     PLAYER_IMAGE, PLAYER_EMAIL,
+        PLAYER_COIN, PLAYER_PASSWORD, PLAYER_FBID,  TOKEN};
     // The selection keys both lobbies set to "" when their screen is created.
     static constexpr std::array<const char*, 5> lobbyClearedKeys = {
         FACEBOOK_FRIEND, CHALLENGE_FRIEND, PRIVATE_TABLE_TYPE, OFFLINE, ROOM_ID};
     // The integer switches start-up sets to 1 at every start.
-    static constexpr std::array<const char*, 4> startSwitches = {
-        MUSIC_ON, SOUND_ON, NOTIFICATION_ON, MESSAGE_H};
+    static constexpr std::array<const char*, 4> startSwitches = {MUSIC_ON, SOUND_ON,
+                                                                 NOTIFICATION_ON, MESSAGE_H};
 };
 
 // The fixed values some text keys hold.

@@ -8,7 +8,7 @@
 // Process-wide static store over the engine's shared preferences. Its only state is the
 // pass phrase, which start-up sets from the settings ("pref_pass_phrase").
 class SecurePlayerPrefs {
-public:
+  public:
     // Sets the pass phrase every later read and write uses. Until it is set (or when it
     // is set to "") texts are neither stored nor read.
     static void SetPassword(std::string_view passPhrase);

@@ -44,6 +44,11 @@ bool Preferences::open(const std::filesystem::path& file) {
     if (!std::filesystem::exists(file, ec)) return true;
 
     std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) {
+        // Not readable (permissions): leave the file as it is for someone to look at.
+        std::cerr << "Preferences: cannot read " << file.string() << "\n";
+        return false;
+    }
     std::stringstream text;
     text << in.rdbuf();
     nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);

@@ -3,25 +3,25 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace engine {
 
 // A persistent key-value store with text and integer entries and an atomic explicit save.
 // Without a file (the start state, and what tests use) it lives in memory only.
 class Preferences {
-public:
+  public:
     // The process-wide store the client's preference layer writes through.
     static Preferences& shared();
 
     Preferences() = default;
 
-    // Binds the store to a file and loads it. A missing file gives an empty store; an
-    // unreadable one is moved aside as "<file>.broken" and the store starts empty.
-    // Returns false only when the file exists but could not be loaded.
+    // Binds the store to a file (the client's --prefs PATH) and loads it. A missing file
+    // gives an empty store. Returns false when the file exists but cannot be loaded: a
+    // malformed one is moved aside as "<file>.broken", one that cannot be opened is left
+    // alone; either way the store starts empty and the next save writes a new file.
     bool open(const std::filesystem::path& file);
     // Detaches from any file and empties the store; saves then touch no storage.
     void openInMemory();
@@ -38,14 +38,14 @@ public:
     void deleteKey(std::string_view key);
     void deleteAll();
 
-    // Commits every change to the file: written to "<file>.tmp", flushed to disk and
-    // renamed over the file, so a crash at any point leaves either the old or the new
-    // file whole. Returns false (and keeps the changes pending) when writing fails.
+    // Commits every change to the file: written to "<file>.tmp" (mode 0600), flushed to
+    // disk and renamed over the file, so a crash at any point leaves either the old or the
+    // new file whole. Returns false (and keeps the changes pending) when writing fails.
     bool save();
 
     std::size_t size() const { return entries_.size(); }
 
-private:
+  private:
     bool writeFile(const std::string& text) const;
 
     std::filesystem::path file_;

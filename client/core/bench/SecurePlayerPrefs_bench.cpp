@@ -17,21 +17,52 @@ using K = PreferenceKeys;
 
 // The text keys a full user-info reply writes, in the order they are stored.
 const char* const kUserInfoKeys[] = {
-    K::PRIVACY_POLICY, K::HOW_TO_WIN, K::TERMS_N_CONDITION, K::ABOUT_US,
-    K::REFERRAL_COIN_FOR_OLD_PLAYER, K::APP_DOWNLOAD_URL, K::WHATSAPP,
-    K::PLAYER_ID, K::PLAYER_NAME, K::PLAYER_IMAGE, K::PLAYER_EMAIL, K::PLAYER_COIN,
-    K::PLAYER_PASSWORD, K::PLAYER_FBID, K::REFREL_CODE, K::PLAYER_MOBILE,
-    K::LUDO_ONLINE1ON1, K::LUDO_ONLINE1ON4, K::LUDO_FRIENDS, K::LUDO_OFFLINE_TEXT, K::LUDO_GAME,
-    K::LUDO_GOLD, K::LUDO_TEXT, K::LUDO_GOLD_TEXT, K::LUDO_PRIME_TEXT, K::LUDO_PRIME_GAME,
-    K::SNAKE_ONLINE, K::SNAKE_FRIENDS, K::SNAKE_OFFLINE_TEXT, K::SNAKE_TEXT, K::SNAKE_GOLD_TEXT,
-    K::SNAKE_PRIME_TEXT, K::SNAKE_GAME, K::SNAKE_GOLD, K::SNAKE_PRIME_GAME,
-    K::UPI_ID, K::AccountHolderNames, K::AccountNumber, K::PaytmMobile, K::IFSC,
+    K::PRIVACY_POLICY,
+    K::HOW_TO_WIN,
+    K::TERMS_N_CONDITION,
+    K::ABOUT_US,
+    K::REFERRAL_COIN_FOR_OLD_PLAYER,
+    K::APP_DOWNLOAD_URL,
+    K::WHATSAPP,
+    K::PLAYER_ID,
+    K::PLAYER_NAME,
+    K::PLAYER_IMAGE,
+    K::PLAYER_EMAIL,
+    K::PLAYER_COIN,
+    K::PLAYER_PASSWORD,
+    K::PLAYER_FBID,
+    K::REFREL_CODE,
+    K::PLAYER_MOBILE,
+    K::LUDO_ONLINE1ON1,
+    K::LUDO_ONLINE1ON4,
+    K::LUDO_FRIENDS,
+    K::LUDO_OFFLINE_TEXT,
+    K::LUDO_GAME,
+    K::LUDO_GOLD,
+    K::LUDO_TEXT,
+    K::LUDO_GOLD_TEXT,
+    K::LUDO_PRIME_TEXT,
+    K::LUDO_PRIME_GAME,
+    K::SNAKE_ONLINE,
+    K::SNAKE_FRIENDS,
+    K::SNAKE_OFFLINE_TEXT,
+    K::SNAKE_TEXT,
+    K::SNAKE_GOLD_TEXT,
+    K::SNAKE_PRIME_TEXT,
+    K::SNAKE_GAME,
+    K::SNAKE_GOLD,
+    K::SNAKE_PRIME_GAME,
+    K::UPI_ID,
+    K::AccountHolderNames,
+    K::AccountNumber,
+    K::PaytmMobile,
+    K::IFSC,
 };
 static_assert(std::size(kUserInfoKeys) == 40);
 
 // A store on disk already holding a signed-in session, as on a phone.
 class OnDisk {
-public:
+  public:
     OnDisk() {
         dir_ = std::filesystem::temp_directory_path() /
                ("kelvora-prefs-bench-" + std::to_string(::getpid()));
@@ -47,7 +78,7 @@ public:
         std::filesystem::remove_all(dir_);
     }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

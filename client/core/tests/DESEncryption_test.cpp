@@ -24,9 +24,13 @@ TEST(DESEncryption, KnownAnswer) {
 // Texts at and around the block size, non-ASCII text and the empty text, both ways
 // against the openssl command.
 TEST(DESEncryption, AgreesWithTheOpensslCommandBothWays) {
-    const std::string values[] = {"", "1234567", "12345678", "250",
-                                  "\xE2\x82\xB9 \xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87",
-                                  std::string(1000, 'z')};
+    const std::string values[] = {
+        "",
+        "1234567",
+        "12345678",
+        "250",
+        "\xE2\x82\xB9 \xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87",
+        std::string(1000, 'z')};
     DESEncryption cipher;
     for (const auto& value : values) {
         SCOPED_TRACE(value.substr(0, 20));
@@ -95,11 +99,16 @@ TEST(DESEncryption, UndecipherableTextsFail) {
 }
 
 TEST(DESEncryption, InvalidUtf8DecodesToReplacementCharacters) {
-    std::string stored = DESEncryption::EncryptWithVector("a\xFF" "b\xC3", kPhrase, kVector);
+    std::string stored = DESEncryption::EncryptWithVector(
+        "a\xFF"
+        "b\xC3",
+        kPhrase, kVector);
     DESEncryption cipher;
     std::string plain;
     ASSERT_TRUE(cipher.TryDecrypt(stored, kPhrase, plain));
-    EXPECT_EQ(plain, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(plain,
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
 }
 
 }  // namespace

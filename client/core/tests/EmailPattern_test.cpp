@@ -30,8 +30,12 @@ const Case kCases[] = {
     {"ab@mail-box.com", true, "label with a hyphen"},
     {"ab@1.2.3.4", true, "dotted four-number domain"},
     {"ab@255.249.199.0", true, "numbers up to 255"},
-    {"\xC3\xB1" "and\xC3\xBA@mail.com", true, "non-ASCII letters in the local part"},
-    {"r\xC3\xA9" "my.k@mail.com", true, "non-ASCII letter in a dotted local part"},
+    {"\xC3\xB1"
+     "and\xC3\xBA@mail.com",
+     true, "non-ASCII letters in the local part"},
+    {"r\xC3\xA9"
+     "my.k@mail.com",
+     true, "non-ASCII letter in a dotted local part"},
     {"\xC3\xBC@mail.com", false, "a lone letter must be ASCII"},
     {"1@mail.com", false, "a lone digit"},
     {"ab@a.com", false, "one-character label before the last"},
@@ -54,7 +58,8 @@ const Case kCases[] = {
 
 TEST(EmailPattern, AcceptsAndRefusesTheAddressForms) {
     for (const auto& c : kCases) {
-        EXPECT_EQ(GameConstantData::validateEmail(c.address), c.accepted) << c.why << ": " << c.address;
+        EXPECT_EQ(GameConstantData::validateEmail(c.address), c.accepted)
+            << c.why << ": " << c.address;
         EXPECT_EQ(GameConstant::validateEmail(c.address), c.accepted) << c.why;
     }
 }

@@ -33,7 +33,7 @@ std::string assetsRoot() {
 }
 
 class ToastTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { engine::ControllerRegistry::global().add<PopUpScript>("PopUpScript"); }
 
     std::vector<engine::GameObject*> popUps() {

@@ -17,17 +17,21 @@ struct Listener {
         calls.push_back(name + ":" + sender + "/" + msg);
     }
     void other(const std::string&, const std::string&) { calls.push_back(name + ":other"); }
-    virtual void onNumberSelection(int index) { calls.push_back(name + ":" + std::to_string(index)); }
+    virtual void onNumberSelection(int index) {
+        calls.push_back(name + ":" + std::to_string(index));
+    }
     std::string name;
 };
 
 struct Seat : Listener {
     using Listener::Listener;
-    void onNumberSelection(int index) override { calls.push_back(name + ":seat" + std::to_string(index)); }
+    void onNumberSelection(int index) override {
+        calls.push_back(name + ":seat" + std::to_string(index));
+    }
 };
 
 class GameDelegateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { calls.clear(); }
     void TearDown() override {
         for (auto* l : {&a, &b, &c}) GameDelegate::unsubscribeAll(l);
@@ -61,7 +65,10 @@ TEST_F(GameDelegateTest, UnsubscribeRemovesTheLastEqualEntryOnly) {
     } cases[] = {
         {"last equal entry", &Listener::onRecivedMassage, &a, {"a:s/m", "b:s/m", "a:other"}},
         {"same object, other operation", &Listener::other, &a, {"a:s/m", "b:s/m", "a:s/m"}},
-        {"never subscribed", &Listener::onRecivedMassage, &c, {"a:s/m", "b:s/m", "a:s/m", "a:other"}},
+        {"never subscribed",
+         &Listener::onRecivedMassage,
+         &c,
+         {"a:s/m", "b:s/m", "a:s/m", "a:other"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -132,7 +139,8 @@ TEST_F(GameDelegateTest, FailingHandlerStopsTheRestAndReachesTheRaiser) {
     done.subscribe(&after, &Waiting::onUserVerificationDone);
     EXPECT_THROW(GameDelegate::refreshDone("Move To Lobby", true), std::runtime_error);
     EXPECT_EQ(calls, (std::vector<std::string>{"Move To Lobby:yes", "failing"}));
-    for (void* o : {(void*)&before, (void*)&after, (void*)&failing}) GameDelegate::unsubscribeAll(o);
+    for (void* o : {(void*)&before, (void*)&after, (void*)&failing})
+        GameDelegate::unsubscribeAll(o);
 }
 
 TEST_F(GameDelegateTest, OverridableHandlerNamesTheObjectWhateverPointerIsUsed) {
@@ -147,8 +155,9 @@ TEST_F(GameDelegateTest, OverridableHandlerNamesTheObjectWhateverPointerIsUsed) 
 
 // Argument lists are part of the type: a handler or a raise with other arguments does not compile.
 template <class Op>
-concept SubscribesToChat =
-    requires(Listener* l, Op op) { GameDelegate::onRecivedMassage.subscribe(l, op); };
+concept SubscribesToChat = requires(Listener* l, Op op) {
+    GameDelegate::onRecivedMassage.subscribe(l, op);
+};
 struct WrongHandlers {
     void oneText(const std::string&) {}
     void textAndNumber(const std::string&, int) {}
@@ -159,11 +168,17 @@ static_assert(!SubscribesToChat<decltype(&WrongHandlers::oneText)>);
 static_assert(!SubscribesToChat<decltype(&WrongHandlers::textAndNumber)>);
 static_assert(!SubscribesToChat<decltype(&WrongHandlers::byValue)>);
 template <class... A>
-concept RefreshDoneAccepts = requires(A... a) { GameDelegate::refreshDone(a...); };
+concept RefreshDoneAccepts = requires(A... a) {
+    GameDelegate::refreshDone(a...);
+};
 template <class... A>
-concept ChatRecivedAccepts = requires(A... a) { GameDelegate::chatRecived(a...); };
+concept ChatRecivedAccepts = requires(A... a) {
+    GameDelegate::chatRecived(a...);
+};
 template <class E>
-concept RaisableOutsideTheHub = requires(E& e) { e.raise("s", "m"); };
+concept RaisableOutsideTheHub = requires(E& e) {
+    e.raise("s", "m");
+};
 static_assert(RefreshDoneAccepts<const char*, bool>);
 static_assert(!RefreshDoneAccepts<bool>);
 static_assert(!ChatRecivedAccepts<int, int>);

@@ -29,7 +29,7 @@ inline std::string trim(std::string s) {
 }
 
 class Workspace {
-public:
+  public:
     Workspace() {
         dir_ = std::filesystem::temp_directory_path() /
                ("kelvora-openssl-" + std::to_string(::getpid()));
@@ -43,15 +43,15 @@ public:
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 
 // PBKDF2-HMAC-SHA1, 1000 rounds, 8-byte key, as hex.
 inline std::string deriveKeyHex(const std::string& passPhrase, const std::string& vectorHex) {
-    std::string colons = trim(run("openssl kdf -keylen 8 -kdfopt digest:SHA1 -kdfopt 'pass:" +
-                                  passPhrase + "' -kdfopt hexsalt:" + vectorHex +
-                                  " -kdfopt iter:1000 PBKDF2"));
+    std::string colons =
+        trim(run("openssl kdf -keylen 8 -kdfopt digest:SHA1 -kdfopt 'pass:" + passPhrase +
+                 "' -kdfopt hexsalt:" + vectorHex + " -kdfopt iter:1000 PBKDF2"));
     std::string hex;
     for (char c : colons)
         if (c != ':') hex += char(std::tolower(static_cast<unsigned char>(c)));
@@ -67,8 +67,8 @@ inline std::string encipher(const std::string& passPhrase, const std::string& ve
     std::string vector = ws.path("vector");
     run("printf '%s' " + vectorHex + " | xxd -r -p > " + vector);
     std::string cipher = ws.path("cipher");
-    run("openssl enc -des-cbc -provider legacy -provider default -K " + key + " -iv " +
-        vectorHex + " -in " + plain + " -out " + cipher);
+    run("openssl enc -des-cbc -provider legacy -provider default -K " + key + " -iv " + vectorHex +
+        " -in " + plain + " -out " + cipher);
     return trim(run("cat " + vector + " " + cipher + " | openssl base64 -A"));
 }
 

@@ -16,7 +16,7 @@ namespace {
 const std::string kPhrase = "ABCDEFGHIJKL_";
 
 class SecurePlayerPrefsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Preferences::shared().openInMemory();
         SecurePlayerPrefs::SetPassword(kPhrase);
@@ -121,8 +121,8 @@ TEST_F(SecurePlayerPrefsTest, DeleteAllRemovesTextsAndIntegers) {
 
 // Each write is on disk when it returns, so a value survives the app closing right after.
 TEST_F(SecurePlayerPrefsTest, EveryWriteIsCommittedAtOnce) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("kelvora-secure-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("kelvora-secure-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(backend().open(dir / "prefs.json"));
     SecurePlayerPrefs::SetString("TOKEN", "abc");
@@ -130,8 +130,9 @@ TEST_F(SecurePlayerPrefsTest, EveryWriteIsCommittedAtOnce) {
 
     engine::Preferences reader;
     ASSERT_TRUE(reader.open(dir / "prefs.json"));
-    EXPECT_EQ(opensslcli::decipher(kPhrase, reader.getString(SecurePlayerPrefs::GenerateMD5("TOKEN"))),
-              "abc");
+    EXPECT_EQ(
+        opensslcli::decipher(kPhrase, reader.getString(SecurePlayerPrefs::GenerateMD5("TOKEN"))),
+        "abc");
     EXPECT_EQ(reader.getInt("MESSAGE_H"), 1);
     std::filesystem::remove_all(dir);
 }

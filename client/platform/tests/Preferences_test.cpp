@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class PreferencesFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("kelvora-prefs-" + std::to_string(::getpid()) + "-" +
