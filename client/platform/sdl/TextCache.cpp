@@ -1,0 +1,78 @@
+#include "TextCache.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace engine::sdl {
+
+TextCache::TextCache(SDL_Renderer* renderer, std::string fontFile)
+    : renderer_(renderer), fontFile_(std::move(fontFile)) {
+    if (!fontFile_.empty() && !TTF_WasInit()) TTF_Init();
+    auto dot = fontFile_.rfind(".ttf");
+    if (dot != std::string::npos) {
+        std::string bold = fontFile_.substr(0, dot) + "-Bold.ttf";
+        if (std::filesystem::exists(bold)) boldFile_ = bold;
+    }
+}
+
+TextCache::~TextCache() {
+    for (auto& [key, e] : pictures_)
+        if (e.picture.texture) SDL_DestroyTexture(e.picture.texture);
+    for (auto& [key, f] : fonts_)
+        if (f) TTF_CloseFont(f);
+}
+
+TTF_Font* TextCache::font(int pixelSize, bool bold) {
+    auto key = std::make_pair(pixelSize, bold);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    bool boldFace = bold && !boldFile_.empty();
+    TTF_Font* f = TTF_OpenFont((boldFace ? boldFile_ : fontFile_).c_str(), pixelSize);
+    if (f && bold && !boldFace) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+    fonts_[key] = f;
+    return f;
+}
+
+TextPicture TextCache::get(const std::string& text, int pixelSize, bool bold, int wrapWidth,
+                           TextAlign align) {
+    if (text.empty() || !ready()) return {};
+    pixelSize = std::clamp(pixelSize, 4, 400);
+    std::string key = std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(wrapWidth) +
+                      char('0' + int(align)) + '|' + text;
+    if (auto it = pictures_.find(key); it != pictures_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.picture;
+    }
+    TextPicture pic;
+    if (TTF_Font* f = font(pixelSize, bold)) {
+        TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                   : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                               : TTF_WRAPPED_ALIGN_CENTER);
+        SDL_Color white{255, 255, 255, 255};
+        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white,
+                                                        Uint32(std::max(0, wrapWidth)));
+        if (s) {
+            pic.texture = SDL_CreateTextureFromSurface(renderer_, s);
+            pic.width = s->w;
+            pic.height = s->h;
+            SDL_FreeSurface(s);
+            if (pic.texture) SDL_SetTextureBlendMode(pic.texture, SDL_BLENDMODE_BLEND);
+        }
+    }
+    pictures_[key] = {pic, frame_};
+    return pic;
+}
+
+void TextCache::endFrame() {
+    ++frame_;
+    if (frame_ % 60 != 0) return;
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        if (frame_ - it->second.lastUsed > 300) {
+            if (it->second.picture.texture) SDL_DestroyTexture(it->second.picture.texture);
+            it = pictures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace engine::sdl
