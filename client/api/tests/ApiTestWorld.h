@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,8 +57,9 @@ struct RefreshListener {
 
 class World {
 public:
+    // Talks to the loopback test server, or to the server the settings name when given.
     explicit World(engine::testing::HttpTestServer::Handler handler,
-                   const std::string& scene = "firstScene")
+                   const std::string& scene = "firstScene", const ApiSettings* settings = nullptr)
         : harness(emptyScenesRoot()), server(std::move(handler)) {
         engine::Preferences::shared().openInMemory();
         SecurePlayerPrefs::SetPassword("TESTPHRASE_AB");
@@ -65,7 +67,7 @@ public:
         s.apiBaseUrl = "http://127.0.0.1:" + std::to_string(server.port());
         s.uploadsBaseUrl = s.apiBaseUrl + "/kelvora/admin/uploads/";
         s.clientKey = kClientKey;
-        ApiSettings::setCurrent(s);
+        ApiSettings::setCurrent(settings ? *settings : s);
         auto& e = harness.engine();
         e.device().setAppVersion("3.4.1");
         e.device().setDeviceId("device-77");
@@ -78,6 +80,16 @@ public:
     ~World() { harness.engine().removePump(pumpId); }
 
     engine::Engine& engine() { return harness.engine(); }
+
+    // Sends a request through the channel and runs frames until its callback has run.
+    std::pair<bool, std::string> call(ApiForm form, int guardMs = 10000) {
+        std::optional<std::pair<bool, std::string>> got;
+        api->startRequest(std::move(form), [&got](bool status, const std::string& body) {
+            got = std::make_pair(status, body);
+        });
+        runUntil([&] { return got.has_value(); }, guardMs);
+        return got.value_or(std::make_pair(false, std::string("no reply")));
+    }
 
     // Runs frames (with a real pause, since HTTP runs on the wall clock) until pred() holds;
     // returns the frames run.
