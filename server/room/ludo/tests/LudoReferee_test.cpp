@@ -156,8 +156,9 @@ TEST_F(LudoRefereeTest, ComputerPlayersTakeTheirTimeAtAHumanPace) {
   for (std::size_t i = 0; i + 1 < room->transcript.size(); ++i) {
     auto m = Json::parse(room->transcript[i]);
     auto n = Json::parse(room->transcript[i + 1]);
-    if (m["TAG"] == "DICE_ROLL" && m["PLAYER"] == "cpu-1" && n["TAG"] == "DICE_ROLL_DONE_COMPLETE")
+    if (m["TAG"] == "DICE_ROLL" && m["PLAYER"] == "cpu-1" && n["TAG"] == "DICE_ROLL_DONE_COMPLETE") {
       EXPECT_GE(room->transcriptTimes[i + 1] - room->transcriptTimes[i], 1.5);
+    }
   }
 }
 
