@@ -51,8 +51,9 @@ ApiServer::ApiServer(Options options) : options_(std::move(options)) {
     HttpServer::Options http;
     http.address = s.listen;
     http.port = s.port;
-    http.threads = s.threads > 0 ? s.threads
-                                 : static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    // PostgreSQL requests wait on a network round trip, so more threads keep the cores busy.
+    const int cores = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    http.threads = s.threads > 0 ? s.threads : (db_->postgres() ? 4 * cores : cores);
     http.maxBodyBytes = s.limits.maxBodyBytes;
     http.idleTimeoutSeconds = s.limits.idleTimeoutSeconds;
     http_ = std::make_unique<HttpServer>(http, [this](const HttpRequest& r) { return route(r); });
