@@ -35,11 +35,13 @@ class CompiledPattern {
     bool matches(std::string_view text) const {
         if (code_ == nullptr) return false;
         pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
-        std::array<int, 256> workspace;
+        std::array<int, 1000> workspace;
         int rc = pcre2_dfa_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
                                  PCRE2_ANCHORED | PCRE2_ENDANCHORED, data, context_,
                                  workspace.data(), workspace.size());
         pcre2_match_data_free(data);
+        if (rc == PCRE2_ERROR_DFA_WSSIZE || rc == PCRE2_ERROR_MATCHLIMIT)
+            std::cerr << "EmailPattern: matcher limit reached (" << rc << ")\n";
         // Negative results are "no match", invalid UTF-8 or a limit: all refusals.
         return rc >= 0;
     }
