@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "HttpTestServer.h"
+#include "HttpsTestServer.h"
 
 using engine::HttpClient;
 using engine::HttpFields;
@@ -207,4 +208,17 @@ TEST(HttpClient, DownloadRespectsItsSizeLimit) {
     EXPECT_EQ(server.received()[0].method, "GET");
     EXPECT_FALSE(big->ok);
     EXPECT_NE(big->error.find("larger"), std::string::npos);
+}
+
+TEST(HttpClient, HttpsServerWithAnUnverifiableCertificateIsRefused) {
+    HttpsTestServer tls;
+    HttpClient client;
+    std::optional<HttpResponse> got;
+    client.postForm(tls.url("/app/"), {{"password", "secret"}},
+                    [&](const HttpResponse& r) { got = r; });
+    runFrames(client, nullptr, [&] { return got.has_value(); });
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->ok);
+    EXPECT_NE(got->error.find("certificate"), std::string::npos) << got->error;
+    EXPECT_FALSE(tls.handshakeCompleted());
 }
