@@ -410,12 +410,12 @@ def make_interface():
     sprite("UI/input", 560, 96, '<rect x="3" y="3" width="554" height="90" rx="20" fill="#FFFFFF" stroke="#C5CAE9" stroke-width="4"/>')
     sprite("UI/topbar", 720, 128, f'<defs>{grad("g", "#3949AB", "#1A237E")}</defs><rect width="720" height="128" fill="url(#g)"/>'
            '<rect y="122" width="720" height="6" fill="#FFC83D"/>')
-    sprite("UI/background", 360, 640, f'<defs>{grad("g", "#283593", "#0D1333")}'
+    sprite("UI/background", 720, 1280, f'<defs>{grad("g", "#283593", "#0D1333")}'
            '<radialGradient id="r" cx="0.5" cy="0.3" r="0.6"><stop offset="0" stop-color="#5C6BC0" stop-opacity="0.55"/>'
            '<stop offset="1" stop-color="#5C6BC0" stop-opacity="0"/></radialGradient></defs>'
            '<rect width="360" height="640" fill="url(#g)"/><rect width="360" height="640" fill="url(#r)"/>' +
-           "".join(f'<circle cx="{(i * 97) % 360}" cy="{(i * 173) % 640}" r="{1 + i % 3}" fill="#FFF" opacity="0.18"/>'
-                   for i in range(40)))
+           "".join(f'<circle cx="{(i * 137 + i * i * 53) % 360}" cy="{(i * 211 + i * i * 31) % 640}" r="{1 + i % 3}" fill="#FFF" opacity="0.18"/>'
+                   for i in range(40)), view=(360, 640))
     sprite("UI/seat", 240, 120, '<rect x="3" y="3" width="234" height="114" rx="24" fill="#1B2444" stroke="#FFC83D" stroke-width="5"/>')
     sprite("UI/chat_bubble", 320, 140, '<path d="M24 4 H296 Q316 4 316 24 V96 Q316 116 296 116 H80 L44 138 L52 116 H24 '
            'Q4 116 4 96 V24 Q4 4 24 4Z" fill="#FFFFFF" stroke="#C5CAE9" stroke-width="4"/>')

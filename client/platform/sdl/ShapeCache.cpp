@@ -52,7 +52,10 @@ SDL_Texture* ShapeCache::make(int w, int h, int radius, int thickness) {
     }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
     SDL_FreeSurface(s);
-    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    if (tex) {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    }
     textures_[key] = tex;
     return tex;
 }

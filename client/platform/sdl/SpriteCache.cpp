@@ -24,7 +24,10 @@ SDL_Texture* SpriteCache::get(const std::string& path) {
     } else {
         tex = IMG_LoadTexture(renderer_, file.c_str());
         if (!tex) log_.write("Sprite " + path + " did not load: " + IMG_GetError());
-        else SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        else {
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        }
     }
     textures_[path] = tex;
     return tex;

@@ -1,0 +1,11 @@
+// The Kelvora desktop client.
+#include <string>
+#include <vector>
+
+#include "App.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    App app(parseAppOptions(args));
+    return app.run();
+}
