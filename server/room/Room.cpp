@@ -108,7 +108,17 @@ bool Room::isConnected(std::string_view user) const {
 }
 
 SharedText Room::chatEvent(std::string_view sender, std::string_view text) const {
-    return protocol::encode({{"op", "chat"}, {"room", description_.id}, {"sender", sender}, {"text", text}});
+    // Built by hand: this is the hottest frame of the server.
+    auto frame = std::make_shared<std::string>();
+    frame->reserve(text.size() + sender.size() + 48);
+    *frame += R"({"op":"chat","room":")";
+    *frame += description_.id;
+    *frame += R"(","sender":)";
+    protocol::appendQuoted(*frame, sender);
+    *frame += R"(,"text":)";
+    protocol::appendQuoted(*frame, text);
+    *frame += '}';
+    return frame;
 }
 
 void Room::sendToRoom(std::string text) {

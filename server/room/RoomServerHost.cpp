@@ -24,6 +24,9 @@ using tcp = net::ip::tcp;
 
 namespace {
 
+// Sockets bound to the io_context's own executor type: no type-erased executor per operation.
+using Socket = net::basic_stream_socket<tcp, net::io_context::executor_type>;
+
 // Timers and posting on the io_context that runs the whole server.
 class AsioEventLoop : public EventLoop {
 public:
@@ -56,11 +59,11 @@ private:
 // One client WebSocket: a read loop and a queue with one write in flight.
 class WsConnection : public Connection, public std::enable_shared_from_this<WsConnection> {
 public:
-    WsConnection(tcp::socket socket, ConnectionHandler& handler, std::uint64_t id,
+    WsConnection(Socket socket, ConnectionHandler& handler, std::uint64_t id,
                  const RoomServerSettings& settings)
         : ws_(std::move(socket)), handler_(handler), id_(id), max_queue_(settings.max_queue_bytes) {
         beast::error_code ec;
-        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
+        ws_.next_layer().set_option(tcp::no_delay(true), ec);
         ws_.read_message_max(settings.max_frame_bytes);
         ws_.auto_fragment(false);
         websocket::stream_base::timeout timeouts{};
@@ -112,7 +115,7 @@ private:
         if (queued_bytes_ > max_queue_) {
             // A client that does not read loses its socket rather than our memory.
             beast::error_code ec;
-            beast::get_lowest_layer(ws_).socket().close(ec);
+            ws_.next_layer().close(ec);
             return;
         }
         queue_.emplace_back(binary, std::move(frame));
@@ -151,7 +154,7 @@ private:
         if (open_) handler_.onClosed(*this);
     }
 
-    websocket::stream<beast::tcp_stream> ws_;
+    websocket::stream<Socket> ws_;
     beast::flat_buffer buffer_;
     ConnectionHandler& handler_;
     std::uint64_t id_;
@@ -176,7 +179,8 @@ struct RoomServerHost::Impl {
     std::uint64_t next_id = 1;
 
     void accept() {
-        acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+        auto socket = std::make_shared<Socket>(io.get_executor());
+        acceptor.async_accept(*socket, [this, socket](beast::error_code ec) {
             if (ec == net::error::operation_aborted) return;
             if (ec) {
                 // Out of descriptors and the like: back off instead of spinning.
@@ -187,7 +191,7 @@ struct RoomServerHost::Impl {
                 });
                 return;
             }
-            std::make_shared<WsConnection>(std::move(socket), *server, next_id++, settings)->start();
+            std::make_shared<WsConnection>(std::move(*socket), *server, next_id++, settings)->start();
             accept();
         });
     }

@@ -25,7 +25,7 @@ struct MatchSettings {
   int boostersPerPlayer = 1;
   int commissionPercent = 10;
   std::vector<long long> stakes{50, 100, 250, 500, 1000, 2000};
-  std::string matchLogPath;     // empty: "data/<game>-matches.log"
+  std::string matchLogPath;     // empty: "var/room/<game>-matches.log" (under the working folder)
   double bookingRetrySeconds = 2;
   int bookingAttempts = 5;
 

@@ -39,7 +39,7 @@ std::map<std::string, std::shared_ptr<MatchLog>> fileLogs;
 std::shared_ptr<MatchLog> logFor(const std::string& game, const MatchSettings& settings) {
   std::lock_guard lock(logMutex);
   if (sharedLog) return sharedLog;
-  std::string path = settings.matchLogPath.empty() ? "data/" + game + "-matches.log" : settings.matchLogPath;
+  std::string path = settings.matchLogPath.empty() ? "var/room/" + game + "-matches.log" : settings.matchLogPath;
   auto& log = fileLogs[path];
   if (!log) {
     std::error_code ec;
