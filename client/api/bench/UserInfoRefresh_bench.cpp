@@ -25,6 +25,12 @@ void BM_ParseAndStoreUserInfo(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndStoreUserInfo)->Unit(benchmark::kMillisecond);
 
+// The JSON parse alone, to show how much of a refresh is the enciphered preference writes.
+void BM_ParseReplyOnly(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(replyText()));
+}
+BENCHMARK(BM_ParseReplyOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_RefreshOverLoopback(benchmark::State& state) {
     apitest::World w(apitest::replyWith(replyText()));
     SecurePlayerPrefs::SetString("TOKEN", "tok");
