@@ -29,8 +29,15 @@ std::vector<Json> withTag(const std::vector<std::string>& texts, const std::stri
 
 class SnakesRefereeTest : public ::testing::Test {
  protected:
-  void SetUp() override { TurnReferee::useMatchLog(std::make_shared<MemoryMatchLog>()); }
-  void TearDown() override { TurnReferee::useMatchLog(nullptr); }
+  // A fixed seed keeps the dice the same on every run: the first roll is a 1.
+  void SetUp() override {
+    TurnReferee::useMatchLog(std::make_shared<MemoryMatchLog>());
+    TurnReferee::useSeedSource([] { return DiceSeed{}; });
+  }
+  void TearDown() override {
+    TurnReferee::useMatchLog(nullptr);
+    TurnReferee::useSeedSource(nullptr);
+  }
 
   std::unique_ptr<SimulatedRoom> makeRoom(Properties props) {
     auto room = std::make_unique<SimulatedRoom>("snakes", std::move(props), Json{{"computer_delay_seconds", 0}}, 2);
@@ -87,11 +94,19 @@ TEST_F(SnakesRefereeTest, BoosterWalletIsAnnouncedAndSpent) {
   room->say("11", R"({"TAG":"BOOSTER_REQUEST"})");  // the Snakes screen sends it without a player
   room->run(0);
   ASSERT_EQ(withTag(room->transcript, "ACTIVE_BOOSTER").size(), 1u);
-  room->say("11", R"({"TAG":"DICE_ROLL_DONE","VALUE":"2"})");  // 2 is a ladder foot
+  room->say("11", R"({"TAG":"DICE_ROLL_DONE","VALUE":"2"})");  // announced 1; 2 is a ladder foot
   room->run(0);
   wallets = withTag(room->transcript, "BOOSTER_WALLET");
   EXPECT_EQ(wallets.back()["VALUE"], "0");
   EXPECT_EQ(withTag(room->transcript, "DICE_ROLL_DONE_COMPLETE").back()["VALUE"], "2");
+  room->say("11", R"({"TAG":"SELECT_GOTI","POSITION":"1","STEPS":"2"})");
+  room->run(0);
+  auto moves = withTag(room->transcript, "MOVE_GOTI");
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0]["TO_POSITION"], "2");
+  EXPECT_EQ(moves[0]["jump"], false);
+  EXPECT_EQ(moves[1]["TO_POSITION"], "23");
+  EXPECT_EQ(moves[1]["jump"], true);
 }
 
 TEST_F(SnakesRefereeTest, PracticeAgainstTheComputerBooksNoMoney) {
