@@ -58,7 +58,10 @@ ApiSettings ApiSettings::load(const std::string& path) {
 ApiSettings ApiSettings::current() {
     if (const auto& s = slot()) return *s;
     const engine::Settings& global = engine::Settings::global();
-    if (!global.has("api_base_url")) return load(engine::Settings::defaultFile());
+    if (!global.has("api_base_url")) {
+        static const ApiSettings fromDefaultFile = load(engine::Settings::defaultFile());
+        return fromDefaultFile;
+    }
     ApiSettings s;
     s.apiBaseUrl = global.get("api_base_url");
     s.secondApiBaseUrl = global.get("second_api_base_url");
