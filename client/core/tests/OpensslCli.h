@@ -1,5 +1,5 @@
-// Test helper: the preference cipher done by the openssl command, as an independent
-// implementation to check ours against.
+// Test helper: the preference cipher done by the openssl command (package "openssl"), as
+// an independent implementation to check ours against.
 #pragma once
 
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -58,29 +59,51 @@ inline std::string deriveKeyHex(const std::string& passPhrase, const std::string
     return hex;
 }
 
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string hexToBytes(const std::string& hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+inline std::string bytesToHex(const std::string& bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
 // The stored text for a value: Base64 of vector followed by DES-CBC ciphertext.
 inline std::string encipher(const std::string& passPhrase, const std::string& vectorHex,
                             const std::string& value) {
     Workspace ws;
     std::string key = deriveKeyHex(passPhrase, vectorHex);
     std::string plain = ws.file("plain", value);
-    std::string vector = ws.path("vector");
-    run("printf '%s' " + vectorHex + " | xxd -r -p > " + vector);
     std::string cipher = ws.path("cipher");
     run("openssl enc -des-cbc -provider legacy -provider default -K " + key + " -iv " + vectorHex +
         " -in " + plain + " -out " + cipher);
-    return trim(run("cat " + vector + " " + cipher + " | openssl base64 -A"));
+    std::string whole = ws.file("whole", hexToBytes(vectorHex) + readFile(cipher));
+    return trim(run("openssl base64 -A -in " + whole));
 }
 
 // The value of a stored text, deciphered with the pass phrase.
 inline std::string decipher(const std::string& passPhrase, const std::string& stored) {
     Workspace ws;
     std::string b64 = ws.file("stored", stored);
-    std::string whole = ws.path("whole");
-    run("openssl base64 -d -A -in " + b64 + " -out " + whole);
-    std::string vectorHex = trim(run("head -c 8 " + whole + " | xxd -p"));
-    std::string body = ws.path("body");
-    run("tail -c +9 " + whole + " > " + body);
+    std::string wholePath = ws.path("whole");
+    run("openssl base64 -d -A -in " + b64 + " -out " + wholePath);
+    std::string whole = readFile(wholePath);
+    if (whole.size() < 8) throw std::runtime_error("stored text shorter than the vector");
+    std::string vectorHex = bytesToHex(whole.substr(0, 8));
+    std::string body = ws.file("body", whole.substr(8));
     std::string key = deriveKeyHex(passPhrase, vectorHex);
     return run("openssl enc -d -des-cbc -provider legacy -provider default -K " + key + " -iv " +
                vectorHex + " -in " + body);
