@@ -16,10 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Two screens with an anchor object each, and the real pop-up template of the checkout.
-std::string assetsRoot() {
-    static const std::string root = [] {
-        fs::path dir = fs::temp_directory_path() / ("kelvora-toast-" + std::to_string(::getpid()));
+// Two screens with an anchor object each, and the real pop-up template of the checkout;
+// removed when the test program ends.
+struct ToastAssets {
+    fs::path dir = fs::temp_directory_path() / ("kelvora-toast-" + std::to_string(::getpid()));
+    ToastAssets() {
         fs::create_directories(dir / "scenes" / "_prefeb");
         for (const char* scene : {"LobiScene", "GameScene"}) {
             std::ofstream(dir / "scenes" / (std::string(scene) + ".json"))
@@ -27,9 +28,13 @@ std::string assetsRoot() {
         }
         fs::copy_file(fs::path(KELVORA_SOURCE_ROOT) / "assets/scenes/_prefeb/PopUp.json",
                       dir / "scenes/_prefeb/PopUp.json", fs::copy_options::overwrite_existing);
-        return dir.string();
-    }();
-    return root;
+    }
+    ~ToastAssets() { fs::remove_all(dir); }
+};
+
+std::string assetsRoot() {
+    static const ToastAssets assets;
+    return assets.dir.string();
 }
 
 class ToastTest : public ::testing::Test {
