@@ -1,0 +1,68 @@
+#include "roomlink.h"
+
+#include "LinkFixture.h"
+#include "Listener.h"
+
+namespace {
+
+using Recovery = LinkTest;
+
+TEST_F(Recovery, DropShowsThePanelAtTheNextCheckAndRetriesEveryEightSeconds) {
+    start("LudoLink");  // checks run at 0, 8, 16... seconds after the screen opened
+    fake->connectDone(0);
+    fake->connectDone(9);
+    deliver();
+    EXPECT_TRUE(h.controller<Listener>("Canvas").tempConnectionError);
+    EXPECT_FALSE(h.shown("ConnectionAbort")) << "not before the next check";
+    h.seconds(7);
+    EXPECT_TRUE(h.shown("ConnectionAbort"));
+    EXPECT_FALSE(h.shown("OpponentConnectionAbort"));
+    EXPECT_EQ(fake->callsOf("recover").size(), 1u);
+    h.seconds(8);
+    EXPECT_EQ(fake->callsOf("recover").size(), 2u);
+
+    fake->connectDone(8);
+    deliver();
+    EXPECT_EQ(hub.socket.back(), true);
+    EXPECT_TRUE(h.shown("ConnectionAbort")) << "hidden at the next check";
+    h.seconds(8);
+    EXPECT_FALSE(h.shown("ConnectionAbort"));
+    EXPECT_FALSE(h.controller<Listener>("Canvas").sessionExpiryPending());
+    h.seconds(200);
+    EXPECT_FALSE(h.shown("SessionExpire"));
+    EXPECT_EQ(fake->callsOf("recover").size(), 2u);
+}
+
+TEST_F(Recovery, LudoSessionExpiresTwoMinutesAfterThePanelShows) {
+    start("LudoLink");
+    fake->connectDone(9);
+    deliver();
+    h.seconds(7);
+    ASSERT_TRUE(h.shown("ConnectionAbort"));
+    h.seconds(119);
+    EXPECT_FALSE(h.shown("SessionExpire"));
+    h.seconds(2);
+    EXPECT_TRUE(h.shown("SessionExpire"));
+}
+
+TEST_F(Recovery, DropRecoveredBeforeTheCheckNeverShowsThePanel) {
+    start("LudoLink");
+    fake->connectDone(9);
+    deliver();
+    fake->connectDone(8);
+    deliver();
+    h.seconds(20);
+    EXPECT_FALSE(h.shown("ConnectionAbort"));
+    EXPECT_TRUE(fake->callsOf("recover").empty());
+}
+
+TEST_F(Recovery, SnakesHasNoSessionExpiry) {
+    start("SnakeLink");
+    fake->connectDone(9);
+    deliver();
+    h.seconds(140);
+    EXPECT_TRUE(h.shown("ConnectionAbort"));
+    EXPECT_GE(fake->callsOf("recover").size(), 17u);
+}
+
+}  // namespace
