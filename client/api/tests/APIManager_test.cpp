@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ApiControllers.h"
 #include "ApiTestWorld.h"
+#include "ControllerRegistry.h"
 #include "PopUpScript.h"
 
 using apitest::World;
@@ -244,4 +246,27 @@ TEST(APIManager, MessagePopUpShowsTheTextUntilClosed) {
 
 TEST(APIManager, RupeeText) {
     EXPECT_EQ(APIManager::getStringCoin("100000"), "\u20B91,00,000.00");
+}
+
+TEST(APIManager, ScreenDataOverlayAndPopUpAreBound) {
+    registerApiControllers(engine::ControllerRegistry::global());
+    engine::Preferences::shared().openInMemory();
+    engine::SceneHarness h;  // the shipped assets
+    engine::GameObject* channel = h.engine().instantiate("_session/APIManager");
+    ASSERT_NE(channel, nullptr);
+    h.frames(1);
+    APIManager* api = APIManager::getInstance();
+    ASSERT_NE(api, nullptr);
+    EXPECT_EQ(api->Loading, h.maybe("Loading"));
+    EXPECT_FALSE(h.shown("Loading"));
+    api->ShowLoading();
+    EXPECT_TRUE(h.shown("Loading"));
+    api->StopLoading();
+    EXPECT_FALSE(h.shown("Loading"));
+
+    api->ShowPopUp("Please enter a valid amount");
+    EXPECT_TRUE(h.shown("PopUp"));
+    EXPECT_EQ(h.text("msgText"), "Please enter a valid amount");
+    h.tap("Close");
+    EXPECT_FALSE(h.shown("PopUp"));
 }
