@@ -44,6 +44,7 @@ MatchSettings MatchSettings::fromJson(const nlohmann::json& j) {
   s.boostersPerPlayer = std::max(0, static_cast<int>(number(j, "boosters_per_player", s.boostersPerPlayer)));
   s.commissionPercent =
       std::clamp(static_cast<int>(number(j, "commission_percent", s.commissionPercent)), 0, 100);
+  s.seatSeconds = std::max(0.0, number(j, "seat_seconds", s.seatSeconds));
   s.bookingRetrySeconds = std::max(0.0, number(j, "booking_retry_seconds", s.bookingRetrySeconds));
   s.bookingAttempts = std::max(1, static_cast<int>(number(j, "booking_attempts", s.bookingAttempts)));
   if (j.contains("stakes") && j["stakes"].is_array()) {

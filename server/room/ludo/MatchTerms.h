@@ -26,6 +26,7 @@ struct MatchSettings {
   int commissionPercent = 10;
   std::vector<long long> stakes{50, 100, 250, 500, 1000, 2000};
   std::string matchLogPath;     // empty: "var/room/<game>-matches.log" (under the working folder)
+  double seatSeconds = 30;      // a full table frees seats of players silent this long
   double bookingRetrySeconds = 2;
   int bookingAttempts = 5;
 

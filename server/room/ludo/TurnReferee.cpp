@@ -89,7 +89,7 @@ TurnReferee::TurnReferee(RoomContext& ctx, std::string game, int maxSeats, int g
 TurnReferee::~TurnReferee() { cancelTimers(); }
 
 void TurnReferee::cancelTimers() {
-  for (TimerId* t : {&turnTimer_, &computerTimer_, &retryTimer_})
+  for (TimerId* t : {&turnTimer_, &computerTimer_, &retryTimer_, &seatTimer_})
     if (*t) ctx_.cancelTimer(std::exchange(*t, 0));
 }
 
@@ -141,6 +141,7 @@ void TurnReferee::onMemberJoined(const Account& account) {
     }
   }
   recolor();
+  tryStart();
 }
 
 void TurnReferee::onMemberLeft(std::string_view user, LeaveReason) {
@@ -227,9 +228,29 @@ void TurnReferee::onMessage(const ClientMessage& message) {
 
 void TurnReferee::tryStart() {
   if (phase_ != Phase::Waiting || retryTimer_) return;
-  if (humansSeated() < terms_->humanSeats) return;
-  for (const auto& p : players_)
-    if (!p.requested || p.cannotPay) return;
+  if (humansSeated() < terms_->humanSeats) {
+    if (seatTimer_) ctx_.cancelTimer(std::exchange(seatTimer_, 0));
+    return;
+  }
+  bool ready = std::all_of(players_.begin(), players_.end(),
+                           [](const Player& p) { return p.requested && !p.cannotPay; });
+  if (!ready) {
+    // A full table waits a little for every player to announce itself (and for a player who
+    // cannot pay to leave); then those seats are freed for others.
+    if (!seatTimer_ && settings_.seatSeconds > 0) {
+      seatTimer_ = ctx_.setTimer(std::chrono::milliseconds(static_cast<long long>(settings_.seatSeconds * 1000)),
+                                 [this] {
+                                   seatTimer_ = 0;
+                                   if (phase_ != Phase::Waiting) return;
+                                   std::vector<std::string> idle;
+                                   for (const auto& p : players_)
+                                     if (!p.computer && (!p.requested || p.cannotPay)) idle.push_back(p.id);
+                                   for (const auto& id : idle) ctx_.removeMember(id);
+                                 });
+    }
+    return;
+  }
+  if (seatTimer_) ctx_.cancelTimer(std::exchange(seatTimer_, 0));
   matchId_ = ctx_.newMatchId();
   ctx_.setJoinable(false);
   if (terms_->entryFee == 0) {
@@ -281,9 +302,11 @@ void TurnReferee::feesBooked() {
     beginMatch();
     return;
   }
-  // The match does not start: give back what was taken, under this attempt's match id.
+  // The match does not start: give back what was taken, under this attempt's match id. A fee
+  // whose booking never got an answer may still have been taken, so it is refunded too (a
+  // refund of nothing answers "NO_FEE" and books nothing).
   for (auto& p : players_) {
-    if (!p.feeTaken) continue;
+    if (p.cannotPay) continue;
     p.feeTaken = false;
     book("REFUND", {{"match_id", matchId_}, {"user_id", p.id}, {"amount", text(terms_->entryFee)}, {"game", game_}},
          [](const ApiReply&) {}, settings_.bookingAttempts);

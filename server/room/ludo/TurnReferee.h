@@ -153,6 +153,7 @@ class TurnReferee : public RoomGame {
   TimerId turnTimer_ = 0;
   TimerId computerTimer_ = 0;
   TimerId retryTimer_ = 0;
+  TimerId seatTimer_ = 0;
 };
 
 }  // namespace kelvora::room

@@ -326,6 +326,21 @@ TEST_F(LudoRefereeTest, APlayerWhoCannotPayIsToldThePriceAndNobodyPays) {
   EXPECT_EQ(room->ledger.balance["1"] + room->ledger.balance["3"], 2000 - 10);
 }
 
+TEST_F(LudoRefereeTest, ASilentSeatIsFreedForOthers) {
+  auto room = makeRoom(table(1, 50));
+  room->ledger.balance["1"] = room->ledger.balance["3"] = 1000;
+  ASSERT_TRUE(room->join(account("1"), true));
+  ASSERT_TRUE(room->join(account("2"), false));  // joins and never announces itself
+  EXPECT_FALSE(room->join(account("3"), true));
+  room->run(29);
+  EXPECT_EQ(room->members().size(), 2u);
+  room->run(31);
+  EXPECT_EQ(room->members(), std::vector<std::string>{"1"});
+  ASSERT_TRUE(room->join(account("3"), true));
+  ASSERT_TRUE(room->run());
+  EXPECT_EQ(withTag(room->transcript, "WINNER_PLAYER").size(), 1u);
+}
+
 TEST_F(LudoRefereeTest, TablesTheServerDoesNotPlay) {
   struct Case {
     const char* what;
