@@ -7,18 +7,36 @@
 
 #include "DESEncryption.h"
 #include "Preferences.h"
+#include "Settings.h"
 
 namespace {
 
-std::string& passPhrase() {
-    static std::string value;
-    return value;
+struct PassPhrase {
+    std::string value;
+    bool set = false;
+};
+
+PassPhrase& state() {
+    static PassPhrase phrase;
+    return phrase;
+}
+
+const std::string& passPhrase() {
+    PassPhrase& p = state();
+    if (!p.set) {
+        // Not handed over yet: take the loaded client settings, if any.
+        static std::string fromSettings;
+        fromSettings = engine::Settings::global().get("pref_pass_phrase");
+        return fromSettings;
+    }
+    return p.value;
 }
 
 }  // namespace
 
 void SecurePlayerPrefs::SetPassword(std::string_view phrase) {
-    passPhrase() = std::string(phrase);
+    state().value = std::string(phrase);
+    state().set = true;
 }
 
 const std::string& SecurePlayerPrefs::password() {

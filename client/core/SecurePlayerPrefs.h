@@ -6,11 +6,12 @@
 #include <string_view>
 
 // Process-wide static store over the engine's shared preferences. Its only state is the
-// pass phrase, which start-up sets from the settings ("pref_pass_phrase").
+// pass phrase, which start-up hands over from the settings ("pref_pass_phrase").
 class SecurePlayerPrefs {
   public:
-    // Sets the pass phrase every later read and write uses. Until it is set (or when it
-    // is set to "") texts are neither stored nor read.
+    // Sets the pass phrase every later read and write uses. Until it is set, the loaded
+    // client settings' "pref_pass_phrase" is used; with an empty pass phrase texts are
+    // neither stored nor read.
     static void SetPassword(std::string_view passPhrase);
     static const std::string& password();
 
