@@ -67,9 +67,9 @@ std::optional<User> Accounts::byId(int64_t id) {
 
 std::optional<User> Accounts::byIdentifier(Connection& conn, const std::string& mobileOrEmail) {
     if (mobileOrEmail.empty()) return std::nullopt;
-    Rows rows = conn.query(std::string("SELECT ") + kUserColumns +
-                               " FROM users u WHERE u.mobile = ? OR u.email = ?",
-                           {mobileOrEmail, lowerAscii(mobileOrEmail)});
+    Rows rows = conn.query(
+        std::string("SELECT ") + kUserColumns + " FROM users u WHERE u.mobile = ? OR u.email = ?",
+        {mobileOrEmail, lowerAscii(mobileOrEmail)});
     if (rows.empty()) return std::nullopt;
     return toUser(rows[0]);
 }
@@ -145,7 +145,8 @@ Reply Accounts::requestOtp(const common::Form& f) {
         auto conn = s_.db.acquire();
         auto user = byIdentifier(*conn, f.get("mobile"));
         if (!user)
-            return Reply::fail("NOT_FOUND", "No account uses this mobile number or e-mail address.");
+            return Reply::fail("NOT_FOUND",
+                               "No account uses this mobile number or e-mail address.");
         mobile = user->mobile;  // the code goes to the registered number, whatever was typed
         payload = std::to_string(user->id);
     } else {
@@ -217,7 +218,8 @@ Reply Accounts::createAccount(Connection& conn, const std::string& payload) {
     const std::string name = p.value("name", ""), email = p.value("email", ""),
                       mobile = p.value("mobile", ""), parentCode = p.value("parent_r_code", "");
     if (!conn.query("SELECT id FROM users WHERE mobile = ? OR email = ?", {mobile, email}).empty())
-        throw Refused{Reply::fail("EXIST", "This mobile number or e-mail address is already registered.")};
+        throw Refused{
+            Reply::fail("EXIST", "This mobile number or e-mail address is already registered.")};
     std::string parentId;
     if (!parentCode.empty()) {
         Rows parent = conn.query("SELECT id FROM users WHERE r_code = ?", {parentCode});
@@ -291,7 +293,8 @@ Reply Accounts::login(const common::Form& f) {
     s_.db.transact(true, [&](Connection& conn) {
         conn.query("UPDATE users SET failed_logins = 0, locked_until = 0 WHERE id = ?", {uid});
         conn.query(
-            "INSERT INTO sessions (token_hash, user_id, created_at, expires_at) VALUES (?, ?, ?, ?)",
+            "INSERT INTO sessions (token_hash, user_id, created_at, expires_at) VALUES (?, ?, ?, "
+            "?)",
             {sha256Hex(token), uid, std::to_string(now),
              std::to_string(now + limits.sessionDays * 86400)});
         conn.query("DELETE FROM sessions WHERE user_id = ? AND expires_at <= ?",
@@ -353,21 +356,27 @@ Reply Accounts::updateAccount(const User& user, const common::Form& f) {
         return s_.db.transact(true, [&](Connection& conn) -> Reply {
             if (!conn.query("SELECT id FROM users WHERE mobile = ?", {mobile}).empty())
                 return Reply::fail("EXIST", "This mobile number is already registered.");
-            conn.query("UPDATE users SET mobile = ? WHERE id = ?", {mobile, std::to_string(user.id)});
+            conn.query("UPDATE users SET mobile = ? WHERE id = ?",
+                       {mobile, std::to_string(user.id)});
             return Reply::ok("Your mobile number is saved.");
         });
     } catch (const DbError& e) {
-        if (e.uniqueViolation()) return Reply::fail("EXIST", "This mobile number is already registered.");
+        if (e.uniqueViolation())
+            return Reply::fail("EXIST", "This mobile number is already registered.");
         throw;
     }
 }
 
 Reply Accounts::userInfo(const User& u) {
     auto config = s_.service.current();
-    json user = {{"id", std::to_string(u.id)}, {"name", u.name},
-                 {"email", u.email},           {"image", u.image},
-                 {"r_code", u.rCode},          {"coin", std::to_string(u.coin)},
-                 {"facebook_id", u.facebookId}, {"mobile", u.mobile}};
+    json user = {{"id", std::to_string(u.id)},
+                 {"name", u.name},
+                 {"email", u.email},
+                 {"image", u.image},
+                 {"r_code", u.rCode},
+                 {"coin", std::to_string(u.coin)},
+                 {"facebook_id", u.facebookId},
+                 {"mobile", u.mobile}};
     json account = {{"name", u.accName},     {"number", u.accNumber}, {"ifsc", u.accIfsc},
                     {"mobile", u.accMobile}, {"upi_id", u.accUpi},    {"id", std::to_string(u.id)}};
     // The configuration blocks are rendered once per configuration, not per request.

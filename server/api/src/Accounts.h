@@ -12,7 +12,7 @@ namespace kelvora::api {
 
 // The account operations of the client API and session lookup for everything else.
 class Accounts {
-public:
+  public:
     explicit Accounts(Services& services);
 
     // The user of a session token, when the token is known and not expired.
@@ -30,12 +30,11 @@ public:
     // The session reply: the user record and the whole service configuration.
     Reply userInfo(const User& user);
 
-private:
+  private:
     // Why a sign-up record cannot become an account, or "" when it can.
     std::optional<Reply> checkSignUp(Connection& conn, const std::string& name,
                                      const std::string& email, const std::string& mobile,
-                                     const std::string& password,
-                                     const std::string& parentCode);
+                                     const std::string& password, const std::string& parentCode);
     std::optional<User> byIdentifier(Connection& conn, const std::string& mobileOrEmail);
     Reply createAccount(Connection& conn, const std::string& payload);
 

@@ -29,7 +29,8 @@ std::vector<std::string> auditLedger(Database& db) {
 namespace {
 
 std::optional<std::string> findUser(Connection& conn, const std::string& who) {
-    Rows rows = conn.query("SELECT id FROM users WHERE CAST(id AS TEXT) = ? OR mobile = ?", {who, who});
+    Rows rows =
+        conn.query("SELECT id FROM users WHERE CAST(id AS TEXT) = ? OR mobile = ?", {who, who});
     if (rows.empty()) return std::nullopt;
     return rows[0][0];
 }
@@ -55,8 +56,10 @@ int runAdmin(ApiServer& server, const std::vector<std::string>& args, std::ostre
             int kind = r[4] == "1" ? 1 : r[4] == "2" ? 2 : 3;
             out << "#" << r[0] << " user " << r[1] << " (" << r[2] << ") " << r[3] << " coins "
                 << kinds[kind] << ": ";
-            if (kind == 1) out << r[5] << " / " << r[6] << " / " << r[7];
-            else out << r[8];
+            if (kind == 1)
+                out << r[5] << " / " << r[6] << " / " << r[7];
+            else
+                out << r[8];
             out << " [" << states[std::stoi(r[9]) % 3] << "]";
             if (!r[10].empty()) out << " " << r[10];
             out << "\n";
@@ -77,7 +80,8 @@ int runAdmin(ApiServer& server, const std::vector<std::string>& args, std::ostre
             err << error << "\n";
             return 1;
         }
-        out << "payout " << *id << (cmd == "approve" ? " approved\n" : " rejected, coins returned\n");
+        out << "payout " << *id
+            << (cmd == "approve" ? " approved\n" : " rejected, coins returned\n");
         return 0;
     }
     if (cmd == "balance") {
@@ -88,13 +92,15 @@ int runAdmin(ApiServer& server, const std::vector<std::string>& args, std::ostre
             return 1;
         }
         Rows u = conn->query("SELECT name, mobile, coin FROM users WHERE id = ?", {*uid});
-        out << "user " << *uid << " " << u[0][0] << " (" << u[0][1] << "): " << u[0][2] << " coins\n";
+        out << "user " << *uid << " " << u[0][0] << " (" << u[0][1] << "): " << u[0][2]
+            << " coins\n";
         Rows rows = conn->query(
             "SELECT id, amount, kind, ref, balance_after FROM ledger WHERE user_id = ? "
             "ORDER BY id DESC LIMIT 20",
             {*uid});
         for (const Row& r : rows)
-            out << "  #" << r[0] << " " << r[2] << " " << r[1] << " (" << r[3] << ") -> " << r[4] << "\n";
+            out << "  #" << r[0] << " " << r[2] << " " << r[1] << " (" << r[3] << ") -> " << r[4]
+                << "\n";
         return 0;
     }
     if (cmd == "adjust") {
@@ -112,8 +118,8 @@ int runAdmin(ApiServer& server, const std::vector<std::string>& args, std::ostre
             auto found = findUser(conn, who);
             if (!found) return;
             uid = *found;
-            booked = Ledger::book(conn, std::stoll(uid), signedAmount, "ADMIN", randomHex(8), reason,
-                                  systemNow());
+            booked = Ledger::book(conn, std::stoll(uid), signedAmount, "ADMIN", randomHex(8),
+                                  reason, systemNow());
         });
         if (!booked) {
             err << "no such user\n";

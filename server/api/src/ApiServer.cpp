@@ -59,7 +59,9 @@ ApiServer::ApiServer(Options options) : options_(std::move(options)) {
     http_ = std::make_unique<HttpServer>(http, [this](const HttpRequest& r) { return route(r); });
 }
 
-ApiServer::~ApiServer() { stop(); }
+ApiServer::~ApiServer() {
+    stop();
+}
 
 void ApiServer::start() {
     http_->start();
@@ -70,7 +72,8 @@ void ApiServer::start() {
             for (int i = 0; i < 20 && watching_; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             std::string error = service_->refresh();
-            if (!error.empty()) std::clog << "service file refused, keeping the old one: " << error << std::endl;
+            if (!error.empty())
+                std::clog << "service file refused, keeping the old one: " << error << std::endl;
         }
     });
 }
@@ -81,9 +84,13 @@ void ApiServer::stop() {
     if (watcher_.joinable()) watcher_.join();
 }
 
-void ApiServer::wait() { http_->wait(); }
+void ApiServer::wait() {
+    http_->wait();
+}
 
-int ApiServer::port() const { return http_->port(); }
+int ApiServer::port() const {
+    return http_->port();
+}
 
 HttpResponse ApiServer::route(const HttpRequest& request) {
     std::string path = request.target, query;

@@ -18,7 +18,7 @@ namespace kelvora::api {
 
 // Owns every part of the server; start() begins listening.
 class ApiServer {
-public:
+  public:
     struct Options {
         Settings settings;
         std::string dataDir;  // holds the SQLite file and the OTP outbox
@@ -40,7 +40,7 @@ public:
     Database& database() { return *db_; }
     Wallet& wallet() { return *wallet_; }
 
-private:
+  private:
     Options options_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<ServiceConfigSource> service_;

@@ -30,39 +30,28 @@ ClientApi::ClientApi(Services& services, Accounts& accounts, Wallet& wallet, Mat
         // Signed out (recovery) or signed in (menu): the session only widens what is allowed.
         return accounts.newPassword(f, accounts.authenticate(f.get("token")));
     };
-    handlers_["USER_INFO"] = signedIn([&](const User& u, const common::Form&) {
-        return accounts.userInfo(u);
-    });
-    handlers_["UPDATE_ACCOUNT"] = signedIn([&](const User& u, const common::Form& f) {
-        return accounts.updateAccount(u, f);
-    });
-    handlers_["MAKE_PAYMENT_REQUEST"] = signedIn([&](const User& u, const common::Form& f) {
-        return wallet.makePaymentRequest(u, f);
-    });
-    handlers_["ACCOUNT"] = signedIn([&](const User& u, const common::Form& f) {
-        return wallet.requestPayout(u, f);
-    });
-    handlers_["PAYMENT_HISTORY"] = signedIn([&](const User& u, const common::Form&) {
-        return wallet.paymentHistory(u);
-    });
-    handlers_["REDEEM_HISTORY"] = signedIn([&](const User& u, const common::Form&) {
-        return wallet.redeemHistory(u);
-    });
-    handlers_["LUDO_HISTORY"] = signedIn([&](const User& u, const common::Form&) {
-        return matches.history(u, "ludo");
-    });
-    handlers_["SNAKE_HISTORY"] = signedIn([&](const User& u, const common::Form&) {
-        return matches.history(u, "snakes");
-    });
-    handlers_["REWARD_HISTORY"] = signedIn([&](const User& u, const common::Form&) {
-        return matches.rewardHistory(u);
-    });
-    handlers_["LEADER_BOARD"] = signedIn([&](const User&, const common::Form&) {
-        return matches.leaderBoard();
-    });
-    handlers_["TODAY_LEADER_BOARD_SCORE"] = signedIn([&](const User&, const common::Form&) {
-        return matches.todayLeaderBoard();
-    });
+    handlers_["USER_INFO"] =
+        signedIn([&](const User& u, const common::Form&) { return accounts.userInfo(u); });
+    handlers_["UPDATE_ACCOUNT"] = signedIn(
+        [&](const User& u, const common::Form& f) { return accounts.updateAccount(u, f); });
+    handlers_["MAKE_PAYMENT_REQUEST"] = signedIn(
+        [&](const User& u, const common::Form& f) { return wallet.makePaymentRequest(u, f); });
+    handlers_["ACCOUNT"] =
+        signedIn([&](const User& u, const common::Form& f) { return wallet.requestPayout(u, f); });
+    handlers_["PAYMENT_HISTORY"] =
+        signedIn([&](const User& u, const common::Form&) { return wallet.paymentHistory(u); });
+    handlers_["REDEEM_HISTORY"] =
+        signedIn([&](const User& u, const common::Form&) { return wallet.redeemHistory(u); });
+    handlers_["LUDO_HISTORY"] =
+        signedIn([&](const User& u, const common::Form&) { return matches.history(u, "ludo"); });
+    handlers_["SNAKE_HISTORY"] =
+        signedIn([&](const User& u, const common::Form&) { return matches.history(u, "snakes"); });
+    handlers_["REWARD_HISTORY"] =
+        signedIn([&](const User& u, const common::Form&) { return matches.rewardHistory(u); });
+    handlers_["LEADER_BOARD"] =
+        signedIn([&](const User&, const common::Form&) { return matches.leaderBoard(); });
+    handlers_["TODAY_LEADER_BOARD_SCORE"] =
+        signedIn([&](const User&, const common::Form&) { return matches.todayLeaderBoard(); });
     handlers_["COMPLAINT"] = signedIn([&](const User& u, const common::Form& f) {
         s_.db.transact(true, [&](Connection& conn) {
             conn.query(

@@ -15,11 +15,11 @@ namespace kelvora::api {
 
 // Dispatches a parsed form by its "TAG".
 class ClientApi {
-public:
+  public:
     ClientApi(Services& services, Accounts& accounts, Wallet& wallet, Matches& matches);
     Reply handle(const common::Form& form);
 
-private:
+  private:
     using Handler = std::function<Reply(const common::Form&)>;
     using UserHandler = std::function<Reply(const User&, const common::Form&)>;
     // Wraps a handler that needs a signed-in user; `idField` names the field that must carry

@@ -8,32 +8,32 @@ namespace kelvora::api {
 namespace {
 
 class SqliteDatabase : public Database {
-public:
+  public:
     SqliteDatabase(std::string path, std::string synchronous)
         : path_(std::move(path)), synchronous_(std::move(synchronous)) {}
     bool postgres() const override { return false; }
 
-protected:
+  protected:
     std::unique_ptr<Connection> connect() override {
         return std::make_unique<SqliteConnection>(path_, synchronous_);
     }
 
-private:
+  private:
     std::string path_;
     std::string synchronous_;
 };
 
 class PostgresDatabase : public Database {
-public:
+  public:
     explicit PostgresDatabase(std::string url) : url_(std::move(url)) {}
     bool postgres() const override { return true; }
 
-protected:
+  protected:
     std::unique_ptr<Connection> connect() override {
         return std::make_unique<PostgresConnection>(url_);
     }
 
-private:
+  private:
     std::string url_;
 };
 

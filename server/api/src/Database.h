@@ -19,13 +19,13 @@ using Params = std::vector<std::string>;
 // A failed statement. `retryable` marks lock, serialization and unique-key races that a fresh
 // attempt of the whole transaction may resolve.
 class DbError : public std::runtime_error {
-public:
+  public:
     DbError(const std::string& what, bool retryable, bool uniqueViolation = false)
         : std::runtime_error(what), retryable_(retryable), unique_(uniqueViolation) {}
     bool retryable() const { return retryable_; }
     bool uniqueViolation() const { return unique_; }
 
-private:
+  private:
     bool retryable_;
     bool unique_;
 };
@@ -33,7 +33,7 @@ private:
 // One database session, used by one thread at a time. SQL uses '?' placeholders in both
 // dialects; prepared statements are cached per connection.
 class Connection {
-public:
+  public:
     virtual ~Connection() = default;
     virtual Rows query(const std::string& sql, const Params& params = {}) = 0;
     // Starts a transaction; `write` takes the write lock up front where the engine needs that.
@@ -48,7 +48,7 @@ public:
 
 // A source of connections with a pool of idle ones.
 class Database {
-public:
+  public:
     // `where` is a postgresql:// URL or, for SQLite, the path of the database file.
     // `sqliteSynchronous` is the SQLite synchronous mode ("FULL" or "NORMAL").
     static std::unique_ptr<Database> open(const std::string& where,
@@ -59,7 +59,7 @@ public:
 
     // A pooled connection, returned to the pool when the lease ends.
     class Lease {
-    public:
+      public:
         Lease(Database& db, std::unique_ptr<Connection> conn) : db_(&db), conn_(std::move(conn)) {}
         Lease(Lease&& other) noexcept = default;
         Lease& operator=(Lease&&) = delete;
@@ -67,7 +67,7 @@ public:
         Connection& operator*() const { return *conn_; }
         Connection* operator->() const { return conn_.get(); }
 
-    private:
+      private:
         Database* db_;
         std::unique_ptr<Connection> conn_;
     };
@@ -77,10 +77,10 @@ public:
     template <typename F>
     auto transact(bool write, F&& work) -> decltype(work(std::declval<Connection&>()));
 
-protected:
+  protected:
     virtual std::unique_ptr<Connection> connect() = 0;
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };

@@ -1,15 +1,14 @@
 #include "HttpServer.h"
 
-#include <optional>
-#include <utility>
-
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kelvora::api {
@@ -22,22 +21,21 @@ using tcp = asio::ip::tcp;
 namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
-public:
+  public:
     Session(tcp::socket socket, const HttpServer::Handler& handler, const HttpServer::Options& o)
         : stream_(std::move(socket)), handler_(handler), options_(o) {}
 
     void run() { read(); }
 
-private:
+  private:
     void read() {
         parser_.emplace();
         parser_->header_limit(8192);
         parser_->body_limit(options_.maxBodyBytes);
         stream_.expires_after(std::chrono::seconds(options_.idleTimeoutSeconds));
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, size_t) {
-                             self->onRead(ec);
-                         });
+        http::async_read(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec) {
@@ -79,14 +77,15 @@ private:
         res->keep_alive(keepAlive);
         res->body() = std::move(body);
         res->prepare_payload();
-        http::async_write(stream_, *res,
-                          [self = shared_from_this(), res, keepAlive](beast::error_code ec, size_t) {
-                              if (ec || !keepAlive) {
-                                  self->close();
-                                  return;
-                              }
-                              self->read();
-                          });
+        http::async_write(
+            stream_, *res,
+            [self = shared_from_this(), res, keepAlive](beast::error_code ec, size_t) {
+                if (ec || !keepAlive) {
+                    self->close();
+                    return;
+                }
+                self->read();
+            });
     }
 
     void close() {
@@ -133,7 +132,9 @@ HttpServer::HttpServer(Options options, Handler handler) : impl_(std::make_uniqu
     impl_->handler = std::move(handler);
 }
 
-HttpServer::~HttpServer() { stop(); }
+HttpServer::~HttpServer() {
+    stop();
+}
 
 void HttpServer::start() {
     auto& i = *impl_;
@@ -173,6 +174,8 @@ void HttpServer::wait() {
     impl_->stopped.wait(lock, [&] { return !impl_->running; });
 }
 
-int HttpServer::port() const { return impl_->port; }
+int HttpServer::port() const {
+    return impl_->port;
+}
 
 }  // namespace kelvora::api

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>  // Boost 1.74 asio needs it before its own headers
 
 namespace kelvora::api {
 
@@ -25,7 +26,7 @@ struct HttpResponse {
 
 // Listens on one address; handlers run on the pool's threads and may block briefly.
 class HttpServer {
-public:
+  public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
     struct Options {
         std::string address = "127.0.0.1";
@@ -48,7 +49,7 @@ public:
     void wait();
     int port() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

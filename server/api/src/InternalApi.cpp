@@ -8,7 +8,9 @@ namespace kelvora::api {
 
 namespace {
 using json = nlohmann::ordered_json;
-bool validGame(const std::string& g) { return g == "ludo" || g == "snakes"; }
+bool validGame(const std::string& g) {
+    return g == "ludo" || g == "snakes";
+}
 }  // namespace
 
 InternalApi::InternalApi(Services& services, Accounts& accounts, Matches& matches)
@@ -39,9 +41,12 @@ Reply InternalApi::verifyToken(const common::Form& f) {
     if (!user) return Reply::fail("NOT_VALID", "Unknown or expired token.");
     auto [played, won] = matches_.stats(user->id, game);
     Reply r;
-    r.data = json{{"user_id", std::to_string(user->id)}, {"name", user->name},
-                  {"image", user->image},               {"coin", std::to_string(user->coin)},
-                  {"played", std::to_string(played)},   {"won", std::to_string(won)}};
+    r.data = json{{"user_id", std::to_string(user->id)},
+                  {"name", user->name},
+                  {"image", user->image},
+                  {"coin", std::to_string(user->coin)},
+                  {"played", std::to_string(played)},
+                  {"won", std::to_string(won)}};
     return r;
 }
 

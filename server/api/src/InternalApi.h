@@ -14,11 +14,11 @@ namespace kelvora::api {
 
 // Dispatches a parsed internal form by its "TAG".
 class InternalApi {
-public:
+  public:
     InternalApi(Services& services, Accounts& accounts, Matches& matches);
     Reply handle(const common::Form& form);
 
-private:
+  private:
     Reply verifyToken(const common::Form& form);
     // TAKE_FEE (negative), PAY_PRIZE, REFUND.
     Reply booking(const common::Form& form, const std::string& kind);

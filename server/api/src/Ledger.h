@@ -19,7 +19,7 @@ struct Booking {
 
 // Ledger operations; call them inside a write transaction.
 class Ledger {
-public:
+  public:
     // Adds `delta` (negative for a debit) to the user's balance and writes the ledger row.
     // (kind, ref, user) is unique: a repeat books nothing and returns the first booking.
     static Booking book(Connection& conn, int64_t userId, int64_t delta, const std::string& kind,

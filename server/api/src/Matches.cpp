@@ -9,7 +9,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-bool validGame(const std::string& g) { return g == "ludo" || g == "snakes"; }
+bool validGame(const std::string& g) {
+    return g == "ludo" || g == "snakes";
+}
 
 std::string text(const json& v) {
     if (v.is_string()) return v.get<std::string>();
@@ -38,7 +40,8 @@ Reply Matches::record(const common::Form& f) {
     std::vector<Player> players;
     try {
         json list = json::parse(f.get("players"));
-        if (!list.is_array() || list.empty() || list.size() > 4) throw std::runtime_error("players");
+        if (!list.is_array() || list.empty() || list.size() > 4)
+            throw std::runtime_error("players");
         std::set<std::string> seen;
         for (const auto& p : list) {
             auto id = parseWhole(text(p.at("user_id")));
@@ -67,7 +70,8 @@ Reply Matches::record(const common::Form& f) {
                 conn.query(
                     "INSERT INTO match_players (match_id, user_id, place, prize, game, created_at) "
                     "VALUES (?, ?, ?, ?, ?, ?)",
-                    {matchId, p.userId, std::to_string(p.place), std::to_string(p.prize), game, now});
+                    {matchId, p.userId, std::to_string(p.place), std::to_string(p.prize), game,
+                     now});
             }
             return Reply::ok("Recorded.");
         });
@@ -80,7 +84,8 @@ Reply Matches::history(const User& user, const std::string& game) {
     auto conn = s_.db.acquire();
     // One query for the user's recent matches with every player of each.
     Rows rows = conn->query(
-        "SELECT m.match_id, m.entry_fee, m.created_at, m.result, m.mode, p.user_id, p.place, u.name "
+        "SELECT m.match_id, m.entry_fee, m.created_at, m.result, m.mode, p.user_id, p.place, "
+        "u.name "
         "FROM matches m JOIN match_players p ON p.match_id = m.match_id "
         "JOIN users u ON u.id = p.user_id "
         "WHERE m.match_id IN (SELECT match_id FROM match_players WHERE user_id = ? AND game = ? "
@@ -124,9 +129,10 @@ Reply Matches::rewardHistory(const User& user) {
         std::string title = "Referral bonus";
         if (row[0] == "PAY_PRIZE")
             title = row[1] == "snakes" ? "Snakes & Ladders prize" : "Ludo prize";
-        r.data.push_back({{"title", title},
-                          {"date", formatTime(std::stoll(row[3]), s_.settings.timezoneOffsetMinutes)},
-                          {"prize", row[2]}});
+        r.data.push_back(
+            {{"title", title},
+             {"date", formatTime(std::stoll(row[3]), s_.settings.timezoneOffsetMinutes)},
+             {"prize", row[2]}});
     }
     return r;
 }
@@ -145,11 +151,12 @@ Reply Matches::leaderBoard() {
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         std::string date = formatTime(std::stoll(row[3]), s_.settings.timezoneOffsetMinutes);
-        r.data.push_back({{"name", row[0]},
-                          {"game_count", row[1]},
-                          {"win_amount", row[2]},
-                          {"prize", i < config->leaderBoardPrizes.size() ? config->leaderBoardPrizes[i] : "0"},
-                          {"date", date.substr(0, 10)}});
+        r.data.push_back(
+            {{"name", row[0]},
+             {"game_count", row[1]},
+             {"win_amount", row[2]},
+             {"prize", i < config->leaderBoardPrizes.size() ? config->leaderBoardPrizes[i] : "0"},
+             {"date", date.substr(0, 10)}});
     }
     return r;
 }
@@ -168,7 +175,8 @@ Reply Matches::todayLeaderBoard() {
     r.data = json::array();
     const std::string today = formatTime(start, offset).substr(0, 10);
     for (const Row& row : rows)
-        r.data.push_back({{"winner_name", row[0]}, {"total", row[1]}, {"winning", row[2]}, {"date", today}});
+        r.data.push_back(
+            {{"winner_name", row[0]}, {"total", row[1]}, {"winning", row[2]}, {"date", today}});
     return r;
 }
 

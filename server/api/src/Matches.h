@@ -11,7 +11,7 @@ namespace kelvora::api {
 
 // Match records and everything computed from them.
 class Matches {
-public:
+  public:
     explicit Matches(Services& services) : s_(services) {}
 
     // Stores a finished match once; a repeat of the same match id changes nothing.
@@ -24,7 +24,7 @@ public:
     // Finished matches of one game and how many of them the user won.
     std::pair<int64_t, int64_t> stats(int64_t userId, const std::string& game);
 
-private:
+  private:
     Services& s_;
 };
 

@@ -17,8 +17,8 @@ bool OutboxOtpSender::send(const std::string& mobile, const std::string& otp,
     out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     out.flush();
     // The local stand-in for an SMS gateway: the code is meant to be seen here.
-    std::clog << "otp sent to " << line["mobile"].dump(-1, ' ', false,
-                                                        nlohmann::json::error_handler_t::replace)
+    std::clog << "otp sent to "
+              << line["mobile"].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
               << " (" << type << "): " << otp << std::endl;
     return static_cast<bool>(out);
 }

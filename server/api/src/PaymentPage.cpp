@@ -9,12 +9,23 @@ std::string htmlEscape(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -46,16 +57,21 @@ HttpResponse PaymentPage::show(const std::string& query) {
     if (!order) return page(404, "Order not found", "<p>This payment order does not exist.</p>");
     const std::string amount = std::to_string(order->amount);
     if (order->status == 1)
-        return page(200, "Already paid", "<p class=\"amount\">&#8377; " + amount +
-                                             "</p><p>This order is paid. The coins are in your wallet.</p>");
+        return page(200, "Already paid",
+                    "<p class=\"amount\">&#8377; " + amount +
+                        "</p><p>This order is paid. The coins are in your wallet.</p>");
     if (order->status == 2)
-        return page(200, "Order cancelled", "<p>This order was cancelled. Nothing was charged.</p>");
+        return page(200, "Order cancelled",
+                    "<p>This order was cancelled. Nothing was charged.</p>");
     const std::string id = htmlEscape(order->id);
     return page(200, "Add cash",
                 "<p>Order <code>" + id + "</code></p><p class=\"amount\">&#8377; " + amount +
-                    "</p><p>" + amount + " coins will be added to your wallet.</p>"
+                    "</p><p>" + amount +
+                    " coins will be added to your wallet.</p>"
                     "<form method=\"post\" action=\"app_payment.php\">"
-                    "<input type=\"hidden\" name=\"order_id\" value=\"" + id + "\">"
+                    "<input type=\"hidden\" name=\"order_id\" value=\"" +
+                    id +
+                    "\">"
                     "<button class=\"pay\" name=\"action\" value=\"pay\">Pay</button>"
                     "<button class=\"cancel\" name=\"action\" value=\"cancel\">Cancel</button>"
                     "</form>");
@@ -73,7 +89,8 @@ HttpResponse PaymentPage::act(const std::string& body) {
             return page(200, "Payment successful",
                         "<p>The coins were added to your wallet. You can return to the app.</p>");
         case OrderOutcome::AlreadyPaid:
-            return page(200, "Already paid", "<p>This order was paid before; nothing was charged again.</p>");
+            return page(200, "Already paid",
+                        "<p>This order was paid before; nothing was charged again.</p>");
         case OrderOutcome::Cancelled:
             return page(200, "Order cancelled", "<p>Nothing was charged.</p>");
         case OrderOutcome::NotFound:

@@ -10,14 +10,14 @@ namespace kelvora::api {
 
 // Renders the page for GET and applies the chosen action for POST.
 class PaymentPage {
-public:
+  public:
     explicit PaymentPage(Wallet& wallet) : wallet_(wallet) {}
     // `query` is the text after '?' of a GET.
     HttpResponse show(const std::string& query);
     // `body` is the posted form (order_id, action = "pay" or "cancel").
     HttpResponse act(const std::string& body);
 
-private:
+  private:
     HttpResponse page(int status, const std::string& title, const std::string& content);
     Wallet& wallet_;
 };

@@ -83,7 +83,8 @@ const std::string& PostgresConnection::prepared(const std::string& sql) {
 Rows PostgresConnection::query(const std::string& sql, const Params& params) {
     return guarded(healthy_, [&] {
         const std::string& name = prepared(sql);
-        pqxx::result result = session_->work.exec_prepared(name, pqxx::prepare::make_dynamic_params(params));
+        pqxx::result result =
+            session_->work.exec_prepared(name, pqxx::prepare::make_dynamic_params(params));
         Rows rows;
         rows.reserve(result.size());
         for (const auto& r : result) {

@@ -11,7 +11,7 @@ namespace kelvora::api {
 
 // One PostgreSQL connection; '?' placeholders become $1, $2, ... when prepared.
 class PostgresConnection : public Connection {
-public:
+  public:
     explicit PostgresConnection(const std::string& url);
     ~PostgresConnection() override;
 
@@ -25,7 +25,7 @@ public:
     // Rewrites '?' outside quotes as numbered parameters.
     static std::string numberPlaceholders(const std::string& sql);
 
-private:
+  private:
     const std::string& prepared(const std::string& sql);
 
     struct Session;  // keeps libpqxx out of this header

@@ -151,7 +151,8 @@ CREATE TABLE IF NOT EXISTS challenges (
 
 void ensureSchema(Database& db) {
     std::string sql = kSchema;
-    const std::string id = db.postgres() ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
+    const std::string id =
+        db.postgres() ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
     for (size_t at; (at = sql.find("{ID}")) != std::string::npos;) sql.replace(at, 4, id);
     auto conn = db.acquire();
     if (db.postgres()) {

@@ -22,13 +22,13 @@ bool sameSecret(std::string_view a, std::string_view b);
 
 // Slow salted password hashes (Argon2id through crypto_pwhash_str).
 class PasswordHasher {
-public:
+  public:
     // `level` is "interactive" (default), "moderate" or "min" (fast, for tests only).
     explicit PasswordHasher(const std::string& level);
     std::string hash(std::string_view password) const;
     bool verify(std::string_view password, const std::string& stored) const;
 
-private:
+  private:
     unsigned long long ops_;
     size_t mem_;
 };

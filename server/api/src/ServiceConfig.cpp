@@ -14,7 +14,8 @@ using ordered = nlohmann::ordered_json;
 
 // Values the client reads as whole numbers must really be whole numbers.
 void requireInteger(const ordered& block, const char* blockName, const char* field) {
-    if (!block.contains(field)) throw std::runtime_error(std::string(blockName) + "." + field + " is missing");
+    if (!block.contains(field))
+        throw std::runtime_error(std::string(blockName) + "." + field + " is missing");
     const auto& v = block.at(field);
     if (v.is_number_integer()) return;
     if (v.is_string()) {
@@ -66,8 +67,8 @@ std::shared_ptr<const ServiceConfig> ServiceConfig::parse(const std::string& tex
 
     auto config = std::make_shared<ServiceConfig>();
     const auto& referral = gc.at("referral_coin_old_user");
-    config->referralCoins = referral.is_string() ? std::stoll(referral.get<std::string>())
-                                                 : referral.get<int64_t>();
+    config->referralCoins =
+        referral.is_string() ? std::stoll(referral.get<std::string>()) : referral.get<int64_t>();
     if (config->referralCoins < 0) throw std::runtime_error("referral_coin_old_user is negative");
     if (gc.contains("leaderBoard") && gc.at("leaderBoard").is_array()) {
         for (const auto& prize : gc.at("leaderBoard"))

@@ -26,14 +26,14 @@ struct ServiceConfig {
 
 // The live service configuration; re-reads the file when its modification time changes.
 class ServiceConfigSource {
-public:
+  public:
     explicit ServiceConfigSource(std::string path);
     std::shared_ptr<const ServiceConfig> current() const;
     // Re-reads the file if it changed; a bad file keeps the previous copy. Returns an error
     // text when the file was refused, "" otherwise.
     std::string refresh();
 
-private:
+  private:
     std::string path_;
     mutable std::mutex mutex_;
     std::shared_ptr<const ServiceConfig> config_;

@@ -3,9 +3,9 @@
 namespace kelvora::api {
 
 SqliteConnection::SqliteConnection(const std::string& path, const std::string& synchronous) {
-    int rc = sqlite3_open_v2(path.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string what = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -63,16 +63,21 @@ Rows SqliteConnection::query(const std::string& sql, const Params& params) {
         Row row(columns);
         for (int c = 0; c < columns; ++c) {
             const unsigned char* text = sqlite3_column_text(stmt, c);
-            if (text) row[c].assign(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, c));
+            if (text)
+                row[c].assign(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, c));
         }
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
-void SqliteConnection::begin(bool write) { query(write ? "BEGIN IMMEDIATE" : "BEGIN", {}); }
+void SqliteConnection::begin(bool write) {
+    query(write ? "BEGIN IMMEDIATE" : "BEGIN", {});
+}
 
-void SqliteConnection::commit() { query("COMMIT", {}); }
+void SqliteConnection::commit() {
+    query("COMMIT", {});
+}
 
 void SqliteConnection::rollback() {
     if (!sqlite3_get_autocommit(db_)) query("ROLLBACK", {});

@@ -12,7 +12,7 @@ namespace kelvora::api {
 
 // One SQLite handle; writers take the lock at BEGIN so that busy waits happen there.
 class SqliteConnection : public Connection {
-public:
+  public:
     SqliteConnection(const std::string& path, const std::string& synchronous);
     ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection&) = delete;
@@ -24,7 +24,7 @@ public:
     void rollback() override;
     void script(const std::string& sql) override;
 
-private:
+  private:
     sqlite3_stmt* statement(const std::string& sql);
     [[noreturn]] void fail(int code, const std::string& what);
 

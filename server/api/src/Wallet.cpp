@@ -93,7 +93,8 @@ Reply Wallet::requestPayout(const User& user, const common::Form& f) {
             return Reply::fail("INVALID", "Enter paytm registered 10 digit mobile number.");
     } else if (type == "3") {
         mobile = f.get("mobile");
-        if (mobile.empty() || tooLong(mobile)) return Reply::fail("INVALID", "Enter your UPI details.");
+        if (mobile.empty() || tooLong(mobile))
+            return Reply::fail("INVALID", "Enter your UPI details.");
     } else {
         return Reply::fail("INVALID", "Please choose how you want to be paid.");
     }
@@ -109,10 +110,12 @@ Reply Wallet::requestPayout(const User& user, const common::Form& f) {
             // The coins are held (debited) now and returned if the operator rejects the payout.
             Booking b = Ledger::book(conn, user.id, -*amount, "PAYOUT", created[0][0], "", now);
             if (!b.done)
-                throw Refused{Reply::fail("LOW_BALANCE", "You do not have enough coins to redeem.")};
+                throw Refused{
+                    Reply::fail("LOW_BALANCE", "You do not have enough coins to redeem.")};
             if (type == "1")
-                conn.query("UPDATE users SET acc_name = ?, acc_number = ?, acc_ifsc = ? WHERE id = ?",
-                           {name, number, ifsc, uid});
+                conn.query(
+                    "UPDATE users SET acc_name = ?, acc_number = ?, acc_ifsc = ? WHERE id = ?",
+                    {name, number, ifsc, uid});
             else if (type == "2")
                 conn.query("UPDATE users SET acc_mobile = ? WHERE id = ?", {mobile, uid});
             else
@@ -133,7 +136,8 @@ std::string Wallet::decidePayout(int64_t payoutId, bool approve, const std::stri
             "UPDATE payouts SET status = ?, remark = ?, decided_at = ? WHERE id = ? AND status = 0 "
             "RETURNING user_id, amount",
             {approve ? "1" : "2", remark, std::to_string(now), std::to_string(payoutId)});
-        if (rows.empty()) return "payout " + std::to_string(payoutId) + " is not waiting for review";
+        if (rows.empty())
+            return "payout " + std::to_string(payoutId) + " is not waiting for review";
         if (!approve)
             Ledger::book(conn, std::stoll(rows[0][0]), std::stoll(rows[0][1]), "PAYOUT_RETURN",
                          std::to_string(payoutId), remark, now);
@@ -150,10 +154,11 @@ Reply Wallet::paymentHistory(const User& user) {
     Reply r;
     r.data = json::array();
     for (const Row& row : rows)
-        r.data.push_back({{"request_id", row[0]},
-                          {"payed_amount", row[1]},
-                          {"payment_date", formatTime(std::stoll(row[2]), s_.settings.timezoneOffsetMinutes)},
-                          {"status", row[3]}});
+        r.data.push_back(
+            {{"request_id", row[0]},
+             {"payed_amount", row[1]},
+             {"payment_date", formatTime(std::stoll(row[2]), s_.settings.timezoneOffsetMinutes)},
+             {"status", row[3]}});
     return r;
 }
 
@@ -166,12 +171,13 @@ Reply Wallet::redeemHistory(const User& user) {
     Reply r;
     r.data = json::array();
     for (const Row& row : rows)
-        r.data.push_back({{"id", row[0]},
-                          {"amount", row[1]},
-                          {"date", formatTime(std::stoll(row[2]), s_.settings.timezoneOffsetMinutes)},
-                          {"status", row[3]},
-                          {"remark", row[4]},
-                          {"transfer_type", row[5]}});
+        r.data.push_back(
+            {{"id", row[0]},
+             {"amount", row[1]},
+             {"date", formatTime(std::stoll(row[2]), s_.settings.timezoneOffsetMinutes)},
+             {"status", row[3]},
+             {"remark", row[4]},
+             {"transfer_type", row[5]}});
     return r;
 }
 

@@ -22,7 +22,7 @@ struct Order {
 
 // The wallet operations of the client API, the payment page and the operator.
 class Wallet {
-public:
+  public:
     explicit Wallet(Services& services) : s_(services) {}
 
     Reply makePaymentRequest(const User& user, const common::Form& form);
@@ -38,7 +38,7 @@ public:
     // Operator decisions on a held payout; rejecting returns the coins. Returns "" or an error.
     std::string decidePayout(int64_t payoutId, bool approve, const std::string& remark);
 
-private:
+  private:
     Services& s_;
 };
 

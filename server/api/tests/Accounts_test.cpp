@@ -9,7 +9,7 @@ using namespace kelvora::api::test;
 namespace {
 
 class AccountsApi : public BackendTest {
-protected:
+  protected:
     Json askOtp(const std::string& mobile, const std::string& type, const Json& data = Json()) {
         return server->call("OTP", {{"mobile", mobile},
                                     {"type", type},
@@ -19,10 +19,12 @@ protected:
     }
     static Json record(const std::string& mobile, const std::string& email,
                        const std::string& name = "Asha") {
-        return {{"name", name},     {"email", email},         {"mobile", mobile},
-                {"password", "secret-1"}, {"parent_r_code", ""}, {"image", "AVTAR-1"},
-                {"key", "k"},       {"gameVersion", "1.0"},   {"fcm", ""},
-                {"device", "d"},    {"user_type", "0"}};
+        return {{"name", name},        {"email", email},
+                {"mobile", mobile},    {"password", "secret-1"},
+                {"parent_r_code", ""}, {"image", "AVTAR-1"},
+                {"key", "k"},          {"gameVersion", "1.0"},
+                {"fcm", ""},           {"device", "d"},
+                {"user_type", "0"}};
     }
 };
 
@@ -31,7 +33,8 @@ TEST_P(AccountsApi, SignUpVerifyLoginAndSessionReply) {
     Json info = server->call("USER_INFO", {{"token", u.token}}, u.token);
     ASSERT_EQ(info["status"], "OK") << info.dump();
     const Json& data = info["data"];
-    for (const char* block : {"game_constrains", "user", "game_info", "LUDO_DATA", "SNAKE_DATA", "account"})
+    for (const char* block :
+         {"game_constrains", "user", "game_info", "LUDO_DATA", "SNAKE_DATA", "account"})
         EXPECT_TRUE(data.contains(block)) << block;
     const Json& user = data["user"];
     EXPECT_EQ(user["id"], u.id);
@@ -71,8 +74,11 @@ TEST_P(AccountsApi, UserExistRefusesTakenNumberOrAddressAndBadInput) {
         {"9000000003", "new@example.in", "secret-1", "NOSUCHCODE", "INVALID"},
     };
     for (const Case& c : cases) {
-        Json r = server->call("USER_EXIST", {{"name", "N"}, {"email", c.email}, {"mobile", c.mobile},
-                                             {"password", c.password}, {"parent_r_code", c.code},
+        Json r = server->call("USER_EXIST", {{"name", "N"},
+                                             {"email", c.email},
+                                             {"mobile", c.mobile},
+                                             {"password", c.password},
+                                             {"parent_r_code", c.code},
                                              {"image", "AVTAR-0"}});
         EXPECT_EQ(r["status"], c.status) << c.mobile << " " << c.email << " " << r.dump();
         EXPECT_FALSE(r["message"].get<std::string>().empty());
@@ -86,7 +92,8 @@ TEST_P(AccountsApi, WrongCodesAreLimitedAndCodesAreSingleUse) {
     std::string wrong = code == "000000" ? "111111" : "000000";
     const int64_t limit = server->settings().limits.otpMaxAttempts;
     for (int i = 0; i < limit; ++i)
-        EXPECT_EQ(server->call("VERIFY_OTP", {{"record", id}, {"otp", wrong}})["status"], "INVALID");
+        EXPECT_EQ(server->call("VERIFY_OTP", {{"record", id}, {"otp", wrong}})["status"],
+                  "INVALID");
     // Even the right code is refused once the attempts are used up.
     EXPECT_EQ(server->call("VERIFY_OTP", {{"record", id}, {"otp", code}})["status"], "TOO_MANY");
 
@@ -94,7 +101,8 @@ TEST_P(AccountsApi, WrongCodesAreLimitedAndCodesAreSingleUse) {
     std::string id2 = again["data"][0], code2 = server->lastOtp("9000000010");
     EXPECT_EQ(server->call("VERIFY_OTP", {{"record", id2}, {"otp", code2}})["status"], "OK");
     EXPECT_EQ(server->call("VERIFY_OTP", {{"record", id2}, {"otp", code2}})["status"], "EXPIRED");
-    EXPECT_EQ(server->call("VERIFY_OTP", {{"record", "unknown"}, {"otp", code2}})["status"], "INVALID");
+    EXPECT_EQ(server->call("VERIFY_OTP", {{"record", "unknown"}, {"otp", code2}})["status"],
+              "INVALID");
     EXPECT_EQ(server->call("VERIFY_OTP", {{"record", ""}, {"otp", ""}})["status"], "INVALID");
 }
 
@@ -102,8 +110,9 @@ TEST_P(AccountsApi, CodesExpireAndANewCodeReplacesTheOld) {
     Json first = askOtp("9000000011", "SIGN_UP", record("9000000011", "a11@example.in"));
     std::string oldCode = server->lastOtp("9000000011");
     Json second = askOtp("9000000011", "SIGN_UP", record("9000000011", "a11@example.in"));
-    EXPECT_EQ(server->call("VERIFY_OTP", {{"record", first["data"][0]}, {"otp", oldCode}})["status"],
-              "EXPIRED");
+    EXPECT_EQ(
+        server->call("VERIFY_OTP", {{"record", first["data"][0]}, {"otp", oldCode}})["status"],
+        "EXPIRED");
     server->advanceClock(server->settings().limits.otpTtlSeconds + 1);
     EXPECT_EQ(server->call("VERIFY_OTP", {{"record", second["data"][0]},
                                           {"otp", server->lastOtp("9000000011")}})["status"],
@@ -112,25 +121,32 @@ TEST_P(AccountsApi, CodesExpireAndANewCodeReplacesTheOld) {
 
 TEST_P(AccountsApi, OtpRequestsAreCheckedAndRateLimited) {
     // The sign-up record must be for the number the code goes to.
-    EXPECT_EQ(askOtp("9000000012", "SIGN_UP", record("9000000099", "a12@example.in"))["status"], "INVALID");
+    EXPECT_EQ(askOtp("9000000012", "SIGN_UP", record("9000000099", "a12@example.in"))["status"],
+              "INVALID");
     EXPECT_EQ(askOtp("9000000012", "SIGN_UP")["status"], "INVALID");
     EXPECT_EQ(askOtp("9000000012", "SOMETHING")["status"], "INVALID");
     EXPECT_EQ(askOtp("9000000012", "FORGET_PASSWORD")["status"], "NOT_FOUND");
     const int64_t perHour = server->settings().limits.otpPerMobilePerHour;
     for (int i = 0; i < perHour; ++i)
-        ASSERT_EQ(askOtp("9000000012", "SIGN_UP", record("9000000012", "a12@example.in"))["status"], "OK");
-    EXPECT_EQ(askOtp("9000000012", "SIGN_UP", record("9000000012", "a12@example.in"))["status"], "TOO_MANY");
+        ASSERT_EQ(askOtp("9000000012", "SIGN_UP", record("9000000012", "a12@example.in"))["status"],
+                  "OK");
+    EXPECT_EQ(askOtp("9000000012", "SIGN_UP", record("9000000012", "a12@example.in"))["status"],
+              "TOO_MANY");
 }
 
 TEST_P(AccountsApi, LoginRefusesWrongPasswordsAndLocksAfterTooMany) {
     TestUser u = server->signUp("9000000020");
-    EXPECT_EQ(server->call("LOGIN", {{"email", "9000000099"}, {"password", u.password}})["status"], "INVALID");
+    EXPECT_EQ(server->call("LOGIN", {{"email", "9000000099"}, {"password", u.password}})["status"],
+              "INVALID");
     // The e-mail address works as the login name too.
-    EXPECT_EQ(server->call("LOGIN", {{"email", u.email}, {"password", u.password}})["status"], "OK");
+    EXPECT_EQ(server->call("LOGIN", {{"email", u.email}, {"password", u.password}})["status"],
+              "OK");
     const int64_t limit = server->settings().limits.loginMaxFailures;
     for (int i = 0; i < limit; ++i)
-        EXPECT_EQ(server->call("LOGIN", {{"email", u.mobile}, {"password", "wrong"}})["status"], "INVALID");
-    EXPECT_EQ(server->call("LOGIN", {{"email", u.mobile}, {"password", u.password}})["status"], "LOCKED");
+        EXPECT_EQ(server->call("LOGIN", {{"email", u.mobile}, {"password", "wrong"}})["status"],
+                  "INVALID");
+    EXPECT_EQ(server->call("LOGIN", {{"email", u.mobile}, {"password", u.password}})["status"],
+              "LOCKED");
     server->advanceClock(server->settings().limits.loginLockSeconds + 1);
     Json ok = server->call("LOGIN", {{"email", u.mobile}, {"password", u.password}});
     EXPECT_EQ(ok["status"], "OK");
@@ -140,7 +156,8 @@ TEST_P(AccountsApi, LoginRefusesWrongPasswordsAndLocksAfterTooMany) {
 TEST_P(AccountsApi, SessionsAreCheckedOnEveryOperation) {
     TestUser u = server->signUp("9000000021");
     for (const char* token : {"", "not-a-token", "0123456789abcdef"})
-        EXPECT_EQ(server->call("USER_INFO", {{"token", token}}, token)["status"], "NOT_VALID") << token;
+        EXPECT_EQ(server->call("USER_INFO", {{"token", token}}, token)["status"], "NOT_VALID")
+            << token;
     server->advanceClock(server->settings().limits.sessionDays * 86400 + 1);
     EXPECT_EQ(server->call("USER_INFO", {{"token", u.token}}, u.token)["status"], "NOT_VALID");
 }
@@ -153,17 +170,26 @@ TEST_P(AccountsApi, RecoveryNeedsAVerifiedCodeWhichWorksOnce) {
     EXPECT_EQ(server->call("FORGET", {{"email", "9000000099"}})["status"], "NOT_FOUND");
     ASSERT_EQ(server->call("FORGET", {{"email", u.email}})["status"], "OK");
     // Recovery by e-mail: the code still goes to the registered number.
-    Json otp = server->call("OTP", {{"mobile", u.email}, {"type", "FORGET_PASSWORD"},
-                                    {"description", "Forget Password"}, {"paytm", ""}, {"data", ""}});
+    Json otp = server->call("OTP", {{"mobile", u.email},
+                                    {"type", "FORGET_PASSWORD"},
+                                    {"description", "Forget Password"},
+                                    {"paytm", ""},
+                                    {"data", ""}});
     ASSERT_EQ(otp["status"], "OK");
     std::string code = server->lastOtp(u.mobile);
     ASSERT_FALSE(code.empty());
-    ASSERT_EQ(server->call("VERIFY_OTP", {{"record", otp["data"][0]}, {"otp", code}})["status"], "OK");
-    EXPECT_EQ(server->call("NEW_PASSWORD", {{"mobile", u.email}, {"password", "new-secret"}})["status"], "OK");
-    EXPECT_EQ(server->call("NEW_PASSWORD", {{"mobile", u.email}, {"password", "other-secret"}})["status"],
-              "NOT_ALLOWED");
-    EXPECT_EQ(server->call("LOGIN", {{"email", u.mobile}, {"password", u.password}})["status"], "INVALID");
-    EXPECT_EQ(server->call("LOGIN", {{"email", u.mobile}, {"password", "new-secret"}})["status"], "OK");
+    ASSERT_EQ(server->call("VERIFY_OTP", {{"record", otp["data"][0]}, {"otp", code}})["status"],
+              "OK");
+    EXPECT_EQ(
+        server->call("NEW_PASSWORD", {{"mobile", u.email}, {"password", "new-secret"}})["status"],
+        "OK");
+    EXPECT_EQ(
+        server->call("NEW_PASSWORD", {{"mobile", u.email}, {"password", "other-secret"}})["status"],
+        "NOT_ALLOWED");
+    EXPECT_EQ(server->call("LOGIN", {{"email", u.mobile}, {"password", u.password}})["status"],
+              "INVALID");
+    EXPECT_EQ(server->call("LOGIN", {{"email", u.mobile}, {"password", "new-secret"}})["status"],
+              "OK");
     // The change ended the old session.
     EXPECT_EQ(server->call("USER_INFO", {{"token", u.token}}, u.token)["status"], "NOT_VALID");
 }
@@ -171,27 +197,38 @@ TEST_P(AccountsApi, RecoveryNeedsAVerifiedCodeWhichWorksOnce) {
 TEST_P(AccountsApi, SignedInUserChangesOnlyTheirOwnPassword) {
     TestUser a = server->signUp("9000000031");
     TestUser b = server->signUp("9000000032");
-    EXPECT_EQ(server->call("NEW_PASSWORD", {{"mobile", b.mobile}, {"password", "hijacked"}}, a.token)["status"],
+    EXPECT_EQ(server->call("NEW_PASSWORD", {{"mobile", b.mobile}, {"password", "hijacked"}},
+                           a.token)["status"],
               "NOT_ALLOWED");
-    EXPECT_EQ(server->call("NEW_PASSWORD", {{"mobile", a.mobile}, {"password", "changed-1"}}, a.token)["status"],
+    EXPECT_EQ(server->call("NEW_PASSWORD", {{"mobile", a.mobile}, {"password", "changed-1"}},
+                           a.token)["status"],
               "OK");
-    EXPECT_EQ(server->call("LOGIN", {{"email", b.mobile}, {"password", b.password}})["status"], "OK");
+    EXPECT_EQ(server->call("LOGIN", {{"email", b.mobile}, {"password", b.password}})["status"],
+              "OK");
 }
 
 TEST_P(AccountsApi, UpdateAccountChangesTheNumberWhenFree) {
     TestUser a = server->signUp("9000000040");
     TestUser b = server->signUp("9000000041");
-    EXPECT_EQ(server->call("UPDATE_ACCOUNT", {{"user_id", a.id}, {"mobile", b.mobile}}, a.token)["status"], "EXIST");
-    EXPECT_EQ(server->call("UPDATE_ACCOUNT", {{"user_id", a.id}, {"mobile", "12345"}}, a.token)["status"], "INVALID");
-    EXPECT_EQ(server->call("UPDATE_ACCOUNT", {{"user_id", a.id}, {"mobile", "9000000049"}}, a.token)["status"], "OK");
-    EXPECT_EQ(server->call("LOGIN", {{"email", "9000000049"}, {"password", a.password}})["status"], "OK");
+    EXPECT_EQ(server->call("UPDATE_ACCOUNT", {{"user_id", a.id}, {"mobile", b.mobile}},
+                           a.token)["status"],
+              "EXIST");
+    EXPECT_EQ(
+        server->call("UPDATE_ACCOUNT", {{"user_id", a.id}, {"mobile", "12345"}}, a.token)["status"],
+        "INVALID");
+    EXPECT_EQ(server->call("UPDATE_ACCOUNT", {{"user_id", a.id}, {"mobile", "9000000049"}},
+                           a.token)["status"],
+              "OK");
+    EXPECT_EQ(server->call("LOGIN", {{"email", "9000000049"}, {"password", a.password}})["status"],
+              "OK");
 }
 
 TEST_P(AccountsApi, ReferralCreditsTheReferrerOnceInTheLedger) {
     TestUser parent = server->signUp("9000000050");
     Json info = server->call("USER_INFO", {{"token", parent.token}}, parent.token);
     std::string code = info["data"]["user"]["r_code"];
-    int64_t coins = std::stoll(info["data"]["game_constrains"]["referral_coin_old_user"].get<std::string>());
+    int64_t coins =
+        std::stoll(info["data"]["game_constrains"]["referral_coin_old_user"].get<std::string>());
     server->signUp("9000000051", code);
     server->signUp("9000000052", code);
     EXPECT_EQ(server->balance(parent), 2 * coins);
@@ -206,10 +243,16 @@ TEST_P(AccountsApi, HostileTextIsStoredAsText) {
     TestUser u = server->signUp("9000000060", "", name);
     Json info = server->call("USER_INFO", {{"token", u.token}}, u.token);
     EXPECT_EQ(info["data"]["user"]["name"], name);
-    Json complaint = server->call("COMPLAINT", {{"subject", "' OR 1=1 --"}, {"text", "\xff\xfe broken"},
-                                                {"email", u.email}, {"user_id", u.id}}, u.token);
+    Json complaint = server->call("COMPLAINT",
+                                  {{"subject", "' OR 1=1 --"},
+                                   {"text", "\xff\xfe broken"},
+                                   {"email", u.email},
+                                   {"user_id", u.id}},
+                                  u.token);
     EXPECT_EQ(complaint["status"], "OK");
-    EXPECT_EQ(server->call("LOGIN", {{"email", "' OR '1'='1"}, {"password", "' OR '1'='1"}})["status"], "INVALID");
+    EXPECT_EQ(
+        server->call("LOGIN", {{"email", "' OR '1'='1"}, {"password", "' OR '1'='1"}})["status"],
+        "INVALID");
     EXPECT_EQ(server->call("USER_INFO", {{"token", u.token}}, u.token)["status"], "OK");
 }
 

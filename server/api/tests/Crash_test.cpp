@@ -1,8 +1,7 @@
 // The server process killed with SIGKILL during a burst of payments and fee bookings: after a
 // restart every answered booking is there, retries book nothing twice, and the ledger adds up.
-#include "ApiServer.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +13,8 @@
 #include <set>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "Admin.h"
+#include "ApiServer.h"
 #include "TestServer.h"
 
 using namespace kelvora::api;
@@ -26,7 +24,8 @@ namespace {
 
 int freePort() {
     // Binding port 0 through a throwaway server finds a free one.
-    HttpServer probe({"127.0.0.1", 0, 1, 1024, 5}, [](const HttpRequest&) { return HttpResponse{}; });
+    HttpServer probe({"127.0.0.1", 0, 1, 1024, 5},
+                     [](const HttpRequest&) { return HttpResponse{}; });
     probe.start();
     int port = probe.port();
     probe.stop();
@@ -35,7 +34,7 @@ int freePort() {
 
 // The real executable in its own process, so that it can be killed mid-write.
 class ServerProcess {
-public:
+  public:
     ServerProcess(const std::string& config, const std::string& data, int port) {
         pid_ = fork();
         if (pid_ == 0) {
@@ -48,9 +47,12 @@ public:
             _exit(127);
         }
         const std::string health = "http://127.0.0.1:" + std::to_string(port) + "/health";
-        for (int i = 0; i < 200 && httpGet(health).status != 200; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        for (int i = 0; i < 400 && !up_; ++i) {
+            up_ = httpGet(health).status == 200;
+            if (!up_) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
     }
+    bool up() const { return up_; }
     void kill9() {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
@@ -65,8 +67,9 @@ public:
         }
     }
 
-private:
+  private:
     pid_t pid_ = -1;
+    bool up_ = false;
 };
 
 TEST(Crash, KilledDuringPaymentsLosesNothingCommittedAndBooksNothingTwice) {
@@ -74,7 +77,8 @@ TEST(Crash, KilledDuringPaymentsLosesNothingCommittedAndBooksNothingTwice) {
     const std::string root = KELVORA_SOURCE_ROOT;
     std::filesystem::copy_file(root + "/config/keys.json", dir.path() + "/keys.json");
     std::filesystem::copy_file(root + "/config/service.json", dir.path() + "/service.json");
-    nlohmann::json settings = nlohmann::json::parse(std::ifstream(root + "/config/api-server.json"));
+    nlohmann::json settings =
+        nlohmann::json::parse(std::ifstream(root + "/config/api-server.json"));
     settings["password_hash"] = "min";
     std::ofstream(dir.path() + "/api-server.json") << settings.dump();
     const std::string config = dir.path() + "/api-server.json", data = dir.path() + "/data";
@@ -84,33 +88,45 @@ TEST(Crash, KilledDuringPaymentsLosesNothingCommittedAndBooksNothingTwice) {
     ApiClient client(base, parsed, data + "/otp-outbox.jsonl");
 
     auto server = std::make_unique<ServerProcess>(config, data, port);
+    ASSERT_TRUE(server->up()) << KELVORA_API_BINARY << " did not start";
     std::vector<TestUser> users;
     for (int i = 0; i < 4; ++i) users.push_back(client.signUp("95000000" + std::to_string(10 + i)));
     for (const auto& u : users) client.buyCoins(u, 1000);
 
     std::mutex mutex;
-    std::vector<std::pair<std::string, std::string>> orders;     // (order id, user id) attempted
-    std::set<std::string> paidAnswered;                           // orders whose page said paid
-    std::vector<Fields> fees;                                     // fee bookings attempted
-    std::set<std::string> feesAnswered;                           // match ids answered OK
+    std::vector<std::pair<std::string, std::string>> orders;  // (order id, user id) attempted
+    std::set<std::string> paidAnswered;                       // orders whose page said paid
+    std::vector<Fields> fees;                                 // fee bookings attempted
+    std::set<std::string> feesAnswered;                       // match ids answered OK
     std::atomic<bool> stop{false};
     std::vector<std::thread> burst;
     for (int t = 0; t < 8; ++t) {
         burst.emplace_back([&, t] {
             const TestUser& u = users[t % users.size()];
             for (int i = 0; !stop && i < 2000; ++i) {
-                Json order = client.call("MAKE_PAYMENT_REQUEST", {{"user_id", u.id}, {"coin", "10"}}, u.token);
+                Json order = client.call("MAKE_PAYMENT_REQUEST",
+                                         {{"user_id", u.id}, {"coin", "10"}}, u.token);
                 if (order["status"] != "OK") break;
                 std::string id = order["data"]["order_id"];
-                { std::lock_guard lock(mutex); orders.emplace_back(id, u.id); }
-                HttpAnswer paid = httpPost(base + "/app/vp3.4/app_payment.php", "order_id=" + id + "&action=pay");
-                if (paid.status == 200 && paid.body.find("Payment successful") != std::string::npos) {
+                {
+                    std::lock_guard lock(mutex);
+                    orders.emplace_back(id, u.id);
+                }
+                HttpAnswer paid =
+                    httpPost(base + "/app/vp3.4/app_payment.php", "order_id=" + id + "&action=pay");
+                if (paid.status == 200 &&
+                    paid.body.find("Payment successful") != std::string::npos) {
                     std::lock_guard lock(mutex);
                     paidAnswered.insert(id);
                 }
                 Fields fee = {{"match_id", "crash-" + std::to_string(t) + "-" + std::to_string(i)},
-                              {"user_id", u.id}, {"amount", "3"}, {"game", "ludo"}};
-                { std::lock_guard lock(mutex); fees.push_back(fee); }
+                              {"user_id", u.id},
+                              {"amount", "3"},
+                              {"game", "ludo"}};
+                {
+                    std::lock_guard lock(mutex);
+                    fees.push_back(fee);
+                }
                 if (client.internal("TAKE_FEE", fee)["status"] == "OK") {
                     std::lock_guard lock(mutex);
                     feesAnswered.insert(fee[0].second);
@@ -125,15 +141,21 @@ TEST(Crash, KilledDuringPaymentsLosesNothingCommittedAndBooksNothingTwice) {
     ASSERT_GT(paidAnswered.size(), 10u) << "the burst was too short to mean anything";
 
     server = std::make_unique<ServerProcess>(config, data, port);
+    ASSERT_TRUE(server->up()) << "no restart after the kill";
     auto db = Database::open(data + "/kelvora.db");
     auto conn = db->acquire();
-    auto count = [&](const std::string& sql, const Params& p) { return std::stoll(conn->query(sql, p)[0][0]); };
+    auto count = [&](const std::string& sql, const Params& p) {
+        return std::stoll(conn->query(sql, p)[0][0]);
+    };
     for (const auto& id : paidAnswered) {
         EXPECT_EQ(count("SELECT COUNT(*) FROM orders WHERE id = ? AND status = 1", {id}), 1) << id;
-        EXPECT_EQ(count("SELECT COUNT(*) FROM ledger WHERE kind = 'PAYMENT' AND ref = ?", {id}), 1) << id;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ledger WHERE kind = 'PAYMENT' AND ref = ?", {id}), 1)
+            << id;
     }
     for (const auto& match : feesAnswered)
-        EXPECT_EQ(count("SELECT COUNT(*) FROM ledger WHERE kind = 'TAKE_FEE' AND ref = ?", {match}), 1) << match;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ledger WHERE kind = 'TAKE_FEE' AND ref = ?", {match}),
+                  1)
+            << match;
     EXPECT_TRUE(auditLedger(*db).empty());
 
     // The app and the room server retry whatever got no answer; nothing may book twice.
@@ -141,11 +163,14 @@ TEST(Crash, KilledDuringPaymentsLosesNothingCommittedAndBooksNothingTwice) {
         httpPost(base + "/app/vp3.4/app_payment.php", "order_id=" + id + "&action=pay");
     for (const auto& fee : fees) client.internal("TAKE_FEE", fee);
     for (const auto& [id, user] : orders)
-        EXPECT_EQ(count("SELECT COUNT(*) FROM ledger WHERE kind = 'PAYMENT' AND ref = ?", {id}), 1) << id;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ledger WHERE kind = 'PAYMENT' AND ref = ?", {id}), 1)
+            << id;
     EXPECT_EQ(count("SELECT COUNT(*) FROM ledger WHERE kind = 'TAKE_FEE'", {}),
               static_cast<int64_t>(fees.size()));
     EXPECT_EQ(count("SELECT COUNT(*) FROM orders o WHERE o.status = 1 AND NOT EXISTS "
-                    "(SELECT 1 FROM ledger l WHERE l.kind = 'PAYMENT' AND l.ref = o.id)", {}), 0);
+                    "(SELECT 1 FROM ledger l WHERE l.kind = 'PAYMENT' AND l.ref = o.id)",
+                    {}),
+              0);
     EXPECT_TRUE(auditLedger(*db).empty());
     int64_t expected = 1000 * static_cast<int64_t>(users.size());
     expected += 10 * static_cast<int64_t>(orders.size()) - 3 * static_cast<int64_t>(fees.size());

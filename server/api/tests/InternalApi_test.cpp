@@ -10,17 +10,24 @@ using namespace kelvora::api::test;
 namespace {
 
 class InternalApiTest : public BackendTest {
-protected:
+  protected:
     Json book(const std::string& tag, const std::string& match, const TestUser& u, int64_t amount) {
-        return server->internal(tag, {{"match_id", match}, {"user_id", u.id},
-                                      {"amount", std::to_string(amount)}, {"game", "ludo"}});
+        return server->internal(tag, {{"match_id", match},
+                                      {"user_id", u.id},
+                                      {"amount", std::to_string(amount)},
+                                      {"game", "ludo"}});
     }
     Json record(const std::string& match, const std::string& game, const std::string& mode,
                 const std::string& result, const Json& players) {
-        return server->internal("MATCH_RECORD", {{"match_id", match}, {"game", game}, {"mode", mode},
-                                                 {"entry_fee", "50"}, {"prize", "90"}, {"result", result},
+        return server->internal("MATCH_RECORD", {{"match_id", match},
+                                                 {"game", game},
+                                                 {"mode", mode},
+                                                 {"entry_fee", "50"},
+                                                 {"prize", "90"},
+                                                 {"result", result},
                                                  {"players", players.dump()},
-                                                 {"commitment", "ab"}, {"seed", "cd"}});
+                                                 {"commitment", "ab"},
+                                                 {"seed", "cd"}});
     }
 };
 
@@ -33,8 +40,10 @@ TEST_P(InternalApiTest, VerifyTokenNamesThePlayerAndTheirRecord) {
     EXPECT_EQ(r["data"]["image"], "AVTAR-3");
     EXPECT_EQ(r["data"]["coin"], "0");
     EXPECT_EQ(r["data"]["played"], "0");
-    EXPECT_EQ(server->internal("VERIFY_TOKEN", {{"token", "bad"}, {"game", "ludo"}})["status"], "NOT_VALID");
-    EXPECT_EQ(server->internal("VERIFY_TOKEN", {{"token", u.token}, {"game", "chess"}})["status"], "INVALID");
+    EXPECT_EQ(server->internal("VERIFY_TOKEN", {{"token", "bad"}, {"game", "ludo"}})["status"],
+              "NOT_VALID");
+    EXPECT_EQ(server->internal("VERIFY_TOKEN", {{"token", u.token}, {"game", "chess"}})["status"],
+              "INVALID");
 }
 
 TEST_P(InternalApiTest, BookingsAreIdempotentAndNeverOverdraw) {
@@ -66,7 +75,9 @@ TEST_P(InternalApiTest, BookingsAreIdempotentAndNeverOverdraw) {
         }
     }
     EXPECT_EQ(server->balance(u), 130);
-    EXPECT_EQ(server->internal("PAY_PRIZE", {{"match_id", "m9"}, {"user_id", "999999"}, {"amount", "5"},
+    EXPECT_EQ(server->internal("PAY_PRIZE", {{"match_id", "m9"},
+                                             {"user_id", "999999"},
+                                             {"amount", "5"},
                                              {"game", "ludo"}})["status"],
               "INVALID");
     EXPECT_EQ(book("PAY_PRIZE", "m9", u, -5)["status"], "INVALID");
@@ -129,10 +140,12 @@ TEST_P(InternalApiTest, BadMatchRecordsAreRefusedWhole) {
         {"x3", "ludo", "OneToOne", "LOSE", one},
         {"x4", "ludo", "OneToOne", "WIN", Json::array()},
         {"x5", "ludo", "OneToOne", "WIN", Json::array({one[0], one[0]})},
-        {"x6", "ludo", "OneToOne", "WIN", Json::array({one[0], {{"user_id", "424242"}, {"place", "2"}, {"prize", "0"}}})},
+        {"x6", "ludo", "OneToOne", "WIN",
+         Json::array({one[0], {{"user_id", "424242"}, {"place", "2"}, {"prize", "0"}}})},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(record(c.match, c.game, c.mode, c.result, c.players)["status"], "INVALID") << c.match;
+        EXPECT_EQ(record(c.match, c.game, c.mode, c.result, c.players)["status"], "INVALID")
+            << c.match;
     EXPECT_EQ(server->call("LUDO_HISTORY", {{"user_id", a.id}}, a.token)["data"].size(), 0u);
 }
 

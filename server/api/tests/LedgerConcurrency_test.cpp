@@ -1,11 +1,10 @@
 // Many clients paying, redeeming and booking fees at once: afterwards every balance equals its
 // ledger sum and the total equals what came in minus what went out.
-#include "Ledger.h"
-
 #include <thread>
 
 #include "Admin.h"
 #include "BackendTest.h"
+#include "Ledger.h"
 
 using namespace kelvora::api::test;
 
@@ -16,7 +15,8 @@ class LedgerConcurrency : public BackendTest {};
 TEST_P(LedgerConcurrency, ConcurrentMovementsKeepBalancesEqualToLedgerSums) {
     constexpr int kUsers = 4, kThreadsPerUser = 3, kRounds = 12;
     std::vector<TestUser> users;
-    for (int i = 0; i < kUsers; ++i) users.push_back(server->signUp("94000000" + std::to_string(10 + i)));
+    for (int i = 0; i < kUsers; ++i)
+        users.push_back(server->signUp("94000000" + std::to_string(10 + i)));
     for (const auto& u : users) server->buyCoins(u, 300);
 
     std::atomic<int64_t> paidIn{0}, feesOut{0}, payoutsOut{0}, prizesIn{0};
@@ -29,18 +29,26 @@ TEST_P(LedgerConcurrency, ConcurrentMovementsKeepBalancesEqualToLedgerSums) {
                     const std::string match = "c-" + std::to_string(t) + "-" + std::to_string(r);
                     switch ((t + r) % 4) {
                         case 0: {
-                            Json order = server->call("MAKE_PAYMENT_REQUEST", {{"user_id", u.id}, {"coin", "50"}}, u.token);
+                            Json order = server->call("MAKE_PAYMENT_REQUEST",
+                                                      {{"user_id", u.id}, {"coin", "50"}}, u.token);
                             ASSERT_EQ(order["status"], "OK") << order.dump();
                             std::string id = order["data"]["order_id"];
                             // Two taps on Pay at once must still credit once.
-                            std::thread second([&] { httpPost(server->base() + "/app/vp3.4/app_payment.php", "order_id=" + id + "&action=pay"); });
-                            httpPost(server->base() + "/app/vp3.4/app_payment.php", "order_id=" + id + "&action=pay");
+                            std::thread second([&] {
+                                httpPost(server->base() + "/app/vp3.4/app_payment.php",
+                                         "order_id=" + id + "&action=pay");
+                            });
+                            httpPost(server->base() + "/app/vp3.4/app_payment.php",
+                                     "order_id=" + id + "&action=pay");
                             second.join();
                             paidIn += 50;
                             break;
                         }
                         case 1: {
-                            Fields f = {{"match_id", match}, {"user_id", u.id}, {"amount", "70"}, {"game", "ludo"}};
+                            Fields f = {{"match_id", match},
+                                        {"user_id", u.id},
+                                        {"amount", "70"},
+                                        {"game", "ludo"}};
                             Json a = server->internal("TAKE_FEE", f);
                             Json b = server->internal("TAKE_FEE", f);  // a retry
                             // A refused fee books nothing, so the retry may pass after a payment.
@@ -53,8 +61,12 @@ TEST_P(LedgerConcurrency, ConcurrentMovementsKeepBalancesEqualToLedgerSums) {
                             break;
                         }
                         case 2: {
-                            Json p = server->call("ACCOUNT", {{"transfer_type", "2"}, {"user_id", u.id},
-                                                              {"mobile", u.mobile}, {"amount", "100"}}, u.token);
+                            Json p = server->call("ACCOUNT",
+                                                  {{"transfer_type", "2"},
+                                                   {"user_id", u.id},
+                                                   {"mobile", u.mobile},
+                                                   {"amount", "100"}},
+                                                  u.token);
                             if (p["status"] == "OK") {
                                 payoutsOut += 100;
                             } else {
@@ -63,7 +75,10 @@ TEST_P(LedgerConcurrency, ConcurrentMovementsKeepBalancesEqualToLedgerSums) {
                             break;
                         }
                         default: {
-                            Fields f = {{"match_id", match}, {"user_id", u.id}, {"amount", "20"}, {"game", "snakes"}};
+                            Fields f = {{"match_id", match},
+                                        {"user_id", u.id},
+                                        {"amount", "20"},
+                                        {"game", "snakes"}};
                             EXPECT_EQ(server->internal("PAY_PRIZE", f)["status"], "OK");
                             EXPECT_EQ(server->internal("PAY_PRIZE", f)["status"], "OK");
                             prizesIn += 20;

@@ -1,8 +1,7 @@
 // Rules every request meets before its operation runs: the client key, the caller's own id,
 // size limits, unknown operations, and the health check.
-#include "ClientApi.h"
-
 #include "BackendTest.h"
+#include "ClientApi.h"
 
 using namespace kelvora::api::test;
 
@@ -20,7 +19,8 @@ TEST_P(RequestRules, AnotherUsersIdIsRefusedByEveryOperationThatCarriesOne) {
     } cases[] = {
         {"UPDATE_ACCOUNT", {{"user_id", b.id}, {"mobile", "9100000009"}}},
         {"MAKE_PAYMENT_REQUEST", {{"user_id", b.id}, {"coin", "100"}}},
-        {"ACCOUNT", {{"transfer_type", "2"}, {"user_id", b.id}, {"mobile", "9100000009"}, {"amount", "200"}}},
+        {"ACCOUNT",
+         {{"transfer_type", "2"}, {"user_id", b.id}, {"mobile", "9100000009"}, {"amount", "200"}}},
         {"PAYMENT_HISTORY", {{"user_id", b.id}}},
         {"REDEEM_HISTORY", {{"user_id", b.id}}},
         {"LUDO_HISTORY", {{"user_id", b.id}}},
@@ -50,11 +50,13 @@ TEST_P(RequestRules, ClientKeyUnknownTagsAndSizeLimits) {
         {"TAG=LOGIN&email=" + std::string(5000, 'x') + "&key=" + server->settings().clientKey,
          "TOO_LARGE"},
     };
-    for (const Case& c : cases) EXPECT_EQ(httpPost(url, c.body).json()["status"], c.status) << c.body.substr(0, 40);
-    HttpAnswer huge = httpPost(url, "TAG=LOGIN&x=" + std::string(server->settings().limits.maxBodyBytes + 1, 'y'));
+    for (const Case& c : cases)
+        EXPECT_EQ(httpPost(url, c.body).json()["status"], c.status) << c.body.substr(0, 40);
+    HttpAnswer huge = httpPost(
+        url, "TAG=LOGIN&x=" + std::string(server->settings().limits.maxBodyBytes + 1, 'y'));
     EXPECT_EQ(huge.status, 413);
-    EXPECT_EQ(httpPost(server->base() + "/app/v2.7/", "TAG=VERIFY_TOKEN&server_key=" +
-                                                           server->settings().clientKey)
+    EXPECT_EQ(httpPost(server->base() + "/app/v2.7/",
+                       "TAG=VERIFY_TOKEN&server_key=" + server->settings().clientKey)
                   .json()["status"],
               "NOT_ALLOWED");
     EXPECT_EQ(httpGet(url).status, 405);

@@ -27,16 +27,22 @@ TEST(ServiceConfig, RefusesValuesTheAppCannotRead) {
         const char* path;
         json value;
     } cases[] = {
-        {"/game_constrains/Free", "yes"},   {"/game_constrains/game_running", json()},
-        {"/LUDO_DATA/LUDO", "1.5"},         {"/SNAKE_DATA/SNAKE_PRIME", "on"},
-        {"/SNAKE_DATA/Snake_Status", ""},   {"/ludo_server/port", json()},
+        {"/game_constrains/Free", "yes"},
+        {"/game_constrains/game_running", json()},
+        {"/LUDO_DATA/LUDO", "1.5"},
+        {"/SNAKE_DATA/SNAKE_PRIME", "on"},
+        {"/SNAKE_DATA/Snake_Status", ""},
+        {"/ludo_server/port", json()},
         {"/game_constrains/referral_coin_old_user", "-3"},
     };
     EXPECT_NO_THROW(ServiceConfig::parse(defaults().dump()));
     for (const Case& c : cases) {
         json j = defaults();
-        if (c.value.is_null()) j.at(json::json_pointer(c.path).parent_pointer()).erase(json::json_pointer(c.path).back());
-        else j[json::json_pointer(c.path)] = c.value;
+        if (c.value.is_null())
+            j.at(json::json_pointer(c.path).parent_pointer())
+                .erase(json::json_pointer(c.path).back());
+        else
+            j[json::json_pointer(c.path)] = c.value;
         EXPECT_THROW(ServiceConfig::parse(j.dump()), std::runtime_error) << c.path;
     }
 }

@@ -1,10 +1,10 @@
 // Orders and the sandbox payment page, payouts held for review, and the two histories.
 #include "Wallet.h"
 
-#include "Admin.h"
 #include <map>
 #include <sstream>
 
+#include "Admin.h"
 #include "BackendTest.h"
 
 using namespace kelvora::api::test;
@@ -12,7 +12,7 @@ using namespace kelvora::api::test;
 namespace {
 
 class WalletApi : public BackendTest {
-protected:
+  protected:
     std::string openOrder(const TestUser& u, const std::string& coin) {
         Json r = server->call("MAKE_PAYMENT_REQUEST", {{"user_id", u.id}, {"coin", coin}}, u.token);
         EXPECT_EQ(r["status"], "OK") << r.dump();
@@ -62,7 +62,8 @@ TEST_P(WalletApi, PaymentPageShowsTheOrderAndCreditsOnce) {
 TEST_P(WalletApi, OrderAmountsAreWholeAndBounded) {
     TestUser u = server->signUp("9200000002");
     for (const char* coin : {"", "0", "-5", "12.5", "1e3", "abc", "100000000000"})
-        EXPECT_EQ(server->call("MAKE_PAYMENT_REQUEST", {{"user_id", u.id}, {"coin", coin}}, u.token)["status"],
+        EXPECT_EQ(server->call("MAKE_PAYMENT_REQUEST", {{"user_id", u.id}, {"coin", coin}},
+                               u.token)["status"],
                   "INVALID")
             << coin;
 }
@@ -70,13 +71,19 @@ TEST_P(WalletApi, OrderAmountsAreWholeAndBounded) {
 TEST_P(WalletApi, PayoutHoldsCoinsUntilTheOperatorDecides) {
     TestUser u = server->signUp("9200000003");
     server->buyCoins(u, 1000);
-    Json bank = server->call("ACCOUNT", {{"transfer_type", "1"}, {"user_id", u.id}, {"name", "Asha Rao"},
-                                         {"number", "123456789"}, {"ifsc", "SBIN0000001"}, {"amount", "300"}},
+    Json bank = server->call("ACCOUNT",
+                             {{"transfer_type", "1"},
+                              {"user_id", u.id},
+                              {"name", "Asha Rao"},
+                              {"number", "123456789"},
+                              {"ifsc", "SBIN0000001"},
+                              {"amount", "300"}},
                              u.token);
     ASSERT_EQ(bank["status"], "OK") << bank.dump();
-    Json upi = server->call("ACCOUNT", {{"transfer_type", "3"}, {"user_id", u.id}, {"mobile", "asha@upi"},
-                                        {"amount", "200"}},
-                            u.token);
+    Json upi = server->call(
+        "ACCOUNT",
+        {{"transfer_type", "3"}, {"user_id", u.id}, {"mobile", "asha@upi"}, {"amount", "200"}},
+        u.token);
     ASSERT_EQ(upi["status"], "OK");
     EXPECT_EQ(server->balance(u), 500);
 
@@ -111,7 +118,8 @@ TEST_P(WalletApi, PayoutRequestsAreValidated) {
         {{{"transfer_type", "2"}, {"mobile", "9200000004"}, {"amount", "99"}}, "INVALID"},
         {{{"transfer_type", "2"}, {"mobile", "9200000004"}, {"amount", ""}}, "INVALID"},
         {{{"transfer_type", "2"}, {"mobile", "92000"}, {"amount", "100"}}, "INVALID"},
-        {{{"transfer_type", "1"}, {"name", "A"}, {"number", ""}, {"ifsc", "X"}, {"amount", "100"}}, "INVALID"},
+        {{{"transfer_type", "1"}, {"name", "A"}, {"number", ""}, {"ifsc", "X"}, {"amount", "100"}},
+         "INVALID"},
         {{{"transfer_type", "3"}, {"mobile", ""}, {"amount", "100"}}, "INVALID"},
         {{{"transfer_type", "7"}, {"mobile", "x"}, {"amount", "100"}}, "INVALID"},
         {{{"transfer_type", "2"}, {"mobile", "9200000004"}, {"amount", "151"}}, "LOW_BALANCE"},

@@ -12,8 +12,8 @@ TEST(Form, DecodesEscapesAndKeepsMalformedOnesLiterally) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"a+b", "a b"},       {"%41%62", "Ab"},  {"100%", "100%"},
-        {"%4", "%4"},         {"%zz1", "%zz1"},  {"%E2%82%B9", "\xE2\x82\xB9"},
+        {"a+b", "a b"},       {"%41%62", "Ab"}, {"100%", "100%"},
+        {"%4", "%4"},         {"%zz1", "%zz1"}, {"%E2%82%B9", "\xE2\x82\xB9"},
         {"%27%3B--", "';--"},
     };
     for (const auto& c : cases) EXPECT_EQ(urlDecode(c.in), c.out) << c.in;
@@ -46,12 +46,14 @@ TEST(Form, ReplacesBrokenUtf8AndKeepsGoodText) {
         std::string in, out;
     } cases[] = {
         {"plain", "plain"},
-        {"\xE2\x82\xB9 100", "\xE2\x82\xB9 100"},          // rupee sign
-        {"\xF0\x9F\x8E\xB2", "\xF0\x9F\x8E\xB2"},        // four-byte emoji
-        {"a\xFF" "b", "a" + bad + "b"},
-        {"\xC0\xAF", bad + bad},                            // overlong '/'
-        {"\xED\xA0\x80", bad + bad + bad},                  // surrogate half
-        {"\xE2\x82", bad + bad},                            // cut short
+        {"\xE2\x82\xB9 100", "\xE2\x82\xB9 100"},  // rupee sign
+        {"\xF0\x9F\x8E\xB2", "\xF0\x9F\x8E\xB2"},  // four-byte emoji
+        {"a\xFF"
+         "b",
+         "a" + bad + "b"},
+        {"\xC0\xAF", bad + bad},            // overlong '/'
+        {"\xED\xA0\x80", bad + bad + bad},  // surrogate half
+        {"\xE2\x82", bad + bad},            // cut short
     };
     for (const auto& c : cases) EXPECT_EQ(validUtf8(c.in), c.out) << c.in;
 }

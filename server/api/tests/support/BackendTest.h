@@ -9,7 +9,7 @@ namespace kelvora::api::test {
 
 // Base of the suites that run on both backends: `server` is fresh for every case.
 class BackendTest : public ::testing::TestWithParam<std::string> {
-protected:
+  protected:
     void SetUp() override {
         if (!TestServer::available(GetParam()))
             GTEST_SKIP() << "PostgreSQL is not installed or its test cluster is not running";
@@ -25,6 +25,6 @@ inline std::string backendName(const ::testing::TestParamInfo<std::string>& info
 
 }  // namespace kelvora::api::test
 
-#define KELVORA_ON_BOTH_BACKENDS(Suite)                                                     \
+#define KELVORA_ON_BOTH_BACKENDS(Suite)                                               \
     INSTANTIATE_TEST_SUITE_P(Storage, Suite, ::testing::Values("sqlite", "postgres"), \
                              ::kelvora::api::test::backendName)

@@ -58,8 +58,12 @@ Json HttpAnswer::json() const {
     }
 }
 
-HttpAnswer httpPost(const std::string& url, const std::string& body) { return perform(url, &body); }
-HttpAnswer httpGet(const std::string& url) { return perform(url, nullptr); }
+HttpAnswer httpPost(const std::string& url, const std::string& body) {
+    return perform(url, &body);
+}
+HttpAnswer httpGet(const std::string& url) {
+    return perform(url, nullptr);
+}
 
 std::string postgresClusterUrl() {
     std::string url = readFile(KELVORA_PG_URL_FILE);
@@ -119,7 +123,9 @@ TestServer::TestServer(const std::string& backend, Settings settings) {
                                           settings_, dir_.path() + "/data/otp-outbox.jsonl");
 }
 
-TestServer::~TestServer() { server_->stop(); }
+TestServer::~TestServer() {
+    server_->stop();
+}
 
 Json ApiClient::call(const std::string& tag, Fields fields, const std::string& token) {
     common::Form form;
@@ -152,14 +158,17 @@ std::string ApiClient::lastOtp(const std::string& mobile) {
 }
 
 TestUser ApiClient::signUp(const std::string& mobile, const std::string& parentCode,
-                            const std::string& name) {
+                           const std::string& name) {
     TestUser u;
     u.mobile = mobile;
     u.email = "p" + mobile + "@example.in";
     u.password = "pass-" + mobile;
-    Fields record = {{"name", name},          {"email", u.email},
-                     {"mobile", mobile},      {"password", u.password},
-                     {"parent_r_code", parentCode}, {"image", "AVTAR-3"}};
+    Fields record = {{"name", name},
+                     {"email", u.email},
+                     {"mobile", mobile},
+                     {"password", u.password},
+                     {"parent_r_code", parentCode},
+                     {"image", "AVTAR-3"}};
     Json exist = call("USER_EXIST", record);
     EXPECT_EQ(exist["status"], "NOT_OK") << exist.dump();
     Json data = Json::object();
@@ -180,11 +189,12 @@ TestUser ApiClient::signUp(const std::string& mobile, const std::string& parentC
 }
 
 void ApiClient::buyCoins(const TestUser& user, int64_t amount) {
-    Json order = call("MAKE_PAYMENT_REQUEST", {{"user_id", user.id}, {"coin", std::to_string(amount)}},
-                      user.token);
+    Json order = call("MAKE_PAYMENT_REQUEST",
+                      {{"user_id", user.id}, {"coin", std::to_string(amount)}}, user.token);
     ASSERT_EQ(order["status"], "OK") << order.dump();
     std::string id = order["data"]["order_id"];
-    HttpAnswer paid = httpPost(base_ + "/app/vp3.4/app_payment.php", "order_id=" + id + "&action=pay");
+    HttpAnswer paid =
+        httpPost(base_ + "/app/vp3.4/app_payment.php", "order_id=" + id + "&action=pay");
     ASSERT_EQ(paid.status, 200);
 }
 

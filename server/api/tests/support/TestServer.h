@@ -27,12 +27,12 @@ Settings testSettings(const std::string& dir);
 
 // A fresh temporary folder, removed when the object ends.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -54,7 +54,7 @@ struct TestUser {
 
 // Speaks the wire format to a server at `base` whose OTP outbox is `outbox`.
 class ApiClient {
-public:
+  public:
     ApiClient(std::string base, Settings settings, std::string outbox)
         : base_(std::move(base)), settings_(std::move(settings)), outbox_(std::move(outbox)) {}
     const std::string& base() const { return base_; }
@@ -71,7 +71,7 @@ public:
     void buyCoins(const TestUser& user, int64_t amount);
     int64_t balance(const TestUser& user);
 
-private:
+  private:
     std::string base_;
     Settings settings_;
     std::string outbox_;
@@ -79,7 +79,7 @@ private:
 
 // Starts the server in this process; "postgres" backends skip when there is no cluster.
 class TestServer {
-public:
+  public:
     explicit TestServer(const std::string& backend, Settings settings = {});
     ~TestServer();
 
@@ -105,7 +105,7 @@ public:
     const Settings& settings() const { return settings_; }
     const std::string& dataDir() const { return dir_.path(); }
 
-private:
+  private:
     TempDir dir_;
     Settings settings_;
     std::shared_ptr<std::atomic<int64_t>> offsetHolder_ = std::make_shared<std::atomic<int64_t>>(0);

@@ -19,7 +19,7 @@ std::string validUtf8(std::string_view text);
 
 // An ordered list of form fields; a repeated name keeps every value, lookups take the first.
 class Form {
-public:
+  public:
     Form() = default;
 
     // Parses "a=1&b=2"; fields without '=' get an empty value, empty pieces are skipped.
@@ -37,7 +37,7 @@ public:
     // The encoded body, fields in insertion order.
     std::string encode() const;
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> fields_;
 };
 
