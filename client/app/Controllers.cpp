@@ -1,4 +1,15 @@
 #include "Controllers.h"
 
+#include "AccountControllers.h"
+#include "ApiControllers.h"
+#include "ControllerRegistry.h"
+#include "LobbyControllers.h"
+#include "StartupControllers.h"
+
 // Each subsystem offers one registration function; they are added here as they land.
-void registerAllControllers() {}
+void registerAllControllers() {
+    registerApiControllers(engine::ControllerRegistry::global());
+    registerStartupControllers();
+    registerAccountControllers();
+    registerLobbyControllers();
+}
