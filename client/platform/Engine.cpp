@@ -234,9 +234,10 @@ GameObject* Engine::findAny(const std::string& name) const {
 }
 
 std::vector<GameObject*> Engine::roots() const {
+    // Long-lived objects (the request channel's overlay and pop-up) draw over every scene.
     std::vector<GameObject*> out;
-    for (auto& r : longLived_) out.push_back(r.get());
     for (auto& r : sceneRoots_) out.push_back(r.get());
+    for (auto& r : longLived_) out.push_back(r.get());
     return out;
 }
 

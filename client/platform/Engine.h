@@ -66,13 +66,13 @@ public:
     void dontDestroyOnLoad(GameObject* obj);
     void destroy(GameObject* obj);
 
-    // Shown objects only, long-lived ones first, then the scene in tree order.
+    // Shown objects only, the scene in tree order, then the long-lived ones.
     GameObject* find(const std::string& name) const;
     GameObject* findWithTag(const std::string& tag) const;
     std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
     // Shown or hidden.
     GameObject* findAny(const std::string& name) const;
-    // Every root object: long-lived ones first (drawn below), then the scene's.
+    // Every root object: the scene's, then the long-lived ones (drawn on top).
     std::vector<GameObject*> roots() const;
     void forEachObject(const std::function<void(GameObject&)>& fn) const;
 

@@ -239,3 +239,22 @@ TEST_F(EngineTest, FailingControllerDoesNotStopTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineDrawOrder, LongLivedOverlayCoversTheSceneAndTakesItsTaps) {
+    enginetest::registerTestControllers();
+    SceneHarness h{enginetest::testAssets()};
+    h.load("TestA");
+    auto* overlay = h.engine().createObject("Overlay");
+    overlay->transform.size = {720, 1280};
+    overlay->addImage();
+    h.engine().dontDestroyOnLoad(overlay);
+    Vec2 play = h.worldPosition("Play");
+    EXPECT_EQ(h.engine().roots().back(), overlay);
+    EXPECT_EQ(h.engine().input().hitTest(play), overlay);
+    overlay->setActive(false);
+    EXPECT_EQ(h.engine().input().hitTest(play), &h.object("Play"));
+}
+
+}  // namespace
