@@ -4,16 +4,18 @@
 // - One RoomGame object exists per room. It is made by the factory registered under the
 //   name given to `kelvora-room --game NAME` ("ludo", "snakes"; "chat" is the built-in plain
 //   chat room used when no referee is registered under that name).
-// - Register a game from any .cpp file under server/room/ludo/, server/room/snakes/ or
-//   server/room/bots/: server/room/CMakeLists.txt globs those folders (recursively, *.cpp
-//   except tests/ and bench/) into the kelvora_room_server library, which the executable
+// - Register a game from any .cpp file under server/room/ludo/, server/room/snakes/,
+//   server/room/bots/ or server/room/dice/: server/room/CMakeLists.txt globs those folders
+//   (recursively, *.cpp except tests/ and bench/) into the kelvora_room_server library (include
+//   paths are relative to server/room/), which the executable
 //   links as a whole archive, so a static registration is never dropped:
 //       #include "RoomGame.h"
 //       KELVORA_REGISTER_ROOM_GAME(ludo, [](kelvora::room::RoomContext& ctx) {
 //           return std::make_unique<LudoGame>(ctx);
 //       });
 //   Tests in <folder>/tests/*_test.cpp there are added by the same CMakeLists.txt as one test
-//   target per file, linked with kelvora_room_server and kelvora_room_testing.
+//   target per file, linked with kelvora_room_server and kelvora_room_testing; <folder>/bench/
+//   *_bench.cpp become Google Benchmark executables room_<name>.
 // - Threading: the server runs one event loop thread. Every RoomGame call, timer callback and
 //   API reply runs on it, one at a time: no locks. Never block in a callback.
 // - Lifetime: the game lives until the room closes (closeRoom(), or the last member left and
