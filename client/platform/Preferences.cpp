@@ -55,9 +55,14 @@ bool Preferences::open(const std::filesystem::path& file) {
     if (in.bad() || parsed.is_discarded() || !parsed.is_object()) {
         std::filesystem::path aside = file;
         aside += ".broken";
+        // Kept for someone to look at; the store starts afresh.
         std::filesystem::rename(file, aside, ec);
-        std::cerr << "Preferences: unreadable file moved to " << aside.string() << "\n";
-        return false;
+        if (ec) {
+            std::cerr << "Preferences: malformed " << file.string() << " cannot be moved aside\n";
+            return false;
+        }
+        std::cerr << "Preferences: malformed file moved to " << aside.string() << "\n";
+        return true;
     }
     // Only text and integer entries belong here; anything else is dropped.
     for (auto& [key, value] : parsed.items()) {

@@ -19,9 +19,9 @@ class Preferences {
     Preferences() = default;
 
     // Binds the store to a file (the client's --prefs PATH) and loads it. A missing file
-    // gives an empty store. Returns false when the file exists but cannot be loaded: a
-    // malformed one is moved aside as "<file>.broken", one that cannot be opened is left
-    // alone; either way the store starts empty and the next save writes a new file.
+    // gives an empty store, and so does a malformed one, which is first moved aside as
+    // "<file>.broken". Returns false (store empty, file left alone) when the file cannot
+    // be read or moved aside, so the caller can stop before a save overwrites it.
     bool open(const std::filesystem::path& file);
     // Detaches from any file and empties the store; saves then touch no storage.
     void openInMemory();

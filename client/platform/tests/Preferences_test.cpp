@@ -85,10 +85,10 @@ TEST_F(PreferencesFile, DeleteAllEmptiesTheFile) {
     EXPECT_EQ(readFile(file_), "{}");
 }
 
-TEST_F(PreferencesFile, UnreadableFileIsMovedAsideAndTheStoreStartsEmpty) {
+TEST_F(PreferencesFile, MalformedFileIsMovedAsideAndTheStoreStartsEmpty) {
     std::ofstream(file_) << "{\"A\": 1, \"B\": ";
     engine::Preferences prefs;
-    EXPECT_FALSE(prefs.open(file_));
+    EXPECT_TRUE(prefs.open(file_));
     EXPECT_EQ(prefs.size(), 0u);
     EXPECT_TRUE(fs::exists(dir_ / "prefs.json.broken"));
     prefs.setInt("A", 3);
