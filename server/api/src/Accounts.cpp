@@ -105,6 +105,14 @@ Reply Accounts::userExist(const common::Form& f) {
     return Reply::fail("NOT_OK", "The mobile number and e-mail address are free.");
 }
 
+Reply Accounts::rateCheck(Connection& conn, const std::string& mobile, int64_t now) {
+    Rows recent = conn.query("SELECT COUNT(*) FROM otps WHERE mobile = ? AND created_at > ?",
+                             {mobile, std::to_string(now - 3600)});
+    if (std::stoll(recent[0][0]) >= s_.settings.limits.otpPerMobilePerHour)
+        return Reply::fail("TOO_MANY", "Too many codes were asked for. Please try later.");
+    return Reply::ok();
+}
+
 Reply Accounts::requestOtp(const common::Form& f) {
     const std::string& type = f.get("type");
     const int64_t now = s_.now();
@@ -133,6 +141,11 @@ Reply Accounts::requestOtp(const common::Form& f) {
                 return *refusal;
         }
         mobile = field("mobile");
+        {
+            // Checked before the slow hash as well, so that floods cost little.
+            auto conn = s_.db.acquire();
+            if (Reply r = rateCheck(*conn, mobile, now); r.status != "OK") return r;
+        }
         // The password is hashed now so that no plain password is ever stored.
         json pending = {{"name", field("name")},
                         {"email", lowerAscii(field("email"))},
@@ -156,10 +169,7 @@ Reply Accounts::requestOtp(const common::Form& f) {
     const std::string record = randomHex(16);
     const std::string code = randomDigits(limits.otpDigits);
     Reply refused = s_.db.transact(true, [&](Connection& conn) -> Reply {
-        Rows recent = conn.query("SELECT COUNT(*) FROM otps WHERE mobile = ? AND created_at > ?",
-                                 {mobile, std::to_string(now - 3600)});
-        if (std::stoll(recent[0][0]) >= limits.otpPerMobilePerHour)
-            return Reply::fail("TOO_MANY", "Too many codes were asked for. Please try later.");
+        if (Reply r = rateCheck(conn, mobile, now); r.status != "OK") return r;
         // Only the newest code of a kind stays usable.
         conn.query("UPDATE otps SET used = 1 WHERE mobile = ? AND kind = ? AND used = 0",
                    {mobile, type});

@@ -37,6 +37,8 @@ class Accounts {
                                      const std::string& password, const std::string& parentCode);
     std::optional<User> byIdentifier(Connection& conn, const std::string& mobileOrEmail);
     Reply createAccount(Connection& conn, const std::string& payload);
+    // TOO_MANY when the number has had its share of codes this hour.
+    Reply rateCheck(Connection& conn, const std::string& mobile, int64_t now);
 
     Services& s_;
     std::string dummyHash_;  // verified against when the account is unknown, to even out timing
