@@ -3,9 +3,8 @@
 // its offers with a legal (goti, value), and keeps what it saw for later checks.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -16,35 +15,35 @@ enum class ScriptedGame { Ludo, Snakes };
 
 // One scripted seat. Feed it every server message of its room; send what it returns.
 class ScriptedPlayer {
- public:
-  ScriptedPlayer(std::string playerId, ScriptedGame game);
+  public:
+    ScriptedPlayer(std::string playerId, ScriptedGame game);
 
-  // The "GAME_REQUEST" text a client sends after subscribing.
-  std::string gameRequest() const;
-  // Handles one server message (a chat text from the server); returns texts to send back.
-  std::vector<std::string> onServerText(const std::string& text);
+    // The "GAME_REQUEST" text a client sends after subscribing.
+    std::string gameRequest() const;
+    // Handles one server message (a chat text from the server); returns texts to send back.
+    std::vector<std::string> onServerText(const std::string& text);
 
-  const std::string& id() const { return id_; }
-  // Tags in arrival order.
-  const std::vector<std::string>& tags() const { return tags_; }
-  // Every server message received, parsed.
-  const std::vector<nlohmann::json>& messages() const { return messages_; }
-  // The result message ("WINNER_PLAYER", "WINNER_PLAYERS" or "DRAW_GAME"), null before the end.
-  const nlohmann::json& result() const { return result_; }
-  bool finished() const { return !result_.is_null(); }
-  int position(int goti) const;
+    const std::string& id() const { return id_; }
+    // Tags in arrival order.
+    const std::vector<std::string>& tags() const { return tags_; }
+    // Every server message received, parsed.
+    const std::vector<nlohmann::json>& messages() const { return messages_; }
+    // The result message ("WINNER_PLAYER", "WINNER_PLAYERS" or "DRAW_GAME"), null before the end.
+    const nlohmann::json& result() const { return result_; }
+    bool finished() const { return !result_.is_null(); }
+    int position(int goti) const;
 
- private:
-  bool legal(int goti, int value) const;
-  std::vector<std::string> answerOffer(const nlohmann::json& ready);
+  private:
+    bool legal(int goti, int value) const;
+    std::vector<std::string> answerOffer(const nlohmann::json& ready);
 
-  std::string id_;
-  ScriptedGame game_;
-  std::map<int, int> positions_;
-  bool waitingForMove_ = false;  // a choice was sent; older offers are stale
-  std::vector<std::string> tags_;
-  std::vector<nlohmann::json> messages_;
-  nlohmann::json result_;
+    std::string id_;
+    ScriptedGame game_;
+    std::map<int, int> positions_;
+    bool waitingForMove_ = false;  // a choice was sent; older offers are stale
+    std::vector<std::string> tags_;
+    std::vector<nlohmann::json> messages_;
+    nlohmann::json result_;
 };
 
 }  // namespace kelvora::room

@@ -6,10 +6,10 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
-#include <stdexcept>
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace kelvora::room {
@@ -19,30 +19,30 @@ using DiceSeed = std::array<unsigned char, 32>;
 // The dice of one match. Rolls are HMAC-SHA256(seed, counter) mapped to 1..6 by rejection,
 // so every face is equally likely and nothing but the counter chooses a value.
 class FairDice {
- public:
-  // Draws a fresh seed from the operating system's cryptographic source; throws on failure.
-  FairDice();
-  explicit FairDice(const DiceSeed& seed);
+  public:
+    // Draws a fresh seed from the operating system's cryptographic source; throws on failure.
+    FairDice();
+    explicit FairDice(const DiceSeed& seed);
 
-  // The next roll (1..6); advances the counter.
-  int roll();
-  // Number of rolls made so far (the counter of the next roll).
-  std::uint64_t count() const { return counter_; }
+    // The next roll (1..6); advances the counter.
+    int roll();
+    // Number of rolls made so far (the counter of the next roll).
+    std::uint64_t count() const { return counter_; }
 
-  const DiceSeed& seed() const { return seed_; }
-  std::string seedHex() const;
-  // SHA-256 of the seed, lower-case hex: what players see before the first roll.
-  std::string commitmentHex() const;
+    const DiceSeed& seed() const { return seed_; }
+    std::string seedHex() const;
+    // SHA-256 of the seed, lower-case hex: what players see before the first roll.
+    std::string commitmentHex() const;
 
-  // The roll with number `counter` for `seed` (pure; used to replay a log).
-  static int rollAt(const DiceSeed& seed, std::uint64_t counter);
-  static std::string commitmentOf(const DiceSeed& seed);
-  // Parses 64 hex digits; false when the text is not exactly that.
-  static bool parseSeedHex(const std::string& hex, DiceSeed& out);
+    // The roll with number `counter` for `seed` (pure; used to replay a log).
+    static int rollAt(const DiceSeed& seed, std::uint64_t counter);
+    static std::string commitmentOf(const DiceSeed& seed);
+    // Parses 64 hex digits; false when the text is not exactly that.
+    static bool parseSeedHex(const std::string& hex, DiceSeed& out);
 
- private:
-  DiceSeed seed_{};
-  std::uint64_t counter_ = 0;
+  private:
+    DiceSeed seed_{};
+    std::uint64_t counter_ = 0;
 };
 
 // Lower-case hex of raw bytes.
@@ -50,65 +50,71 @@ std::string toHex(const unsigned char* data, std::size_t size);
 
 // Defined inline so this folder needs no build rules of its own.
 inline std::string toHex(const unsigned char* data, std::size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    out.push_back(digits[data[i] >> 4]);
-    out.push_back(digits[data[i] & 0x0f]);
-  }
-  return out;
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(size * 2);
+    for (std::size_t i = 0; i < size; ++i) {
+        out.push_back(digits[data[i] >> 4]);
+        out.push_back(digits[data[i] & 0x0f]);
+    }
+    return out;
 }
 
 inline FairDice::FairDice() {
-  if (RAND_bytes(seed_.data(), static_cast<int>(seed_.size())) != 1)
-    throw std::runtime_error("no cryptographic random source for the dice seed");
+    if (RAND_bytes(seed_.data(), static_cast<int>(seed_.size())) != 1)
+        throw std::runtime_error("no cryptographic random source for the dice seed");
 }
 
 inline FairDice::FairDice(const DiceSeed& seed) : seed_(seed) {}
 
-inline int FairDice::roll() { return rollAt(seed_, counter_++); }
+inline int FairDice::roll() {
+    return rollAt(seed_, counter_++);
+}
 
-inline std::string FairDice::seedHex() const { return toHex(seed_.data(), seed_.size()); }
+inline std::string FairDice::seedHex() const {
+    return toHex(seed_.data(), seed_.size());
+}
 
-inline std::string FairDice::commitmentHex() const { return commitmentOf(seed_); }
+inline std::string FairDice::commitmentHex() const {
+    return commitmentOf(seed_);
+}
 
 inline std::string FairDice::commitmentOf(const DiceSeed& seed) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(seed.data(), seed.size(), digest);
-  return toHex(digest, sizeof digest);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(seed.data(), seed.size(), digest);
+    return toHex(digest, sizeof digest);
 }
 
 inline int FairDice::rollAt(const DiceSeed& seed, std::uint64_t counter) {
-  // Message: counter as 8 bytes big-endian, then a round byte. 252 = 42 * 6 is the largest
-  // multiple of 6 that fits a byte, so accepting only bytes below it keeps the faces uniform.
-  unsigned char message[9];
-  for (int i = 0; i < 8; ++i) message[i] = static_cast<unsigned char>(counter >> (56 - 8 * i));
-  for (unsigned round = 0;; ++round) {
-    message[8] = static_cast<unsigned char>(round);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), seed.data(), static_cast<int>(seed.size()), message, sizeof message,
-         digest, &length);
-    for (unsigned int i = 0; i < length; ++i)
-      if (digest[i] < 252) return 1 + digest[i] % 6;
-  }
+    // Message: counter as 8 bytes big-endian, then a round byte. 252 = 42 * 6 is the largest
+    // multiple of 6 that fits a byte, so accepting only bytes below it keeps the faces uniform.
+    unsigned char message[9];
+    for (int i = 0; i < 8; ++i) message[i] = static_cast<unsigned char>(counter >> (56 - 8 * i));
+    for (unsigned round = 0;; ++round) {
+        message[8] = static_cast<unsigned char>(round);
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        HMAC(EVP_sha256(), seed.data(), static_cast<int>(seed.size()), message, sizeof message,
+             digest, &length);
+        for (unsigned int i = 0; i < length; ++i)
+            if (digest[i] < 252) return 1 + digest[i] % 6;
+    }
 }
 
 inline bool FairDice::parseSeedHex(const std::string& hex, DiceSeed& out) {
-  if (hex.size() != out.size() * 2) return false;
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    int hi = nibble(hex[2 * i]), lo = nibble(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out[i] = static_cast<unsigned char>(hi * 16 + lo);
-  }
-  return true;
+    if (hex.size() != out.size() * 2) return false;
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        int hi = nibble(hex[2 * i]), lo = nibble(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out[i] = static_cast<unsigned char>(hi * 16 + lo);
+    }
+    return true;
 }
 
 }  // namespace kelvora::room

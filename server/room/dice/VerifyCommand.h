@@ -1,10 +1,11 @@
 // The "verify" subcommand of kelvora-room: audits match logs and prints one line per match.
 #pragma once
 
-#include "MatchLogVerifier.h"
 #include <cstring>
 #include <fstream>
 #include <iostream>
+
+#include "MatchLogVerifier.h"
 
 namespace kelvora::room {
 
@@ -14,39 +15,41 @@ int runVerify(int argc, char** argv);
 
 // Defined inline so this folder needs no build rules of its own.
 inline int runVerify(int argc, char** argv) {
-  int first = 1;
-  if (argc > 1 && std::strcmp(argv[1], "verify") == 0) first = 2;
-  if (argc <= first || std::strcmp(argv[first], "--help") == 0) {
-    std::cout << "usage: kelvora-room verify LOGFILE...\n"
-                 "Replays each match in the dice logs: the revealed seed must hash to the\n"
-                 "commitment shown at the start and must give every logged roll.\n"
-                 "Exit status 0 when all finished matches verify, 1 otherwise.\n";
-    return argc <= first ? 2 : 0;
-  }
-  bool allGood = true;
-  for (int i = first; i < argc; ++i) {
-    std::ifstream in(argv[i]);
-    if (!in) {
-      std::cerr << argv[i] << ": cannot open\n";
-      allGood = false;
-      continue;
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "verify") == 0) first = 2;
+    if (argc <= first || std::strcmp(argv[first], "--help") == 0) {
+        std::cout << "usage: kelvora-room verify LOGFILE...\n"
+                     "Replays each match in the dice logs: the revealed seed must hash to the\n"
+                     "commitment shown at the start and must give every logged roll.\n"
+                     "Exit status 0 when all finished matches verify, 1 otherwise.\n";
+        return argc <= first ? 2 : 0;
     }
-    for (const auto& audit : MatchLogVerifier().audit(in)) {
-      const std::string name = audit.match.empty() ? std::string("(unreadable lines)") : audit.match;
-      if (audit.verified()) {
-        std::cout << name << ": OK, " << audit.rollsChecked << " rolls match the commitment";
-        if (audit.boosters) std::cout << ", " << audit.boosters << " booster picks";
-        std::cout << "\n";
-      } else if (audit.problems.empty() && !audit.revealed) {
-        std::cout << name << ": not finished (seed not revealed yet)\n";
-      } else {
-        allGood = false;
-        std::cout << name << ": FAILED\n";
-        for (const auto& p : audit.problems) std::cout << "  " << p << "\n";
-      }
+    bool allGood = true;
+    for (int i = first; i < argc; ++i) {
+        std::ifstream in(argv[i]);
+        if (!in) {
+            std::cerr << argv[i] << ": cannot open\n";
+            allGood = false;
+            continue;
+        }
+        for (const auto& audit : MatchLogVerifier().audit(in)) {
+            const std::string name =
+                audit.match.empty() ? std::string("(unreadable lines)") : audit.match;
+            if (audit.verified()) {
+                std::cout << name << ": OK, " << audit.rollsChecked
+                          << " rolls match the commitment";
+                if (audit.boosters) std::cout << ", " << audit.boosters << " booster picks";
+                std::cout << "\n";
+            } else if (audit.problems.empty() && !audit.revealed) {
+                std::cout << name << ": not finished (seed not revealed yet)\n";
+            } else {
+                allGood = false;
+                std::cout << name << ": FAILED\n";
+                for (const auto& p : audit.problems) std::cout << "  " << p << "\n";
+            }
+        }
     }
-  }
-  return allGood ? 0 : 1;
+    return allGood ? 0 : 1;
 }
 
 }  // namespace kelvora::room

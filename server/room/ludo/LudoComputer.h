@@ -2,20 +2,21 @@
 // everyone: bring a goti home, cut, escape danger, enter, then advance the leader.
 #pragma once
 
-#include "LudoBoard.h"
-
 #include <utility>
 #include <vector>
+
+#include "LudoBoard.h"
 
 namespace kelvora::room {
 
 // Picks a legal (goti, value) for a seat; values must hold at least one usable value.
 class LudoComputer {
- public:
-  static std::pair<int, int> choose(const LudoBoard& board, int seat, const std::vector<int>& values);
+  public:
+    static std::pair<int, int> choose(const LudoBoard& board, int seat,
+                                      const std::vector<int>& values);
 
- private:
-  static int score(const LudoBoard& board, int seat, int goti, int value);
+  private:
+    static int score(const LudoBoard& board, int seat, int goti, int value);
 };
 
 }  // namespace kelvora::room

@@ -2,36 +2,36 @@
 // LudoBoard, played through the shared TurnReferee flow.
 #pragma once
 
+#include <optional>
+
 #include "LudoBoard.h"
 #include "TurnReferee.h"
-
-#include <optional>
 
 namespace kelvora::room {
 
 // One Ludo room's referee.
 class LudoReferee : public TurnReferee {
- public:
-  explicit LudoReferee(RoomContext& ctx);
+  public:
+    explicit LudoReferee(RoomContext& ctx);
 
-  const LudoBoard* board() const { return board_ ? &*board_ : nullptr; }
+    const LudoBoard* board() const { return board_ ? &*board_ : nullptr; }
 
- protected:
-  int colorOf(int seat, int seats) const override;
-  bool roomInfoHasColor() const override { return true; }
-  void resetBoard(int seats) override;
-  bool canMove(int seat, int goti, int value) const override;
-  MoveOutcome applyMove(int seat, int goti, int value) override;
-  void takeOffBoard(int seat) override;
-  int progress(int seat) const override;
-  std::vector<Message> positions() const override;
-  Message resultMessage(const std::vector<int>& ranking, long long prize) const override;
-  std::pair<int, int> computerChoice(int seat, const std::vector<int>& values) const override;
+  protected:
+    int colorOf(int seat, int seats) const override;
+    bool roomInfoHasColor() const override { return true; }
+    void resetBoard(int seats) override;
+    bool canMove(int seat, int goti, int value) const override;
+    MoveOutcome applyMove(int seat, int goti, int value) override;
+    void takeOffBoard(int seat) override;
+    int progress(int seat) const override;
+    std::vector<Message> positions() const override;
+    Message resultMessage(const std::vector<int>& ranking, long long prize) const override;
+    std::pair<int, int> computerChoice(int seat, const std::vector<int>& values) const override;
 
- private:
-  Message moveMessage(int seat, int goti, int from, int to) const;
+  private:
+    Message moveMessage(int seat, int goti, int from, int to) const;
 
-  std::optional<LudoBoard> board_;
+    std::optional<LudoBoard> board_;
 };
 
 }  // namespace kelvora::room

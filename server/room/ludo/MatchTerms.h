@@ -2,11 +2,11 @@
 // its own stake table, its own prize, and the match settings read from the server config.
 #pragma once
 
-#include "RoomGame.h"
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "RoomGame.h"
 
 namespace kelvora::room {
 
@@ -18,33 +18,33 @@ const char* modeName(TableMode mode);
 
 // Tunables of a referee, from the "games"."<name>" object of the room server's config.
 struct MatchSettings {
-  double turnSeconds = 30;      // 0 turns the clock off (test setting)
-  double computerDelay = 1.5;   // seconds a computer player waits before each action
-  int missedTurnLimit = 3;
-  int turnsPerPlayerBeforeDraw = 300;
-  int boostersPerPlayer = 1;
-  int commissionPercent = 10;
-  std::vector<long long> stakes{50, 100, 250, 500, 1000, 2000};
-  std::string matchLogPath;     // empty: "var/room/<game>-matches.log" (under the working folder)
-  double seatSeconds = 30;      // a full table frees seats of players silent this long
-  double bookingRetrySeconds = 2;
-  int bookingAttempts = 5;
+    double turnSeconds = 30;     // 0 turns the clock off (test setting)
+    double computerDelay = 1.5;  // seconds a computer player waits before each action
+    int missedTurnLimit = 3;
+    int turnsPerPlayerBeforeDraw = 300;
+    int boostersPerPlayer = 1;
+    int commissionPercent = 10;
+    std::vector<long long> stakes{50, 100, 250, 500, 1000, 2000};
+    std::string matchLogPath;  // empty: "var/room/<game>-matches.log" (under the working folder)
+    double seatSeconds = 30;   // a full table frees seats of players silent this long
+    double bookingRetrySeconds = 2;
+    int bookingAttempts = 5;
 
-  static MatchSettings fromJson(const nlohmann::json& settings);
+    static MatchSettings fromJson(const nlohmann::json& settings);
 };
 
 // What a table is played for.
 struct MatchTerms {
-  TableMode mode = TableMode::OneToOne;
-  int seats = 2;          // players at the table, computers included
-  int humanSeats = 2;     // seats real players take
-  long long entryFee = 0;
-  long long prize = 0;    // pot less commission; 0 for practice
+    TableMode mode = TableMode::OneToOne;
+    int seats = 2;       // players at the table, computers included
+    int humanSeats = 2;  // seats real players take
+    long long entryFee = 0;
+    long long prize = 0;  // pot less commission; 0 for practice
 
-  // Terms for a room, or nullopt when the server will not play it (unknown mode, a fee
-  // outside the stake table). The client's "GAME_PRICE" is never read: the prize is ours.
-  static std::optional<MatchTerms> forRoom(const RoomDescription& room, const MatchSettings& settings,
-                                           int maxSeats);
+    // Terms for a room, or nullopt when the server will not play it (unknown mode, a fee
+    // outside the stake table). The client's "GAME_PRICE" is never read: the prize is ours.
+    static std::optional<MatchTerms> forRoom(const RoomDescription& room,
+                                             const MatchSettings& settings, int maxSeats);
 };
 
 }  // namespace kelvora::room

@@ -9,34 +9,34 @@ namespace kelvora::room {
 
 // Positions: -1 not on the board yet, 1..100 the squares; 100 wins.
 class SnakesBoard {
- public:
-  static constexpr int kOff = -1;
-  static constexpr int kGoal = 100;
+  public:
+    static constexpr int kOff = -1;
+    static constexpr int kGoal = 100;
 
-  struct Move {
-    int from = kOff;
-    int walkTo = kOff;  // the square the value reaches
-    int to = kOff;      // after a ladder or snake (equals walkTo without one)
-    bool reachedGoal = false;
-  };
+    struct Move {
+        int from = kOff;
+        int walkTo = kOff;  // the square the value reaches
+        int to = kOff;      // after a ladder or snake (equals walkTo without one)
+        bool reachedGoal = false;
+    };
 
-  explicit SnakesBoard(int seats);
+    explicit SnakesBoard(int seats);
 
-  // Ladder feet to tops and snake heads to tails.
-  static const std::map<int, int>& ladders();
-  static const std::map<int, int>& snakes();
-  // Where a goti standing on `square` ends up (the square itself without a ladder or snake).
-  static int landing(int square);
+    // Ladder feet to tops and snake heads to tails.
+    static const std::map<int, int>& ladders();
+    static const std::map<int, int>& snakes();
+    // Where a goti standing on `square` ends up (the square itself without a ladder or snake).
+    static int landing(int square);
 
-  bool canMove(int seat, int value) const;
-  Move move(int seat, int value);
+    bool canMove(int seat, int value) const;
+    Move move(int seat, int value);
 
-  int position(int seat) const { return pos_[seat]; }
-  void setPosition(int seat, int square) { pos_[seat] = square; }
-  int seats() const { return static_cast<int>(pos_.size()); }
+    int position(int seat) const { return pos_[seat]; }
+    void setPosition(int seat, int square) { pos_[seat] = square; }
+    int seats() const { return static_cast<int>(pos_.size()); }
 
- private:
-  std::vector<int> pos_;
+  private:
+    std::vector<int> pos_;
 };
 
 }  // namespace kelvora::room

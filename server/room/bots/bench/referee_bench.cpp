@@ -1,94 +1,108 @@
 // Referee throughput and footprint: whole matches with scripted players in a simulated room,
 // no turn clock and no pacing, on one thread (so the rates are per core); and the memory a
 // running match holds.
-#include "bots/SimulatedRoom.h"
-#include "ludo/LudoReferee.h"
-#include "snakes/SnakesReferee.h"
-
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <string>
+
+#include "bots/SimulatedRoom.h"
+#include "ludo/LudoReferee.h"
+#include "snakes/SnakesReferee.h"
 
 using namespace kelvora::room;
 
 namespace {
 
 Properties table(int type, int seats) {
-  return {{"GameType", std::to_string(type)}, {"GAME_ENTRY", "50"}, {"GAME_PRICE", "90"},
-          {"UserLimit", std::to_string(seats)}, {"DOMAIN", "http://127.0.0.1:8480/app/v2.7/"}};
+    return {{"GameType", std::to_string(type)},
+            {"GAME_ENTRY", "50"},
+            {"GAME_PRICE", "90"},
+            {"UserLimit", std::to_string(seats)},
+            {"DOMAIN", "http://127.0.0.1:8480/app/v2.7/"}};
 }
 
 const nlohmann::json kFast{{"turn_seconds", 0}, {"computer_delay_seconds", 0}};
 
 template <class Referee>
-std::unique_ptr<sim::SimulatedRoom> seatedRoom(const char* game, int type, int seats, ScriptedGame kind, int& id) {
-  auto room = std::make_unique<sim::SimulatedRoom>(game, table(type, seats), kFast, seats);
-  room->attach(std::make_unique<Referee>(*room));
-  for (int i = 0; i < seats; ++i) {
-    std::string user = std::to_string(++id);
-    room->ledger.balance[user] = 1000;
-    room->join(Account{user, "Bench " + user, "", 1000, 0, 0}, true, kind);
-  }
-  return room;
+std::unique_ptr<sim::SimulatedRoom> seatedRoom(const char* game, int type, int seats,
+                                               ScriptedGame kind, int& id) {
+    auto room = std::make_unique<sim::SimulatedRoom>(game, table(type, seats), kFast, seats);
+    room->attach(std::make_unique<Referee>(*room));
+    for (int i = 0; i < seats; ++i) {
+        std::string user = std::to_string(++id);
+        room->ledger.balance[user] = 1000;
+        room->join(Account{user, "Bench " + user, "", 1000, 0, 0}, true, kind);
+    }
+    return room;
 }
 
 template <class Referee>
-void wholeMatches(benchmark::State& state, const char* game, int type, int seats, ScriptedGame kind) {
-  TurnReferee::useMatchLog(std::make_shared<NullMatchLog>());
-  int id = 0;
-  long long messages = 0;
-  for (auto _ : state) {
-    auto room = seatedRoom<Referee>(game, type, seats, kind, id);
-    room->run();
-    if (!room->closed()) state.SkipWithError("match did not finish");
-    messages += static_cast<long long>(room->transcript.size());
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["server_msgs_per_match"] = static_cast<double>(messages) / static_cast<double>(state.iterations());
+void wholeMatches(benchmark::State& state, const char* game, int type, int seats,
+                  ScriptedGame kind) {
+    TurnReferee::useMatchLog(std::make_shared<NullMatchLog>());
+    int id = 0;
+    long long messages = 0;
+    for (auto _ : state) {
+        auto room = seatedRoom<Referee>(game, type, seats, kind, id);
+        room->run();
+        if (!room->closed()) state.SkipWithError("match did not finish");
+        messages += static_cast<long long>(room->transcript.size());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["server_msgs_per_match"] =
+        static_cast<double>(messages) / static_cast<double>(state.iterations());
 }
 
-void BM_LudoOneOnOne(benchmark::State& s) { wholeMatches<LudoReferee>(s, "ludo", 1, 2, ScriptedGame::Ludo); }
-void BM_LudoFourPlayers(benchmark::State& s) { wholeMatches<LudoReferee>(s, "ludo", 2, 4, ScriptedGame::Ludo); }
-void BM_SnakesOneOnOne(benchmark::State& s) { wholeMatches<SnakesReferee>(s, "snakes", 1, 2, ScriptedGame::Snakes); }
+void BM_LudoOneOnOne(benchmark::State& s) {
+    wholeMatches<LudoReferee>(s, "ludo", 1, 2, ScriptedGame::Ludo);
+}
+void BM_LudoFourPlayers(benchmark::State& s) {
+    wholeMatches<LudoReferee>(s, "ludo", 2, 4, ScriptedGame::Ludo);
+}
+void BM_SnakesOneOnOne(benchmark::State& s) {
+    wholeMatches<SnakesReferee>(s, "snakes", 1, 2, ScriptedGame::Snakes);
+}
 
 long residentBytes() {
-  std::ifstream in("/proc/self/statm");
-  long pages = 0, resident = 0;
-  in >> pages >> resident;
-  return resident * 4096;
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * 4096;
 }
 
 // Holds `range(0)` Ludo one-on-one matches just after the deal and reports the resident
 // memory each adds. The simulated room's own bookkeeping is included, so this is an upper
 // bound for the referee's share of a room.
 void BM_LudoMemoryPerRunningMatch(benchmark::State& state) {
-  TurnReferee::useMatchLog(std::make_shared<NullMatchLog>());
-  int id = 0;
-  for (auto _ : state) {
-    std::vector<std::unique_ptr<sim::SimulatedRoom>> rooms;
-    long before = residentBytes();
-    for (int i = 0; i < state.range(0); ++i) {
-      int start = id;
-      auto room = std::make_unique<sim::SimulatedRoom>("ludo", table(1, 2), nlohmann::json::object(), 2);
-      room->attach(std::make_unique<LudoReferee>(*room));
-      for (int s = 0; s < 2; ++s) {
-        std::string user = std::to_string(++id);
-        room->ledger.balance[user] = 1000;
-        room->join(Account{user, "Bench " + user, "", 1000, 0, 0}, false);
-        room->say(user, R"({"TAG":"GAME_REQUEST"})");
-      }
-      room->run(0);  // fees booked, dealt, first turn waiting on its 30-second clock
-      for (int s = 1; s <= 2; ++s) room->member(std::to_string(start + s)).inbox.clear();
-      room->transcript.clear();
-      room->transcript.shrink_to_fit();
-      room->ledger.calls.clear();
-      room->ledger.calls.shrink_to_fit();
-      rooms.push_back(std::move(room));
+    TurnReferee::useMatchLog(std::make_shared<NullMatchLog>());
+    int id = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<sim::SimulatedRoom>> rooms;
+        long before = residentBytes();
+        for (int i = 0; i < state.range(0); ++i) {
+            int start = id;
+            auto room = std::make_unique<sim::SimulatedRoom>("ludo", table(1, 2),
+                                                             nlohmann::json::object(), 2);
+            room->attach(std::make_unique<LudoReferee>(*room));
+            for (int s = 0; s < 2; ++s) {
+                std::string user = std::to_string(++id);
+                room->ledger.balance[user] = 1000;
+                room->join(Account{user, "Bench " + user, "", 1000, 0, 0}, false);
+                room->say(user, R"({"TAG":"GAME_REQUEST"})");
+            }
+            room->run(0);  // fees booked, dealt, first turn waiting on its 30-second clock
+            for (int s = 1; s <= 2; ++s) room->member(std::to_string(start + s)).inbox.clear();
+            room->transcript.clear();
+            room->transcript.shrink_to_fit();
+            room->ledger.calls.clear();
+            room->ledger.calls.shrink_to_fit();
+            rooms.push_back(std::move(room));
+        }
+        long after = residentBytes();
+        state.counters["bytes_per_match"] =
+            static_cast<double>(after - before) / static_cast<double>(state.range(0));
     }
-    long after = residentBytes();
-    state.counters["bytes_per_match"] = static_cast<double>(after - before) / static_cast<double>(state.range(0));
-  }
 }
 
 }  // namespace
