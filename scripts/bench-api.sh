@@ -24,7 +24,7 @@ done
 work=$(mktemp -d /tmp/kelvora-bench-XXXXXX)
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}" $(cat "$work"/*.pid 2>/dev/null); do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   [ -f "$work/pg/cluster" ] && bash server/api/tests/postgres-cluster.sh stop "$work/pg"
   rm -rf "$work"
@@ -41,7 +41,7 @@ start_api() {  # name, threads, extra args...
   local name=$1 threads=$2; shift 2
   local port; port=$(free_port)
   taskset -c "$server_cpus" "$api" --port "$port" --data "$work/$name" --threads "$threads" "$@" >"$work/$name.log" 2>&1 &
-  pids+=($!)
+  echo $! > "$work/$name.pid"  # this runs in a subshell: the pid goes through a file
   wait_http "http://127.0.0.1:$port/health"
   echo "http://127.0.0.1:$port"
 }
