@@ -16,6 +16,8 @@ class GameObject;
 // Static hub of named events. Subscribe with an object and one of its operations, e.g.
 //   GameDelegate::onRecivedMassage.subscribe(this, &GameScene::onRecivedMassage);
 // and raise through the hub's raise operation, e.g. GameDelegate::chatRecived(sender, msg).
+// The hub holds plain pointers: an object unsubscribes (when hidden, or with
+// unsubscribeAll) before it is destroyed.
 class GameDelegate {
   public:
     using Text = const std::string&;
