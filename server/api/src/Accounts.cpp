@@ -78,8 +78,8 @@ std::optional<Reply> Accounts::checkSignUp(Connection& conn, const std::string& 
                                            const std::string& email, const std::string& mobile,
                                            const std::string& password,
                                            const std::string& parentCode) {
-    if (name.empty() || name.size() > 50)
-        return Reply::fail("INVALID", "Please enter a name of at most 50 characters.");
+    if (name.empty() || name.size() > 100)
+        return Reply::fail("INVALID", "Please enter a shorter name.");
     if (!isEmail(email)) return Reply::fail("INVALID", "Please enter a valid e-mail address.");
     if (!isMobile(mobile)) return Reply::fail("INVALID", "Please enter a 10 digit mobile number.");
     if (password.size() < s_.settings.limits.passwordMinLength || password.size() > 128)

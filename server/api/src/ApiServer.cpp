@@ -53,7 +53,8 @@ ApiServer::ApiServer(Options options) : options_(std::move(options)) {
     http.port = s.port;
     // PostgreSQL requests wait on a network round trip, so more threads keep the cores busy.
     const int cores = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
-    http.threads = s.threads > 0 ? s.threads : (db_->postgres() ? 4 * cores : cores);
+    // Capped so that the pool stays well inside PostgreSQL's default 100 connections.
+    http.threads = s.threads > 0 ? s.threads : (db_->postgres() ? std::min(4 * cores, 64) : cores);
     http.maxBodyBytes = s.limits.maxBodyBytes;
     http.idleTimeoutSeconds = s.limits.idleTimeoutSeconds;
     http_ = std::make_unique<HttpServer>(http, [this](const HttpRequest& r) { return route(r); });
