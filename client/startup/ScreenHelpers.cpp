@@ -27,14 +27,15 @@ void turn(engine::GameObject* obj, float degrees) {
 
 void setText(engine::GameObject* obj, const std::string& text) {
     if (!obj) return;
-    if (obj->text()) obj->text()->value = text;
-    else if (obj->input()) obj->input()->text = text;
+    // A field may carry a text style too; what it holds is the field's text.
+    if (obj->input()) obj->input()->text = text;
+    else if (obj->text()) obj->text()->value = text;
 }
 
 std::string textOf(const engine::GameObject* obj) {
     if (!obj) return "";
-    if (obj->text()) return obj->text()->value;
     if (obj->input()) return obj->input()->text;
+    if (obj->text()) return obj->text()->value;
     return "";
 }
 

@@ -46,9 +46,9 @@ bool isShown(const engine::GameObject* obj);
 bool callOperation(engine::GameObject* obj, const std::string& operation);
 // Turns the object clockwise on screen by the given degrees.
 void turn(engine::GameObject* obj, float degrees);
-// Sets the text of a label (or of an input field) when the object has one.
+// Sets the text of an input field, or else of a label, when the object has one.
 void setText(engine::GameObject* obj, const std::string& text);
-// The label's (or field's) text, "" when there is none.
+// The input field's text, or else the label's; "" when there is none.
 std::string textOf(const engine::GameObject* obj);
 
 }  // namespace screen

@@ -1,0 +1,74 @@
+#include "OTPContainer.h"
+
+#include <gtest/gtest.h>
+
+#include "GameDelegate.h"
+#include "ScreenTestKit.h"
+
+using screentest::fieldOf;
+using screentest::reply;
+using screentest::World;
+
+namespace {
+
+// The panel opened the way the recovery flow opens it.
+OTPContainer& open(World& w) {
+    w.h.load("LoginScene");
+    auto& panel = w.h.object("OTPContainer");
+    panel.setActive(true);
+    w.h.frames(1);
+    GameDelegate::sendOTP("9876543210", "FORGET_PASSWORD", "Forget Password", "", "");
+    w.h.frames(1);
+    return *panel.controller<OTPContainer>();
+}
+
+TEST(OTPContainer, TheResendCountdownRunsThirtySecondsThenOffersResend) {
+    World w;
+    w.on("OTP", reply("OK", "", nlohmann::json::array({"r1"})));
+    open(w);
+    EXPECT_EQ(w.h.text("Timer"), "Request new OTP in 30 Sec.");
+    EXPECT_FALSE(w.h.interactable("resendButton"));
+    w.h.seconds(1);
+    EXPECT_EQ(w.h.text("Timer"), "Request new OTP in 29 Sec.");
+    w.h.seconds(28);
+    EXPECT_EQ(w.h.text("Timer"), "Request new OTP in 1 Sec.");
+    EXPECT_FALSE(w.h.interactable("resendButton"));
+    w.h.seconds(1);  // 30 seconds after the request
+    EXPECT_EQ(w.h.text("Timer"), "");
+    EXPECT_TRUE(w.h.interactable("resendButton"));
+
+    w.h.tap("resendButton");
+    EXPECT_EQ(w.h.text("Timer"), "Request new OTP in 30 Sec.");
+    EXPECT_FALSE(w.h.interactable("resendButton"));
+    ASSERT_TRUE(w.waitFor([&] { return w.sent("OTP").size() == 2; }));
+    const auto again = w.sent("OTP")[1];
+    EXPECT_EQ(fieldOf(again, "mobile"), "9876543210");
+    EXPECT_EQ(fieldOf(again, "type"), "FORGET_PASSWORD");
+    EXPECT_EQ(fieldOf(again, "description"), "Forget Password");
+}
+
+TEST(OTPContainer, AVerifyBeforeTheRecordArrivesSendsNothing) {
+    World w;  // "OTP" never answers
+    auto& panel = open(w);
+    EXPECT_FALSE(panel.otpRecordID.has_value());
+    w.h.type("UserPanel", "123456");
+    w.h.tap("VerifyButton");
+    w.settle(60);
+    EXPECT_TRUE(w.sent("VERIFY_OTP").empty());
+}
+
+TEST(OTPContainer, AnAcceptedCodeAnnouncesItAndClosesThePanel) {
+    World w;
+    w.on("OTP", reply("OK", "", nlohmann::json::array({77})));
+    w.on("VERIFY_OTP", reply("OK"));
+    auto& panel = open(w);
+    ASSERT_TRUE(w.waitFor([&] { return panel.otpRecordID.has_value(); }));
+    EXPECT_EQ(*panel.otpRecordID, "77");
+    w.h.type("UserPanel", "4321");
+    w.h.tap("VerifyButton");
+    ASSERT_TRUE(w.waitFor([&] { return w.h.shown("Newpassword"); }));  // the login screen heard it
+    EXPECT_FALSE(w.h.shown("UserOPTPanel"));
+    EXPECT_EQ(fieldOf(w.sent("VERIFY_OTP")[0], "otp"), "4321");
+}
+
+}  // namespace
