@@ -11,6 +11,7 @@ namespace engine::sdl {
 namespace {
 constexpr Color kLetterbox{10, 13, 20, 255};
 constexpr float kPi = 3.14159265f;
+constexpr Color kWhite{255, 255, 255, 255};
 
 Color scaled(Color c, float rgb, float alpha) {
     return {Uint8(c.r * rgb), Uint8(c.g * rgb), Uint8(c.b * rgb), Uint8(c.a * alpha)};
@@ -38,8 +39,11 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Engine& engine)
       engine_(engine),
       sprites_(renderer, engine.resources(), engine.log()),
       shapes_(renderer),
-      texts_(renderer, engine.resources().fontFile()) {
+      texts_(renderer, engine.resources().fontFile()),
+      scaled_(renderer) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 CanvasView SceneRenderer::view() const {
@@ -65,6 +69,7 @@ void SceneRenderer::render() {
     drawKeyboardStrip();
     popClip();
     texts_.endFrame();
+    scaled_.endFrame();
 }
 
 void SceneRenderer::drawObject(GameObject& obj, float parentAngle) {
@@ -97,6 +102,19 @@ void SceneRenderer::drawImage(GameObject& obj, const Box& box) {
     // Rotate about the centre of the whole object, not of the filled part.
     SDL_FPoint centre{box.rect.w / 2, box.rect.h / 2};
     SDL_Texture* tex = im.sprite.empty() ? nullptr : sprites_.get(im.sprite);
+    if (tex && software_) {
+        // Drawn at whole pixels so the prepared picture is copied (or only turned), never scaled.
+        int x = int(std::lround(box.rect.x)), y = int(std::lround(box.rect.y));
+        int w = int(std::lround(box.rect.x + box.rect.w)) - x, h = int(std::lround(box.rect.y + box.rect.h)) - y;
+        if (SDL_Texture* ready = scaled_.get(im.sprite, sprites_.surface(im.sprite), w, h, tint)) {
+            int fw = std::max(1, int(std::lround(w * fill)));
+            SDL_Rect src{0, 0, fw, h};
+            SDL_FRect out{float(x), float(y), float(fw), float(h)};
+            SDL_FPoint mid{w / 2.0f, h / 2.0f};
+            copy(ready, &src, out, box.angle, &mid, kWhite);
+            return;
+        }
+    }
     if (tex) {
         int tw = 0, th = 0;
         SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
@@ -120,7 +138,7 @@ void SceneRenderer::drawText(GameObject& obj, const Box& box) {
     if (t.value.empty() || t.color.a == 0) return;
     int px = int(std::lround(t.fontSize * view_.scale()));
     int wrap = std::max(0, int(box.rect.w));
-    TextPicture pic = texts_.get(t.value, px, t.bold, wrap, t.align);
+    TextPicture pic = texts_.get(t.value, px, t.bold, wrap, t.align, t.color);
     if (!pic.texture) return;
     float x = t.align == TextAlign::Left    ? box.rect.x
               : t.align == TextAlign::Right ? box.rect.x + box.rect.w - pic.width
@@ -128,7 +146,7 @@ void SceneRenderer::drawText(GameObject& obj, const Box& box) {
     SDL_FRect dst{x, box.rect.y + (box.rect.h - pic.height) / 2, float(pic.width),
                   float(pic.height)};
     SDL_FPoint centre{box.rect.x + box.rect.w / 2 - dst.x, box.rect.y + box.rect.h / 2 - dst.y};
-    copy(pic.texture, nullptr, dst, box.angle, &centre, t.color);
+    copy(pic.texture, nullptr, dst, box.angle, &centre, kWhite);
 }
 
 void SceneRenderer::drawInput(GameObject& obj, const Box& box) {
@@ -148,12 +166,12 @@ void SceneRenderer::drawInput(GameObject& obj, const Box& box) {
     pushClip(inner);
     float caretX = inner.x;
     TextPicture pic = texts_.get(shown, int(std::lround(size * view_.scale())),
-                                 style && style->bold, 0, TextAlign::Left);
+                                 style && style->bold, 0, TextAlign::Left, colour);
     if (pic.texture) {
         // A text wider than the field shows its end, where typing happens.
         float x = inner.x + std::min(0.0f, inner.w - pic.width);
         SDL_FRect dst{x, inner.y + (inner.h - pic.height) / 2, float(pic.width), float(pic.height)};
-        copy(pic.texture, nullptr, dst, 0, nullptr, colour);
+        copy(pic.texture, nullptr, dst, 0, nullptr, kWhite);
         if (!value.empty()) caretX = x + pic.width;
     }
     if (editing && std::fmod(engine_.time(), 1.0) < 0.6) {
@@ -172,8 +190,8 @@ void SceneRenderer::drawToggle(GameObject& obj, const Box& box) {
     SDL_FRect outer{box.rect.x, box.rect.y + (box.rect.h - side) / 2, side, side};
     float radius = side * 0.2f;
     if (SDL_Texture* ring = shapes_.roundedOutline(int(side), int(side), int(radius),
-                                                   std::max(2, int(side / 12))))
-        copy(ring, nullptr, outer, 0, nullptr, Color{255, 255, 255, 230});
+                                                   std::max(2, int(side / 12)), Color{255, 255, 255, 230}))
+        copy(ring, nullptr, outer, 0, nullptr, kWhite);
     if (t.isOn) {
         float in = side * 0.62f;
         fillBox(centred(outer.x + side / 2, outer.y + side / 2, in, in), 0, Color{46, 204, 113, 255},
@@ -223,7 +241,7 @@ void SceneRenderer::drawKeyboardStrip() {
     SDL_RenderFillRectF(renderer_, &strip);
     std::string shown = entry.kind() == TextKind::Password ? maskedText(entry.text()) : entry.text();
     shown += std::fmod(engine_.time(), 1.0) < 0.6 ? "|" : " ";
-    TextPicture pic = texts_.get(shown, int(30 * s), false, 0, TextAlign::Left);
+    TextPicture pic = texts_.get(shown, int(30 * s), false, 0, TextAlign::Left, kWhite);
     if (pic.texture)
         copy(pic.texture, nullptr,
              {strip.x + 24 * s, strip.y + (strip.h - pic.height) / 2, float(pic.width), float(pic.height)},
@@ -237,8 +255,8 @@ void SceneRenderer::fillBox(const SDL_FRect& r, float angle, Color c, float radi
         return;
     }
     if (SDL_Texture* tex = shapes_.roundedBox(int(std::lround(r.w)), int(std::lround(r.h)),
-                                              int(std::lround(radius))))
-        copy(tex, nullptr, r, angle, nullptr, c);
+                                              int(std::lround(radius)), c))
+        copy(tex, nullptr, r, angle, nullptr, kWhite);
 }
 
 void SceneRenderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst, float angle,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CanvasView.h"
+#include "ScaledCache.h"
 #include "ShapeCache.h"
 #include "SpriteCache.h"
 #include "TextCache.h"
@@ -57,6 +58,8 @@ private:
     SpriteCache sprites_;
     ShapeCache shapes_;
     TextCache texts_;
+    ScaledCache scaled_;
+    bool software_ = false;  // no GPU: scale and tint pictures once, not every frame
     CanvasView view_;
     std::vector<SDL_Rect> clips_;
 };

@@ -11,26 +11,35 @@ SpriteCache::SpriteCache(SDL_Renderer* renderer, const Resources& resources, Deb
     : renderer_(renderer), resources_(resources), log_(log) {}
 
 SpriteCache::~SpriteCache() {
-    for (auto& [path, tex] : textures_)
-        if (tex) SDL_DestroyTexture(tex);
+    for (auto& [path, s] : sprites_) {
+        if (s.texture) SDL_DestroyTexture(s.texture);
+        if (s.surface) SDL_FreeSurface(s.surface);
+    }
 }
 
-SDL_Texture* SpriteCache::get(const std::string& path) {
-    if (auto it = textures_.find(path); it != textures_.end()) return it->second;
-    SDL_Texture* tex = nullptr;
+SDL_Texture* SpriteCache::get(const std::string& path) { return load(path).texture; }
+
+SDL_Surface* SpriteCache::surface(const std::string& path) { return load(path).surface; }
+
+const SpriteCache::Sprite& SpriteCache::load(const std::string& path) {
+    if (auto it = sprites_.find(path); it != sprites_.end()) return it->second;
+    Sprite s;
     std::string file = resources_.spriteFile(path);
-    if (file.empty()) {
+    SDL_Surface* loaded = file.empty() ? nullptr : IMG_Load(file.c_str());
+    if (file.empty())
         log_.write("No sprite " + path);
-    } else {
-        tex = IMG_LoadTexture(renderer_, file.c_str());
-        if (!tex) log_.write("Sprite " + path + " did not load: " + IMG_GetError());
-        else {
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-        }
+    else if (!loaded)
+        log_.write("Sprite " + path + " did not load: " + IMG_GetError());
+    if (loaded) {
+        s.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
     }
-    textures_[path] = tex;
-    return tex;
+    if (s.surface) s.texture = SDL_CreateTextureFromSurface(renderer_, s.surface);
+    if (s.texture) {
+        SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
+    }
+    return sprites_[path] = s;
 }
 
 }  // namespace engine::sdl

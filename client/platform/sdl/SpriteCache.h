@@ -23,13 +23,20 @@ public:
 
     // The texture of a sprite path, or nullptr when it has no picture.
     SDL_Texture* get(const std::string& path);
-    size_t size() const { return textures_.size(); }
+    // Its pixels (ARGB8888), or nullptr.
+    SDL_Surface* surface(const std::string& path);
+    size_t size() const { return sprites_.size(); }
 
 private:
     SDL_Renderer* renderer_;
     const Resources& resources_;
     DebugLog& log_;
-    std::unordered_map<std::string, SDL_Texture*> textures_;  // nullptr: known missing
+    struct Sprite {
+        SDL_Texture* texture = nullptr;  // nullptr: known missing
+        SDL_Surface* surface = nullptr;
+    };
+    const Sprite& load(const std::string& path);
+    std::unordered_map<std::string, Sprite> sprites_;
 };
 
 }  // namespace engine::sdl

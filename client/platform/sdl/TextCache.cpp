@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "ScaledCache.h"
+
 namespace engine::sdl {
 
 TextCache::TextCache(SDL_Renderer* renderer, std::string fontFile)
@@ -33,11 +35,11 @@ TTF_Font* TextCache::font(int pixelSize, bool bold) {
 }
 
 TextPicture TextCache::get(const std::string& text, int pixelSize, bool bold, int wrapWidth,
-                           TextAlign align) {
+                           TextAlign align, Color colour) {
     if (text.empty() || !ready()) return {};
     pixelSize = std::clamp(pixelSize, 4, 400);
     std::string key = std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(wrapWidth) +
-                      char('0' + int(align)) + '|' + text;
+                      char('0' + int(align)) + colour.hex() + '|' + text;
     if (auto it = pictures_.find(key); it != pictures_.end()) {
         it->second.lastUsed = frame_;
         return it->second.picture;
@@ -50,7 +52,13 @@ TextPicture TextCache::get(const std::string& text, int pixelSize, bool bold, in
         SDL_Color white{255, 255, 255, 255};
         SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white,
                                                         Uint32(std::max(0, wrapWidth)));
+        if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+            SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(s);
+            s = argb;
+        }
         if (s) {
+            tintSurface(s, colour);
             pic.texture = SDL_CreateTextureFromSurface(renderer_, s);
             pic.width = s->w;
             pic.height = s->h;

@@ -1,6 +1,5 @@
-// Text pictures: fonts opened once per pixel size, and rendered lines (wrapped to a width)
-// kept while they are in use. Text is rendered white and tinted when drawn, so a label
-// that only changes colour (a turn clock turning red) is not rendered again.
+// Text pictures: fonts opened once per pixel size, and rendered lines (wrapped to a width,
+// in a colour) kept while they are in use, so a steady screen renders no text.
 #pragma once
 
 #include <SDL.h>
@@ -31,7 +30,7 @@ public:
     bool ready() const { return !fontFile_.empty(); }
     // The picture of a text at a pixel size, wrapped to wrapWidth pixels (0: no wrap).
     TextPicture get(const std::string& text, int pixelSize, bool bold, int wrapWidth,
-                    TextAlign align);
+                    TextAlign align, Color colour = {});
     // Forgets pictures not asked for during the last few hundred frames.
     void endFrame();
     size_t size() const { return pictures_.size(); }
