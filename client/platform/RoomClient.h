@@ -34,7 +34,7 @@ public:
     static RoomClient* initialize(const std::string& appKey, const std::string& host, int port);
     // The shared instance, or nullptr before the first initialize.
     static RoomClient* getInstance();
-    // Ends the shared instance (app exit, between tests).
+    // Ends the shared instance (app exit, and between tests, before their engine goes).
     static void shutdown();
     // Replaces how the shared instance is made (tests install a stand-in).
     using Factory = std::function<std::unique_ptr<RoomClient>()>;
