@@ -28,6 +28,14 @@ TEST_F(RoomChat, ChatReachesEverySubscriberIncludingTheSender) {
     }
 }
 
+TEST_F(RoomChat, TextsArriveByteForByte) {
+    const std::string tricky = "quote \" backslash \\ newline \n tab \t bell \x07 rupee \xe2\x82\xb9 smile \xf0\x9f\x98\x80";
+    a->chat(tricky);
+    auto got = b->waitChat("101", "quote");
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)["text"], tricky);
+}
+
 TEST_F(RoomChat, MembersCannotSpeakForSomeoneElse) {
     // The claimed id in the text is replaced by the verified one; the sender is the connection's.
     a->chat(R"({"TAG":"CHATTING_START","PLAYER_NAME":"102","CHAT_MSG":"I am 102"})");
