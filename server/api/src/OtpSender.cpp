@@ -16,10 +16,10 @@ bool OutboxOtpSender::send(const std::string& mobile, const std::string& otp,
     if (!out) return false;
     out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     out.flush();
-    // The local stand-in for an SMS gateway: the code is meant to be seen here.
-    std::clog << "otp sent to "
+    // The code itself stays out of the log; the outbox plays the part of the phone.
+    std::clog << "one-time password (" << type << ") for "
               << line["mobile"].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-              << " (" << type << "): " << otp << std::endl;
+              << " written to " << path_ << std::endl;
     return static_cast<bool>(out);
 }
 

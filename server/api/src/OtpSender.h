@@ -15,7 +15,8 @@ class OtpSender {
                       const std::string& type) = 0;
 };
 
-// Appends one JSON line {"mobile","otp","type"} per code to a file and logs the delivery.
+// Appends one JSON line {"mobile","otp","type"} per code to a file and logs the delivery
+// (without the code).
 class OutboxOtpSender : public OtpSender {
   public:
     explicit OutboxOtpSender(std::string path);

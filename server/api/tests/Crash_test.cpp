@@ -15,7 +15,7 @@
 
 #include "Admin.h"
 #include "ApiServer.h"
-#include "TestServer.h"
+#include "BackendTest.h"
 
 using namespace kelvora::api;
 using namespace kelvora::api::test;
@@ -35,15 +35,21 @@ int freePort() {
 // The real executable in its own process, so that it can be killed mid-write.
 class ServerProcess {
   public:
-    ServerProcess(const std::string& config, const std::string& data, int port) {
+    ServerProcess(const std::string& config, const std::string& data, const std::string& db,
+                  int port) {
         pid_ = fork();
         if (pid_ == 0) {
             std::string p = std::to_string(port);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execl(KELVORA_API_BINARY, KELVORA_API_BINARY, "--config", config.c_str(), "--data",
-                  data.c_str(), "--port", p.c_str(), "--threads", "4", nullptr);
+            if (db.empty())
+                execl(KELVORA_API_BINARY, KELVORA_API_BINARY, "--config", config.c_str(), "--data",
+                      data.c_str(), "--port", p.c_str(), "--threads", "4", nullptr);
+            else
+                execl(KELVORA_API_BINARY, KELVORA_API_BINARY, "--config", config.c_str(), "--data",
+                      data.c_str(), "--port", p.c_str(), "--threads", "4", "--db", db.c_str(),
+                      nullptr);
             _exit(127);
         }
         const std::string health = "http://127.0.0.1:" + std::to_string(port) + "/health";
@@ -72,7 +78,12 @@ class ServerProcess {
     bool up_ = false;
 };
 
-TEST(Crash, KilledDuringPaymentsLosesNothingCommittedAndBooksNothingTwice) {
+class Crash : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Crash, KilledDuringPaymentsLosesNothingCommittedAndBooksNothingTwice) {
+    if (!TestServer::available(GetParam()))
+        GTEST_SKIP() << "PostgreSQL is not installed or its test cluster is not running";
+    const std::string dbUrl = GetParam() == "postgres" ? freshPostgresDatabase() : "";
     TempDir dir;
     const std::string root = KELVORA_SOURCE_ROOT;
     std::filesystem::copy_file(root + "/config/keys.json", dir.path() + "/keys.json");
@@ -87,7 +98,7 @@ TEST(Crash, KilledDuringPaymentsLosesNothingCommittedAndBooksNothingTwice) {
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     ApiClient client(base, parsed, data + "/otp-outbox.jsonl");
 
-    auto server = std::make_unique<ServerProcess>(config, data, port);
+    auto server = std::make_unique<ServerProcess>(config, data, dbUrl, port);
     ASSERT_TRUE(server->up()) << KELVORA_API_BINARY << " did not start";
     std::vector<TestUser> users;
     for (int i = 0; i < 4; ++i) users.push_back(client.signUp("95000000" + std::to_string(10 + i)));
@@ -140,9 +151,9 @@ TEST(Crash, KilledDuringPaymentsLosesNothingCommittedAndBooksNothingTwice) {
     for (auto& t : burst) t.join();
     ASSERT_GT(paidAnswered.size(), 10u) << "the burst was too short to mean anything";
 
-    server = std::make_unique<ServerProcess>(config, data, port);
+    server = std::make_unique<ServerProcess>(config, data, dbUrl, port);
     ASSERT_TRUE(server->up()) << "no restart after the kill";
-    auto db = Database::open(data + "/kelvora.db");
+    auto db = Database::open(dbUrl.empty() ? data + "/kelvora.db" : dbUrl);
     auto conn = db->acquire();
     auto count = [&](const std::string& sql, const Params& p) {
         return std::stoll(conn->query(sql, p)[0][0]);
@@ -178,5 +189,7 @@ TEST(Crash, KilledDuringPaymentsLosesNothingCommittedAndBooksNothingTwice) {
     for (const auto& u : users) total += client.balance(u);
     EXPECT_EQ(total, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Storage, Crash, ::testing::Values("sqlite", "postgres"), backendName);
 
 }  // namespace
