@@ -66,8 +66,9 @@ public:
     std::map<std::string, std::function<std::optional<std::string>(const Fields&)>> replies;
     std::vector<Fields> requests;
 
-    World()
-        : server([this](const engine::testing::TestHttpRequest& r)
+    // assetsRoot "": this checkout's assets.
+    explicit World(const std::string& assetsRoot = "")
+        : h(assetsRoot), server([this](const engine::testing::TestHttpRequest& r)
                      -> std::optional<engine::testing::TestHttpReply> {
               requests.push_back(r.form);
               auto it = replies.find(fieldOf(r.form, "TAG"));

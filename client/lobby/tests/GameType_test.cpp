@@ -1,0 +1,61 @@
+#include "GameType.h"
+
+#include <gtest/gtest.h>
+
+#include "ScreenTestKit.h"
+#include "gameTypeScript.h"
+
+using screentest::World;
+
+namespace {
+
+// A game-type card built in code: the card screen has no scene file of its own.
+GameType& card(World& w, const std::string& fee, const std::string& prize) {
+    w.h.load("firstScene");
+    auto& e = w.h.engine();
+    auto* root = e.createObject("Card");
+    for (auto [name, value] : {std::pair{"Type", ""}, {"EntryFee", fee.c_str()}, {"winnerCoin", prize.c_str()}})
+        e.createObject(name, root)->addText().value = value;
+    auto& c = root->addController<GameType>();
+    w.h.frames(1);
+    return c;
+}
+
+TEST(GameType, SelectCoinTakesTheCardsFeeAndPrizeAndStartsTheMatch) {
+    World w;
+    auto& c = card(w, "50", "90");
+    c.updateGameType();
+    EXPECT_EQ(w.h.text("Type"), "1 on 1");
+    c.selectCoin();
+    w.h.frames(1);
+    EXPECT_EQ(GameConstantData::entryFee, 50);
+    EXPECT_EQ(GameConstantData::winingAmount, 90);
+    EXPECT_TRUE(w.h.log().contains("GameScene"));
+}
+
+TEST(GameType, ACardWithoutNumbersStartsNothing) {
+    World w;
+    auto& c = card(w, "fifty", "90");
+    c.selectCoin();
+    w.h.frames(1);
+    EXPECT_EQ(GameConstantData::entryFee, 0);
+    EXPECT_FALSE(w.h.log().contains("GameScene"));
+}
+
+TEST(gameTypeScript, HidesItsMenuAndGoesBackToTheLobby) {
+    World w;
+    w.h.load("firstScene");
+    auto& e = w.h.engine();
+    auto* root = e.createObject("CardScreen");
+    e.createObject("MenuBarPanel", root);
+    e.createObject("ClosePanel", root);
+    root->addController<gameTypeScript>();
+    w.h.frames(1);
+    EXPECT_FALSE(w.h.shown("MenuBarPanel"));
+    EXPECT_FALSE(w.h.shown("ClosePanel"));
+    w.h.back();
+    w.h.frames(1);
+    EXPECT_EQ(w.h.scene(), "LobiScene");
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include "LobiScript.h"
+
+#include <gtest/gtest.h>
+
+#include "ScreenTestKit.h"
+#include "StakePanel.h"
+
+using screentest::World;
+
+namespace {
+
+// Stands in for the stake panel's controller: records how the lobby prepared it.
+struct RecordingStakePanel : engine::Behaviour, StakePanel {
+    std::vector<std::string> titles;
+    void ShowPopup(const std::string& msg) override { titles.push_back(msg); }
+};
+
+// The lobby after a session load, with the session's texts set as a test wants them.
+struct Lobby {
+    World w;
+    RecordingStakePanel* stake = nullptr;
+
+    explicit Lobby(const std::function<void(GameManager&)>& session = {}) {
+        w.h.load("firstScene");
+        if (session) session(*GameManager::getInstance());
+        visit();
+    }
+    void visit() {
+        w.h.load("LobiScene");
+        stake = &w.h.object("CreatePrivateTablePanel").addController<RecordingStakePanel>();
+    }
+    std::string pref(const char* key) const { return SecurePlayerPrefs::GetString(key); }
+};
+
+TEST(LobiScript, ModeActionsWriteTheMatchSelection) {
+    struct Case {
+        const char* action;
+        const char* privateTableType;
+        const char* gameType;
+        int mode;
+        int userLimit;
+        const char* title;
+        bool earning;
+    };
+    const Case cases[] = {
+        {"one_on_one", "ghjghg", "PUBLIC", GameConstantData::OneToOne, 2, "One on one", false},
+        {"one_on_Four", "ghjghg", "PUBLIC", GameConstantData::OneToFour, 4, "One on four", true},
+        {"PlayWithFrnds", "CREATE_TABLE", "PRIVATE", GameConstantData::Private, 1, "Play With Friends", false},
+    };
+    for (const Case& c : cases) {
+        Lobby l;
+        l.stake->Earning = !c.earning;
+        ASSERT_TRUE(l.w.h.object("Canvas").controller<LobiScript>()->call(c.action));
+        EXPECT_EQ(l.pref("PRIVATE_TABLE_TYPE"), c.privateTableType) << c.action;
+        EXPECT_EQ(l.pref("GAME_TYPE"), c.gameType) << c.action;
+        EXPECT_EQ(GameConstantData::GameType, c.mode) << c.action;
+        EXPECT_EQ(GameConstantData::UserLimit, c.userLimit) << c.action;
+        EXPECT_TRUE(l.w.h.shown("CreatePrivateTablePanel")) << c.action;
+        EXPECT_EQ(l.stake->titles, std::vector<std::string>{c.title}) << c.action;
+        EXPECT_EQ(l.stake->Earning, c.earning) << c.action;
+    }
+}
+
+TEST(LobiScript, FriendsAfterFourPlayersKeepsFourSeats) {
+    Lobby l;
+    l.w.h.tap("LudoButton");
+    l.w.h.tap("OneOnFour");
+    l.w.h.back();  // close the stake panel again
+    l.w.h.tap("friends");
+    EXPECT_EQ(GameConstantData::UserLimit, 4);
+    EXPECT_EQ(GameConstantData::GameType, GameConstantData::Private);
+    EXPECT_FALSE(l.stake->Earning);
+}
+
+TEST(LobiScript, AChallengeSetsTwoSeatsAndLeavesThePrizeRule) {
+    Lobby l;
+    l.stake->Earning = true;
+    l.w.h.object("Canvas").controller<LobiScript>()->ChallengeFB();
+    EXPECT_EQ(GameConstantData::UserLimit, 2);
+    EXPECT_EQ(GameConstantData::GameType, GameConstantData::Private);
+    EXPECT_EQ(l.pref("FACEBOOK_FRIEND"), "FACEBOOK_FRIEND");
+    EXPECT_EQ(l.pref("PRIVATE_TABLE_TYPE"), "CREATE_TABLE");
+    EXPECT_EQ(l.pref("GAME_TYPE"), "PRIVATE");
+    EXPECT_EQ(l.stake->titles, std::vector<std::string>{"Play With Friends"});
+    EXPECT_TRUE(l.stake->Earning);
+}
+
+TEST(LobiScript, PracticeSetsAFreeTwoSeatTableAndLoadsTheMatch) {
+    Lobby l;
+    GameConstantData::entryFee = 50;
+    GameConstantData::winingAmount = 90;
+    l.w.h.tap("LudoButton");
+    l.w.h.tap("practice");
+    EXPECT_EQ(GameConstantData::GameType, GameConstantData::Practice);
+    EXPECT_EQ(GameConstantData::UserLimit, 2);
+    EXPECT_EQ(GameConstantData::entryFee, 0);
+    EXPECT_EQ(GameConstantData::winingAmount, 0);
+    EXPECT_EQ(l.pref("OFFLINE"), "OFFLINE");
+    EXPECT_EQ(l.pref("PRIVATE_TABLE_TYPE"), "ghjghg");
+    EXPECT_TRUE(l.w.h.log().contains("GameScene"));
+}
+
+TEST(LobiScript, EveryVisitClearsThePrivateTableAndChallengeKeys) {
+    World w;
+    for (const char* key : {"FACEBOOK_FRIEND", "CREATE_TABLE", "CHALLENGE_FRIEND",
+                            "PRIVATE_TABLE_TYPE", "OFFLINE", "ROOM_ID"})
+        SecurePlayerPrefs::SetString(key, "left over");
+    w.h.load("LobiScene");
+    for (const char* key : {"FACEBOOK_FRIEND", "CREATE_TABLE", "CHALLENGE_FRIEND",
+                            "PRIVATE_TABLE_TYPE", "OFFLINE", "ROOM_ID"})
+        EXPECT_EQ(SecurePlayerPrefs::GetString(key), "") << key;
+}
+
+TEST(LobiScript, BackClosesTheTopmostPanelInOrderElseOffersToQuit) {
+    struct Case {
+        std::vector<const char*> open;
+        std::vector<const char*> closed;  // after one back press
+        std::vector<const char*> stillOpen;
+    };
+    const Case cases[] = {
+        {{"MenuBarPanel", "ClosePanel"}, {"MenuBarPanel", "ClosePanel"}, {}},
+        {{"LeaderBoard", "ClosePanel", "profilePanel"}, {"LeaderBoard", "ClosePanel"}, {"profilePanel"}},
+        {{"profilePanel", "SettingPanel"}, {"profilePanel"}, {"SettingPanel"}},
+        {{"FrndReachOnlinePanel", "ClosePanel", "InformationPanel"},
+         {"FrndReachOnlinePanel", "ClosePanel"}, {"InformationPanel"}},
+        {{"ChangePasswordPanel", "InformationPanel"}, {"ChangePasswordPanel"}, {"InformationPanel"}},
+    };
+    for (const Case& c : cases) {
+        Lobby l;
+        for (const char* p : c.open) l.w.h.object(p).setActive(true);
+        l.w.h.back();
+        for (const char* p : c.closed) EXPECT_FALSE(l.w.h.shown(p)) << p;
+        for (const char* p : c.stillOpen) EXPECT_TRUE(l.w.h.shown(p)) << p;
+        EXPECT_FALSE(l.w.h.shown("QuitApplication")) << c.open[0];
+    }
+}
+
+TEST(LobiScript, BackClosesTheStakePanelAndClearsTheGameType) {
+    Lobby l;
+    l.w.h.tap("LudoButton");
+    l.w.h.tap("OneOnOne");
+    EXPECT_EQ(l.pref("GAME_TYPE"), "PUBLIC");
+    l.w.h.back();
+    EXPECT_FALSE(l.w.h.shown("CreatePrivateTablePanel"));
+    EXPECT_EQ(l.pref("GAME_TYPE"), "");
+    EXPECT_FALSE(l.w.h.shown("QuitApplication"));
+    l.w.h.back();
+    EXPECT_TRUE(l.w.h.shown("QuitApplication"));
+    l.w.h.tap("NoButton");
+    EXPECT_FALSE(l.w.h.shown("QuitApplication"));
+}
+
+TEST(LobiScript, TheStartUpNoticeShowsOncePerLaunch) {
+    Lobby l([](GameManager& s) { s.Notice = true; });
+    EXPECT_TRUE(l.w.h.shown("MessagePanelStartUp"));
+    EXPECT_EQ(SecurePlayerPrefs::GetInt("MESSAGE_H"), 0);
+    l.w.h.tap("CloseNotice");
+    EXPECT_FALSE(l.w.h.shown("MessagePanelStartUp"));
+    l.visit();
+    EXPECT_FALSE(l.w.h.shown("MessagePanelStartUp"));
+}
+
+TEST(LobiScript, ANoticeFlagThatIsClearLeavesTheSwitchForLater) {
+    Lobby l([](GameManager& s) { s.Notice = false; });
+    EXPECT_FALSE(l.w.h.shown("MessagePanelStartUp"));
+    EXPECT_EQ(SecurePlayerPrefs::GetInt("MESSAGE_H"), 1);
+}
+
+TEST(LobiScript, ShowsTheServersTextsAndKeepsItsLinks) {
+    Lobby l([](GameManager& s) {
+        s.welcomeMessage = "Welcome, Asha";
+        s.LudoTime = "9 am to 11 pm";
+        s.SnakeTime = "10 am to 10 pm";
+        s.youtube = "https://video.example/kelvora";
+    });
+    EXPECT_EQ(l.w.h.text("welcomeMessage"), "Welcome, Asha");
+    EXPECT_EQ(l.w.h.text("LudoTime"), "9 am to 11 pm");
+    EXPECT_EQ(l.w.h.text("SnakeTime"), "10 am to 10 pm");
+    EXPECT_EQ(l.pref("YOUTUBE"), "https://video.example/kelvora");
+    EXPECT_FALSE(l.w.h.shown("adImage"));
+    l.w.h.tap("YoutubeButton");
+    EXPECT_EQ(l.w.h.engine().device().openedURLs(),
+              std::vector<std::string>{"https://video.example/kelvora"});
+}
+
+TEST(LobiScript, EmptyLinksMakeTheirButtonsDoNothing) {
+    Lobby l;
+    l.w.h.tap("YoutubeButton");
+    l.w.h.object("Canvas").controller<LobiScript>()->clickonAd();
+    EXPECT_TRUE(l.w.h.engine().device().openedURLs().empty());
+}
+
+TEST(MidPanel, OpensTheGamePanels) {
+    Lobby l;
+    EXPECT_FALSE(l.w.h.shown("LudoPanel"));
+    l.w.h.tap("LudoButton");
+    EXPECT_TRUE(l.w.h.shown("LudoPanel"));
+    Lobby s;
+    s.w.h.tap("SnakeButton");
+    EXPECT_TRUE(s.w.h.shown("SnakePanel"));
+}
+
+}  // namespace

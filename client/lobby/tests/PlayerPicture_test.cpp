@@ -1,0 +1,94 @@
+#include "PlayerPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "LobiScript.h"
+#include "PictureDownload.h"
+#include "ScreenTestKit.h"
+
+using screentest::World;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(PlayerPicture, ValuesLeadToASpriteOrAnAddress) {
+    engine::Resources resources(engine::Resources::defaultRoot());
+    struct Case {
+        std::string value, sprite, url;
+    };
+    const Case cases[] = {
+        {"", "images/user-default", ""},
+        {"AVTAR-3", "Avtar/3", ""},
+        {"AVTAR-0", "Avtar/0", ""},
+        // stored with the uploads address in front, hyphens and all
+        {"http://up-loads.example/kelvora/admin/uploads/AVTAR-7", "Avtar/7", ""},
+        {"AVTAR-999", "images/user-default", ""},
+        {"AVTAR-../images/logo", "images/user-default", ""},
+        {"AVTAR7", "images/user-default", ""},
+        {"AVTAR-", "images/user-default", ""},
+        {"https://pics.example/p/41.png", "", "https://pics.example/p/41.png"},
+    };
+    for (const Case& c : cases) {
+        const PictureSource s = resolvePicture(c.value, resources);
+        EXPECT_EQ(s.sprite, c.sprite) << c.value;
+        EXPECT_EQ(s.url, c.url) << c.value;
+    }
+}
+
+TEST(PictureDownload, OnlyHttpAndHttpsAddressesAreFetched) {
+    for (const char* ok : {"http://127.0.0.1/a.png", "https://pics.example/a.png"})
+        EXPECT_TRUE(PictureDownload::acceptedAddress(ok)) << ok;
+    for (const char* bad : {"file:///etc/passwd", "ftp://x/a.png", "javascript:alert(1)", "", "HTTPS"})
+        EXPECT_FALSE(PictureDownload::acceptedAddress(bad)) << bad;
+}
+
+// A copy of the assets whose sprite folder takes downloads, so tests leave the checkout alone.
+std::string scratchAssets() {
+    static const std::string root = [] {
+        const fs::path real = engine::Resources::defaultRoot();
+        const fs::path dir = fs::temp_directory_path() / ("kelvora-lobby-assets-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "sprites");
+        if (!fs::exists(dir / "scenes")) fs::create_directory_symlink(real / "scenes", dir / "scenes");
+        for (const auto& e : fs::directory_iterator(real / "sprites"))
+            if (e.path().filename() != "downloads" && !fs::exists(dir / "sprites" / e.path().filename()))
+                fs::create_directory_symlink(e.path(), dir / "sprites" / e.path().filename());
+        return dir.string();
+    }();
+    return root;
+}
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "rest of a picture";
+
+TEST(LobiScript, TheAdvertIsDownloadedAndShownOrHiddenWhenItFails) {
+    struct Case {
+        const char* what;
+        std::string body;
+        int status;
+        bool shown;
+    };
+    for (const Case& c : {Case{"picture", kPng, 200, true}, Case{"not a picture", "<html>", 200, false},
+                          Case{"missing", "", 404, false}}) {
+        World w(scratchAssets());
+        w.replies[""] = [body = c.body](const screentest::Fields&) { return std::optional<std::string>(body); };
+        if (c.status != 200) w.replies.erase("");
+        w.h.load("firstScene");
+        GameManager::getInstance()->adImageURL = w.server.url("/ads/banner.png");
+        GameManager::getInstance()->adURL = "https://offers.example/diwali";
+        w.h.load("LobiScene");
+        EXPECT_FALSE(w.h.shown("adImage"));
+        w.waitFor([&] { return w.h.shown("adImage"); }, c.shown ? 5000 : 400);
+        EXPECT_EQ(w.h.shown("adImage"), c.shown) << c.what;
+        if (c.shown) {
+            EXPECT_EQ(w.h.sprite("adImage"), PictureDownload::spriteFor(w.server.url("/ads/banner.png")));
+            EXPECT_TRUE(w.h.engine().resources().hasSprite(w.h.sprite("adImage")));
+            w.h.tap("adImage");
+            EXPECT_EQ(w.h.engine().device().openedURLs(),
+                      std::vector<std::string>{"https://offers.example/diwali"});
+        }
+    }
+}
+
+}  // namespace
