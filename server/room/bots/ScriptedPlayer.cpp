@@ -67,7 +67,6 @@ std::vector<std::string> ScriptedPlayer::onServerText(const std::string& text) {
     if (!m.is_object() || !m.contains("TAG") || !m["TAG"].is_string()) return {};
     const std::string tag = m["TAG"].get<std::string>();
     tags_.push_back(tag);
-    messages_.push_back(m);
     try {
         if (tag == "DICE_ROLL" && field(m, "PLAYER") == id_) {
             waitingForMove_ = false;

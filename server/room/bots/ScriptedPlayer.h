@@ -26,8 +26,6 @@ class ScriptedPlayer {
     const std::string& id() const { return id_; }
     // Tags in arrival order.
     const std::vector<std::string>& tags() const { return tags_; }
-    // Every server message received, parsed.
-    const std::vector<nlohmann::json>& messages() const { return messages_; }
     // The result message ("WINNER_PLAYER", "WINNER_PLAYERS" or "DRAW_GAME"), null before the end.
     const nlohmann::json& result() const { return result_; }
     bool finished() const { return !result_.is_null(); }
@@ -42,7 +40,6 @@ class ScriptedPlayer {
     std::map<int, int> positions_;
     bool waitingForMove_ = false;  // a choice was sent; older offers are stale
     std::vector<std::string> tags_;
-    std::vector<nlohmann::json> messages_;
     nlohmann::json result_;
 };
 

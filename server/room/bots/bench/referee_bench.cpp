@@ -3,7 +3,8 @@
 // running match holds.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
+#include <malloc.h>
+
 #include <string>
 
 #include "bots/SimulatedRoom.h"
@@ -64,27 +65,30 @@ void BM_SnakesOneOnOne(benchmark::State& s) {
     wholeMatches<SnakesReferee>(s, "snakes", 1, 2, ScriptedGame::Snakes);
 }
 
-long residentBytes() {
-    std::ifstream in("/proc/self/statm");
-    long pages = 0, resident = 0;
-    in >> pages >> resident;
-    return resident * 4096;
-}
+// Heap bytes in use (glibc), so freed memory that is reused does not hide a match's share.
+long heapBytes() { return static_cast<long>(mallinfo2().uordblks); }
 
-// Holds `range(0)` Ludo one-on-one matches just after the deal and reports the resident
-// memory each adds. The simulated room's own bookkeeping is included, so this is an upper
-// bound for the referee's share of a room.
-void BM_LudoMemoryPerRunningMatch(benchmark::State& state) {
+// A game that does nothing: what the simulated room itself holds, to subtract below.
+class IdleGame : public RoomGame {};
+
+// Holds `range(0)` Ludo one-on-one matches just after the deal and reports the heap memory
+// each holds; the same rooms with an idle game give the simulated room's own share, and the
+// difference is the referee's.
+template <bool kReferee>
+void memoryPerRoom(benchmark::State& state) {
     TurnReferee::useMatchLog(std::make_shared<NullMatchLog>());
     int id = 0;
     for (auto _ : state) {
         std::vector<std::unique_ptr<sim::SimulatedRoom>> rooms;
-        long before = residentBytes();
+        long before = heapBytes();
         for (int i = 0; i < state.range(0); ++i) {
             int start = id;
             auto room = std::make_unique<sim::SimulatedRoom>("ludo", table(1, 2),
                                                              nlohmann::json::object(), 2);
-            room->attach(std::make_unique<LudoReferee>(*room));
+            if constexpr (kReferee)
+                room->attach(std::make_unique<LudoReferee>(*room));
+            else
+                room->attach(std::make_unique<IdleGame>());
             for (int s = 0; s < 2; ++s) {
                 std::string user = std::to_string(++id);
                 room->ledger.balance[user] = 1000;
@@ -92,14 +96,20 @@ void BM_LudoMemoryPerRunningMatch(benchmark::State& state) {
                 room->say(user, R"({"TAG":"GAME_REQUEST"})");
             }
             room->run(0);  // fees booked, dealt, first turn waiting on its 30-second clock
-            for (int s = 1; s <= 2; ++s) room->member(std::to_string(start + s)).inbox.clear();
+            for (int s = 1; s <= 2; ++s) {
+                auto& inbox = room->member(std::to_string(start + s)).inbox;
+                inbox.clear();
+                inbox.shrink_to_fit();
+            }
             room->transcript.clear();
             room->transcript.shrink_to_fit();
+            room->transcriptTimes.clear();
+            room->transcriptTimes.shrink_to_fit();
             room->ledger.calls.clear();
             room->ledger.calls.shrink_to_fit();
             rooms.push_back(std::move(room));
         }
-        long after = residentBytes();
+        long after = heapBytes();
         state.counters["bytes_per_match"] =
             static_cast<double>(after - before) / static_cast<double>(state.range(0));
     }
@@ -110,6 +120,10 @@ void BM_LudoMemoryPerRunningMatch(benchmark::State& state) {
 BENCHMARK(BM_LudoOneOnOne)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LudoFourPlayers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnakesOneOnOne)->Unit(benchmark::kMicrosecond);
+void BM_LudoMemoryPerRunningMatch(benchmark::State& s) { memoryPerRoom<true>(s); }
+void BM_SimulatedRoomWithoutGame(benchmark::State& s) { memoryPerRoom<false>(s); }
+
 BENCHMARK(BM_LudoMemoryPerRunningMatch)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimulatedRoomWithoutGame)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
