@@ -14,7 +14,9 @@ class LudoReferee : public TurnReferee {
   public:
     explicit LudoReferee(RoomContext& ctx);
 
+    // The board of the match in play (null before the deal).
     const LudoBoard* board() const { return board_ ? &*board_ : nullptr; }
+    LudoBoard* board() { return board_ ? &*board_ : nullptr; }
 
   protected:
     int colorOf(int seat, int seats) const override;

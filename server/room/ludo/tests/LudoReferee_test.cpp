@@ -257,6 +257,49 @@ TEST_F(LudoRefereeTest, ThreeSixesCancelTheTurn) {
     EXPECT_EQ(withTag(room->transcript, "TURN").back()["PLAYER"], "2");
 }
 
+TEST_F(LudoRefereeTest, ACutOrAGotiHomeEarnsAnExtraTurn) {
+    struct Case {
+        const char* what;
+        int redAt, yellowAt;  // Red's goti 1 and Yellow's goti 1, in their own steps
+        std::vector<std::string> expected;
+    } cases[] = {
+        // Yellow's step 31 is track square 5, Red's step 5.
+        {"a cut", 3, 31, {"MOVE_GOTI 1 3>5", "MOVE_GOTI 2 31>-1", "TURN 1"}},
+        {"home", 54, -1, {"MOVE_GOTI 1 54>56", "GOTI_WIN 1", "TURN 1"}},
+        {"neither", 10, 31, {"MOVE_GOTI 1 10>12", "TURN 2"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        TurnReferee::useSeedSource([] { return seedWithFirstRolls({2}); });
+        auto room = makeRoom(table(1, 50));
+        for (const char* id : {"1", "2"}) {
+            room->ledger.balance[id] = 100;
+            room->join(account(id), false);
+            room->say(id, R"({"TAG":"GAME_REQUEST"})");
+        }
+        room->run(0);
+        referee(*room).board()->setPosition(0, 1, c.redAt);
+        referee(*room).board()->setPosition(1, 1, c.yellowAt);
+        room->say("1", R"({"TAG":"DICE_ROLL_DONE","VALUE":"2"})");
+        room->run(0);
+        auto before = room->transcript.size();
+        room->say("1", R"({"TAG":"SELECT_GOTI","POSITION":"1","STEPS":"2"})");
+        room->run(0);
+        std::vector<std::string> got;
+        for (auto i = before; i < room->transcript.size(); ++i) {
+            auto m = Json::parse(room->transcript[i]);
+            std::string tag = m["TAG"];
+            if (tag == "MOVE_GOTI")
+                got.push_back(tag + " " + m["PLAYER"].get<std::string>() + " " +
+                              m["LAST_POSITION"].get<std::string>() + ">" +
+                              m["TO_POSITION"].get<std::string>());
+            else if (tag == "GOTI_WIN" || tag == "TURN")
+                got.push_back(tag + " " + m["PLAYER"].get<std::string>());
+        }
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
 TEST_F(LudoRefereeTest, ABoosterLetsThePlayerPickTheValueOnce) {
     TurnReferee::useSeedSource([] { return DiceSeed{}; });  // player 1 is announced a 1
     auto room = makeRoom(table(1, 50));
