@@ -140,6 +140,7 @@ void WebSocketRoomClient::openSocket() {
     };
     h.closed = [this](const std::string&) { onClosed(); };
     socket_ = std::make_unique<WebSocketConnection>(*loop_, std::move(h), limits_);
+    attemptStarted_ = std::chrono::steady_clock::now();
     socket_->open(host_, port_);
 }
 
@@ -401,6 +402,7 @@ void WebSocketRoomClient::poll() {
     if (delivering_) return;  // a listener polling from its callback
     retired_.clear();
     loop_->poll();
+    checkAnswerTimeout();
     deliver();
 }
 
@@ -408,7 +410,16 @@ void WebSocketRoomClient::pollFor(int ms) {
     if (delivering_) return;
     retired_.clear();
     loop_->runFor(ms);
+    checkAnswerTimeout();
     deliver();
+}
+
+void WebSocketRoomClient::checkAnswerTimeout() {
+    if (state_ != State::Connecting && state_ != State::Recovering) return;
+    if (std::chrono::steady_clock::now() - attemptStarted_ < answerTimeout_) return;
+    // Same outcome as a socket that closed before the answer came.
+    retireSocket();
+    onClosed();
 }
 
 void WebSocketRoomClient::deliver() {

@@ -24,6 +24,10 @@ public:
     static constexpr std::size_t kMaxFrameBytes = 8192;
 
     explicit WebSocketRoomClient(WebSocketLimits limits = {});
+
+    // How long an opened socket may wait for the answer to connect or recover before the
+    // attempt counts as failed (a server that accepts but never answers).
+    void setAnswerTimeout(std::chrono::milliseconds timeout) { answerTimeout_ = timeout; }
     ~WebSocketRoomClient() override;
 
     void configure(const std::string& appKey, const std::string& host, int port) override;
@@ -76,6 +80,7 @@ private:
     void post(Event event);
     void deliver();
     bool recoveryExpired() const;
+    void checkAnswerTimeout();
 
     WebSocketLimits limits_;
     std::unique_ptr<WebSocketLoop> loop_;
@@ -89,6 +94,8 @@ private:
     std::string user_, auth_, session_, room_;
     State state_ = State::Idle;
     std::chrono::steady_clock::time_point droppedAt_{};
+    std::chrono::steady_clock::time_point attemptStarted_{};
+    std::chrono::milliseconds answerTimeout_{15'000};
 
     int nextSeq_ = 1;
     std::map<int, Op> pending_;
