@@ -126,4 +126,3 @@ void BM_SimulatedRoomWithoutGame(benchmark::State& s) { memoryPerRoom<false>(s);
 BENCHMARK(BM_LudoMemoryPerRunningMatch)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimulatedRoomWithoutGame)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
