@@ -20,6 +20,9 @@ GOLD, GOLD_DARK = "#FFC83D", "#E09B00"
 INK = "#1E2433"
 
 SPRITES = []  # (path, width, height, svg body)
+# Sprites whose border must not stretch: left, top, right, bottom in pixels of the PNG.
+# The renderer reads them from "<sprite>.slice" beside the PNG.
+SLICES = {}
 
 
 def sprite(path, w, h, body, view=None):
@@ -398,6 +401,12 @@ ICONS = {
 
 
 def make_interface():
+    for name in ["green", "orange", "blue", "red", "purple", "grey", "gold", "white"]:
+        SLICES[f"UI/button_{name}"] = (60, 56, 60, 60)
+    SLICES.update({"UI/panel": (48, 48, 48, 56), "UI/panel_dark": (48, 48, 48, 56), "UI/input": (26, 26, 26, 26),
+                   "UI/seat": (30, 30, 30, 30), "images/Button_coins": (100, 30, 34, 30),
+                   "images/Button_coins_selected": (100, 30, 34, 30), "images/new/selected_amount": (24, 24, 24, 24),
+                   "images/new/unselected_amount": (24, 24, 24, 24)})
     for name, colour in [("green", "#2ECC71"), ("orange", "#F39C12"), ("blue", "#3498DB"), ("red", "#E74C3C"),
                          ("purple", "#8E44AD"), ("grey", "#95A5A6"), ("gold", GOLD)]:
         sprite(f"UI/button_{name}", 480, 120, button(colour))
@@ -513,6 +522,12 @@ def main():
             with open(src, "w", encoding="utf-8") as f:
                 f.write(svg)
             subprocess.run(["rsvg-convert", "-w", str(w), "-h", str(h), "-o", out, src], check=True)
+            slice_file = os.path.join(ROOT, path + ".slice")
+            if path in SLICES:
+                with open(slice_file, "w", encoding="utf-8") as f:
+                    f.write(" ".join(str(v) for v in SLICES[path]) + "\n")
+            elif os.path.exists(slice_file):
+                os.remove(slice_file)
             written += 1
     print(f"wrote {written} sprites under {os.path.normpath(ROOT)}")
 

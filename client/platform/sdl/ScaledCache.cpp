@@ -1,6 +1,7 @@
 #include "ScaledCache.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine::sdl {
 
@@ -26,9 +27,11 @@ ScaledCache::~ScaledCache() {
         if (e.texture) SDL_DestroyTexture(e.texture);
 }
 
-SDL_Texture* ScaledCache::get(const std::string& source, SDL_Surface* src, int w, int h, Color tint) {
+SDL_Texture* ScaledCache::get(const std::string& source, SDL_Surface* src, int w, int h, Color tint,
+                              Border border, float borderScale) {
     if (!src || w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
     std::string key = source + '@' + std::to_string(w) + 'x' + std::to_string(h) + tint.hex();
+    if (border.any()) key += '/' + std::to_string(int(borderScale * 1000));
     if (auto it = entries_.find(key); it != entries_.end()) {
         it->second.lastUsed = frame_;
         return it->second.texture;
@@ -36,10 +39,16 @@ SDL_Texture* ScaledCache::get(const std::string& source, SDL_Surface* src, int w
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) return nullptr;
     SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-    if (src->w == w && src->h == h)
+    if (src->w == w && src->h == h) {
         SDL_BlitSurface(src, nullptr, out, nullptr);
-    else
-        SDL_SoftStretchLinear(src, nullptr, out, nullptr);
+    } else {
+        for (auto& piece : slicePieces(src->w, src->h, border, {0, 0, float(w), float(h)}, borderScale)) {
+            int x0 = int(std::lround(piece.dst.x)), y0 = int(std::lround(piece.dst.y));
+            SDL_Rect d{x0, y0, int(std::lround(piece.dst.x + piece.dst.w)) - x0,
+                       int(std::lround(piece.dst.y + piece.dst.h)) - y0};
+            if (d.w > 0 && d.h > 0) SDL_SoftStretchLinear(src, &piece.src, out, &d);
+        }
+    }
     tintSurface(out, tint);
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, out);
     SDL_FreeSurface(out);

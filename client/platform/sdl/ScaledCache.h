@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "Math.h"
+#include "NineSlice.h"
 
 namespace engine::sdl {
 
@@ -19,8 +20,10 @@ public:
     ScaledCache(const ScaledCache&) = delete;
     ScaledCache& operator=(const ScaledCache&) = delete;
 
-    // source scaled to w × h with every pixel multiplied by tint; key names the source.
-    SDL_Texture* get(const std::string& key, SDL_Surface* source, int w, int h, Color tint);
+    // source scaled to w × h (keeping its border, drawn borderScale times its size) with
+    // every pixel multiplied by tint; key names the source.
+    SDL_Texture* get(const std::string& key, SDL_Surface* source, int w, int h, Color tint,
+                     Border border = {}, float borderScale = 1);
     // Forgets pictures not drawn for a while, and all of them past a memory budget.
     void endFrame();
 

@@ -99,27 +99,9 @@ void SceneRenderer::drawImage(GameObject& obj, const Box& box) {
     if (fill <= 0) return;
     SDL_FRect dst = box.rect;
     dst.w *= fill;
-    // Rotate about the centre of the whole object, not of the filled part.
-    SDL_FPoint centre{box.rect.w / 2, box.rect.h / 2};
     SDL_Texture* tex = im.sprite.empty() ? nullptr : sprites_.get(im.sprite);
-    if (tex && software_) {
-        // Drawn at whole pixels so the prepared picture is copied (or only turned), never scaled.
-        int x = int(std::lround(box.rect.x)), y = int(std::lround(box.rect.y));
-        int w = int(std::lround(box.rect.x + box.rect.w)) - x, h = int(std::lround(box.rect.y + box.rect.h)) - y;
-        if (SDL_Texture* ready = scaled_.get(im.sprite, sprites_.surface(im.sprite), w, h, tint)) {
-            int fw = std::max(1, int(std::lround(w * fill)));
-            SDL_Rect src{0, 0, fw, h};
-            SDL_FRect out{float(x), float(y), float(fw), float(h)};
-            SDL_FPoint mid{w / 2.0f, h / 2.0f};
-            copy(ready, &src, out, box.angle, &mid, kWhite);
-            return;
-        }
-    }
     if (tex) {
-        int tw = 0, th = 0;
-        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-        SDL_Rect src{0, 0, std::max(1, int(std::lround(tw * fill))), th};
-        copy(tex, fill < 1 ? &src : nullptr, dst, box.angle, &centre, tint);
+        drawSprite(im.sprite, tex, box, fill, tint);
         return;
     }
     float radius = 0;
@@ -131,6 +113,36 @@ void SceneRenderer::drawImage(GameObject& obj, const Box& box) {
         return;
     }
     fillBox(dst, box.angle, tint, radius);
+}
+
+void SceneRenderer::drawSprite(const std::string& path, SDL_Texture* tex, const Box& box, float fill,
+                               Color tint) {
+    Border border = sprites_.border(path);
+    float borderScale = view_.scale();
+    if (software_) {
+        // Drawn at whole pixels so the prepared picture is copied (or only turned), never scaled.
+        int x = int(std::lround(box.rect.x)), y = int(std::lround(box.rect.y));
+        int w = int(std::lround(box.rect.x + box.rect.w)) - x, h = int(std::lround(box.rect.y + box.rect.h)) - y;
+        if (SDL_Texture* ready = scaled_.get(path, sprites_.surface(path), w, h, tint, border, borderScale)) {
+            int fw = std::max(1, int(std::lround(w * fill)));
+            SDL_Rect src{0, 0, fw, h};
+            SDL_FRect out{float(x), float(y), float(fw), float(h)};
+            SDL_FPoint mid{w / 2.0f, h / 2.0f};
+            copy(ready, &src, out, box.angle, &mid, kWhite);
+            return;
+        }
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    bool clip = fill < 1;
+    if (clip) pushClip({box.rect.x, box.rect.y, box.rect.w * fill, box.rect.h});
+    float cx = box.rect.x + box.rect.w / 2, cy = box.rect.y + box.rect.h / 2;
+    for (auto& piece : slicePieces(tw, th, border, box.rect, borderScale)) {
+        // Every piece turns about the centre of the whole picture.
+        SDL_FPoint centre{cx - piece.dst.x, cy - piece.dst.y};
+        copy(tex, &piece.src, piece.dst, box.angle, &centre, tint);
+    }
+    if (clip) popClip();
 }
 
 void SceneRenderer::drawText(GameObject& obj, const Box& box) {

@@ -41,6 +41,7 @@ private:
     };
     void drawObject(GameObject& obj, float parentAngle);
     void drawImage(GameObject& obj, const Box& box);
+    void drawSprite(const std::string& path, SDL_Texture* tex, const Box& box, float fill, Color tint);
     void drawText(GameObject& obj, const Box& box);
     void drawInput(GameObject& obj, const Box& box);
     void drawToggle(GameObject& obj, const Box& box);

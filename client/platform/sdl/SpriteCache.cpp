@@ -21,6 +21,8 @@ SDL_Texture* SpriteCache::get(const std::string& path) { return load(path).textu
 
 SDL_Surface* SpriteCache::surface(const std::string& path) { return load(path).surface; }
 
+Border SpriteCache::border(const std::string& path) { return load(path).border; }
+
 const SpriteCache::Sprite& SpriteCache::load(const std::string& path) {
     if (auto it = sprites_.find(path); it != sprites_.end()) return it->second;
     Sprite s;
@@ -30,6 +32,7 @@ const SpriteCache::Sprite& SpriteCache::load(const std::string& path) {
         log_.write("No sprite " + path);
     else if (!loaded)
         log_.write("Sprite " + path + " did not load: " + IMG_GetError());
+    if (!file.empty()) s.border = readBorder(file.substr(0, file.size() - 4) + ".slice");
     if (loaded) {
         s.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(loaded);

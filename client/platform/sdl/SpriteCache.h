@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "NineSlice.h"
+
 namespace engine {
 class Resources;
 class DebugLog;
@@ -25,6 +27,8 @@ public:
     SDL_Texture* get(const std::string& path);
     // Its pixels (ARGB8888), or nullptr.
     SDL_Surface* surface(const std::string& path);
+    // The part that must not stretch (none for most sprites).
+    Border border(const std::string& path);
     size_t size() const { return sprites_.size(); }
 
 private:
@@ -34,6 +38,7 @@ private:
     struct Sprite {
         SDL_Texture* texture = nullptr;  // nullptr: known missing
         SDL_Surface* surface = nullptr;
+        Border border;
     };
     const Sprite& load(const std::string& path);
     std::unordered_map<std::string, Sprite> sprites_;
