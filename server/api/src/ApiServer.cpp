@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 
 #include "Schema.h"
@@ -48,6 +50,16 @@ ApiServer::ApiServer(Options options) : options_(std::move(options)) {
     client_ = std::make_unique<ClientApi>(*services_, *accounts_, *wallet_, *matches_);
     internal_ = std::make_unique<InternalApi>(*services_, *accounts_, *matches_);
     paymentPage_ = std::make_unique<PaymentPage>(*wallet_);
+    // The pages are read once; only names listed here are ever served (no paths from requests).
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(s.pagesDir, ec)) {
+        if (entry.path().extension() != ".html") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        pages_["/pages/" + entry.path().filename().string()] = text.str();
+    }
+    if (pages_.count("/pages/download.html")) pages_["/download"] = pages_["/pages/download.html"];
     HttpServer::Options http;
     http.address = s.listen;
     http.port = s.port;
@@ -115,6 +127,8 @@ HttpResponse ApiServer::route(const HttpRequest& request) {
     if (path == "/app/vp3.4/app_payment.php" || path == "/app_payment.php") {
         return post ? paymentPage_->act(request.body) : paymentPage_->show(query);
     }
+    if (auto page = pages_.find(path); page != pages_.end() && !post)
+        return HttpResponse{200, "text/html; charset=utf-8", page->second};
     if (path == "/health") {
         try {
             db_->acquire()->query("SELECT 1");

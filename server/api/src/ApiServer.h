@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "Accounts.h"
 #include "ClientApi.h"
@@ -54,6 +55,7 @@ class ApiServer {
     std::unique_ptr<InternalApi> internal_;
     std::unique_ptr<PaymentPage> paymentPage_;
     std::unique_ptr<HttpServer> http_;
+    std::unordered_map<std::string, std::string> pages_;  // "/pages/x.html" -> HTML
     std::atomic<bool> watching_{false};
     std::thread watcher_;
 };

@@ -42,10 +42,13 @@ Settings Settings::load(const std::string& path) {
         take(j, "sqlite_synchronous", s.sqliteSynchronous);
         take(j, "password_hash", s.passwordHash);
         take(j, "timezone_offset_minutes", s.timezoneOffsetMinutes);
-        std::string keysFile = "keys.json", serviceFile = "service.json";
+        std::string keysFile = "keys.json", serviceFile = "service.json",
+                    pagesDir = "../server/api/pages";
         take(j, "keys_file", keysFile);
         take(j, "service_file", serviceFile);
+        take(j, "pages_dir", pagesDir);
         s.serviceFile = besides(path, serviceFile);
+        s.pagesDir = besides(path, pagesDir);
         if (j.contains("limits")) {
             const auto& l = j.at("limits");
             Limits& o = s.limits;

@@ -36,6 +36,7 @@ struct Settings {
     std::string clientKey;
     std::string serverKey;
     std::string serviceFile;
+    std::string pagesDir;  // static pages the service file links to (policy, terms, ...)
     std::string sqliteSynchronous = "FULL";
     std::string passwordHash = "interactive";  // or "moderate", "min" (tests only)
     int timezoneOffsetMinutes = 330;

@@ -66,6 +66,23 @@ TEST_P(RequestRules, ClientKeyUnknownTagsAndSizeLimits) {
     EXPECT_EQ(health.json()["status"], "OK");
 }
 
+TEST_P(RequestRules, EveryLocalPageTheServiceLinksToIsServed) {
+    TestUser u = server->signUp("9100000003");
+    Json info = server->call("USER_INFO", {{"token", u.token}}, u.token);
+    const std::string local = "http://127.0.0.1:8480";
+    int pages = 0;
+    for (const auto& [name, value] : info["data"]["game_constrains"].items()) {
+        if (!value.is_string() || value.get<std::string>().rfind(local, 0) != 0) continue;
+        HttpAnswer page = httpGet(server->base() + value.get<std::string>().substr(local.size()));
+        EXPECT_EQ(page.status, 200) << name;
+        EXPECT_NE(page.body.find("<html"), std::string::npos) << name;
+        ++pages;
+    }
+    EXPECT_GE(pages, 4);
+    for (const char* path : {"/pages/../config/keys.json", "/pages/%2e%2e/keys.json", "/pages/none.html"})
+        EXPECT_EQ(httpGet(server->base() + path).status, 404) << path;
+}
+
 KELVORA_ON_BOTH_BACKENDS(RequestRules);
 
 }  // namespace
