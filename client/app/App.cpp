@@ -192,14 +192,21 @@ int App::runWindow() {
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
     long frames = 0;
+    bool keptAwake = false;
     while (window.pollEvents()) {
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = std::min(kMaxFrame, double(now - last) / double(freq));
         last = now;
         engine_->frame(dt);
         if (engine_->quitRequested()) break;
+        if (engine_->device().keepAwake() != keptAwake) {
+            keptAwake = !keptAwake;
+            keptAwake ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver();
+        }
         window.draw();
-        if (options_.frames >= 0 && ++frames >= options_.frames) break;
+        ++frames;
+        if (options_.frames >= 0 && frames >= options_.frames) break;
+        if (options_.wait >= 0 && engine_->time() >= options_.wait) break;
         // Vsync paces the loop where it works; elsewhere sleep out the rest of the frame.
         double spent = double(SDL_GetPerformanceCounter() - now) / double(freq);
         if (spent < kFrame - 0.002) SDL_Delay(Uint32((kFrame - spent) * 1000));

@@ -75,8 +75,8 @@ Usage: kelvora [options]
   --set KEY=VALUE      override one setting (repeatable), e.g. --set api_base_url=http://127.0.0.1:8480/
   --scene NAME         first screen (default: firstScene)
   --screenshot PATH    render offscreen, write a PNG and exit (no display needed)
-  --frames N           frames to run first (with --screenshot or --headless)
-  --wait SECONDS       seconds of frames to run first (with --screenshot or --headless)
+  --frames N           frames to run (before the --screenshot; or then stop)
+  --wait SECONDS       seconds of frames to run (before the --screenshot; or then stop)
   --headless           no window: run the screens without drawing them
   --autoplay SCRIPT    let the autoplay driver play SCRIPT, then exit with its result
 
