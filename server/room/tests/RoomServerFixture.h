@@ -17,6 +17,8 @@ namespace kelvora::room::testing {
 class RoomServerFixture : public ::testing::Test {
 protected:
     void SetUp() override { startServer(); }
+    // The server stops before test members go: games may point at them.
+    void TearDown() override { host.reset(); }
 
     void startServer(std::chrono::seconds allowance = std::chrono::seconds(120),
                      RoomGameFactory factory = chatRoomFactory()) {
