@@ -77,8 +77,8 @@ int App::run() {
     setUpEngine();
     int code;
     if (engine_->activeScene() != options_.scene) {
-        std::cerr << "kelvora: no scene " << options_.scene << " under " << engine_->library().root()
-                  << "\n";
+        std::cerr << "kelvora: no scene " << options_.scene << " under "
+                  << engine_->library().root() << "\n";
         code = 2;
     } else if (!options_.screenshot.empty()) {
         code = runScreenshot();
@@ -95,7 +95,8 @@ int App::run() {
 
 bool App::loadSettings() {
     auto& settings = engine::Settings::global();
-    std::string file = options_.configFile.empty() ? engine::Settings::defaultFile() : options_.configFile;
+    std::string file =
+        options_.configFile.empty() ? engine::Settings::defaultFile() : options_.configFile;
     std::string error;
     if (!settings.load(file, &error)) {
         // Only a file the user named is a hard error; the checkout's default may be absent.
@@ -104,7 +105,8 @@ bool App::loadSettings() {
     }
     for (auto& [key, value] : options_.overrides) settings.set(key, value);
     if (!options_.prefsPath.empty() || !settings.has("prefs_path"))
-        settings.set("prefs_path", options_.prefsPath.empty() ? defaultPrefsPath() : options_.prefsPath);
+        settings.set("prefs_path",
+                     options_.prefsPath.empty() ? defaultPrefsPath() : options_.prefsPath);
 #ifdef KELVORA_WITH_CORE
     SecurePlayerPrefs::SetPassword(settings.get("pref_pass_phrase"));
 #endif
@@ -130,7 +132,8 @@ void App::setUpEngine() {
     if (settings.has("app_version")) device->setAppVersion(settings.get("app_version"));
     if (settings.has("device_id")) device->setDeviceId(settings.get("device_id"));
     engine_->setDevice(std::move(device));
-    engine_->setAudio(std::make_unique<engine::sdl::SdlAudio>(engine_->resources(), engine_->log()));
+    engine_->setAudio(
+        std::make_unique<engine::sdl::SdlAudio>(engine_->resources(), engine_->log()));
     registerAllControllers();
     engine_->loadSceneNow(options_.scene);
 }
@@ -166,8 +169,8 @@ int App::runScreenshot() {
 int App::runHeadless() {
     std::cout << "Running " << options_.scene << " headless" << std::endl;
     runVirtualFrames(-1);
-    std::cout << "Stopped after " << engine_->frameCount() << " frames on " << engine_->activeScene()
-              << std::endl;
+    std::cout << "Stopped after " << engine_->frameCount() << " frames on "
+              << engine_->activeScene() << std::endl;
     return 0;
 }
 

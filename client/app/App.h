@@ -12,14 +12,14 @@ class Engine;
 }
 
 class App {
-public:
+  public:
     explicit App(AppOptions options);
     ~App();
 
     // Runs to the end; returns the process exit code.
     int run();
 
-private:
+  private:
     bool loadSettings();
     bool openPreferences();
     void setUpEngine();

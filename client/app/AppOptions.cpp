@@ -14,7 +14,8 @@ AppOptions parseAppOptions(const std::vector<std::string>& args) {
     AppOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string opt = args[i], value;
-        if (auto eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos && opt != "--set") {
+        if (auto eq = opt.find('=');
+            opt.rfind("--", 0) == 0 && eq != std::string::npos && opt != "--set") {
             value = opt.substr(eq + 1);
             opt = opt.substr(0, eq);
             if (!takesValue(opt)) {
@@ -29,13 +30,20 @@ AppOptions parseAppOptions(const std::vector<std::string>& args) {
             value = args[++i];
         }
         try {
-            if (opt == "--help" || opt == "-h") o.help = true;
-            else if (opt == "--headless") o.headless = true;
-            else if (opt == "--prefs") o.prefsPath = value;
-            else if (opt == "--config") o.configFile = value;
-            else if (opt == "--scene") o.scene = value;
-            else if (opt == "--screenshot") o.screenshot = value;
-            else if (opt == "--autoplay") o.autoplay = value;
+            if (opt == "--help" || opt == "-h")
+                o.help = true;
+            else if (opt == "--headless")
+                o.headless = true;
+            else if (opt == "--prefs")
+                o.prefsPath = value;
+            else if (opt == "--config")
+                o.configFile = value;
+            else if (opt == "--scene")
+                o.scene = value;
+            else if (opt == "--screenshot")
+                o.screenshot = value;
+            else if (opt == "--autoplay")
+                o.autoplay = value;
             else if (opt == "--set") {
                 auto eq = value.find('=');
                 if (eq == std::string::npos || eq == 0) {
@@ -70,7 +78,8 @@ std::string appUsage() {
 Usage: kelvora [options]
 
   --help               show this text
-  --prefs PATH         preference file (default: )" + defaultPrefsPath() + R"()
+  --prefs PATH         preference file (default: )" +
+           defaultPrefsPath() + R"()
   --config FILE        settings file (default: config/client.json of this checkout)
   --set KEY=VALUE      override one setting (repeatable), e.g. --set api_base_url=http://127.0.0.1:8480/
   --scene NAME         first screen (default: firstScene)

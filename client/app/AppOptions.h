@@ -8,16 +8,16 @@
 
 struct AppOptions {
     bool help = false;
-    std::string prefsPath;         // "" : defaultPrefsPath()
-    std::string configFile;        // "" : engine::Settings::defaultFile()
+    std::string prefsPath;   // "" : defaultPrefsPath()
+    std::string configFile;  // "" : engine::Settings::defaultFile()
     std::vector<std::pair<std::string, std::string>> overrides;  // --set key=value, in order
     std::string scene = "firstScene";
-    std::string screenshot;        // write one picture here, then exit
-    std::string autoplay;          // run this autoplay script
+    std::string screenshot;  // write one picture here, then exit
+    std::string autoplay;    // run this autoplay script
     bool headless = false;
-    int frames = -1;               // frames to run (-1: not limited / one for a screenshot)
-    double wait = -1;              // seconds of frames to run (-1: not limited)
-    std::string error;             // why the command line was refused
+    int frames = -1;    // frames to run (-1: not limited / one for a screenshot)
+    double wait = -1;   // seconds of frames to run (-1: not limited)
+    std::string error;  // why the command line was refused
 };
 
 // Reads the arguments after the program name.

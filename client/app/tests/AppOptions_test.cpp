@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 TEST(AppOptions, ReadsEveryOption) {
-    auto o = parseAppOptions({"--prefs", "/tmp/p.json", "--config=c.json", "--set", "api_base_url=http://127.0.0.1:8480/",
-                              "--set", "a=b=c", "--scene", "LoginScene", "--screenshot", "out.png", "--frames", "30",
-                              "--wait", "1.5", "--headless", "--autoplay", "play.txt"});
+    auto o = parseAppOptions({"--prefs", "/tmp/p.json", "--config=c.json", "--set",
+                              "api_base_url=http://127.0.0.1:8480/", "--set", "a=b=c", "--scene",
+                              "LoginScene", "--screenshot", "out.png", "--frames", "30", "--wait",
+                              "1.5", "--headless", "--autoplay", "play.txt"});
     ASSERT_EQ(o.error, "");
     EXPECT_EQ(o.prefsPath, "/tmp/p.json");
     EXPECT_EQ(o.configFile, "c.json");

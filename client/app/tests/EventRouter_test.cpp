@@ -1,12 +1,13 @@
 // Desktop input reaching the engine: clicks mapped through the letterboxed canvas to the
 // object under the pointer, scrolling lists, the back key, typing and the app signals.
+#include "EventRouter.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Behaviour.h"
 #include "Engine.h"
-#include "EventRouter.h"
 
 using engine::GameObject;
 using engine::Vec2;
@@ -64,7 +65,7 @@ SDL_Event windowEvent(Uint8 what) {
 
 // Records the app signals it gets.
 class SignalProbe : public engine::Behaviour {
-public:
+  public:
     std::string seen;
     void OnApplicationFocus(bool focused) override { seen += focused ? "focus " : "blur "; }
     void OnApplicationPause(bool paused) override { seen += paused ? "pause " : "resume "; }
@@ -73,7 +74,7 @@ public:
 }  // namespace
 
 class EventRouterTest : public ::testing::Test {
-protected:
+  protected:
     EventRouterTest() {
         // A 900 × 1280 window: the 720-wide canvas sits 90 pixels from the left.
         router.setView(engine::sdl::CanvasView(engine.canvasSize(), 900, 1280));
@@ -219,8 +220,9 @@ TEST_F(EventRouterTest, EscapeIsTheBackKey) {
 TEST_F(EventRouterTest, WindowFocusAndMinimisingAreAppSignals) {
     auto& probe = a->addController<SignalProbe>();
     engine.frame(0.016);
-    for (Uint8 w : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_MINIMIZED,
-                    SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED})
+    for (Uint8 w :
+         {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_MINIMIZED,
+          SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED})
         router.handle(windowEvent(w));
     EXPECT_EQ(probe.seen, "blur pause resume focus ");
 }

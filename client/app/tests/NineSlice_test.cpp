@@ -27,9 +27,9 @@ TEST(NineSlice, CornersKeepTheirSizeTimesTheScale) {
     // A 120 × 60 button with 20-pixel ends drawn 500 × 60 at half scale.
     auto pieces = slicePieces(120, 60, {20, 10, 20, 10}, {0, 0, 500, 60}, 0.5f);
     ASSERT_EQ(pieces.size(), 9u);
-    EXPECT_TRUE(same(pieces[0].dst, {0, 0, 10, 5}));       // top left
-    EXPECT_TRUE(same(pieces[4].dst, {10, 5, 480, 50}));    // middle stretches
-    EXPECT_TRUE(same(pieces[8].dst, {490, 55, 10, 5}));    // bottom right
+    EXPECT_TRUE(same(pieces[0].dst, {0, 0, 10, 5}));     // top left
+    EXPECT_TRUE(same(pieces[4].dst, {10, 5, 480, 50}));  // middle stretches
+    EXPECT_TRUE(same(pieces[8].dst, {490, 55, 10, 5}));  // bottom right
     EXPECT_EQ(pieces[8].src.x, 100);
     EXPECT_EQ(pieces[8].src.h, 10);
 }
@@ -53,7 +53,8 @@ TEST(NineSlice, ReadsBorderFiles) {
     struct Case {
         const char* text;
         Border want;
-    } cases[] = {{"60 56 60 60\n", {60, 56, 60, 60}}, {"1 2 3", {}}, {"a b c d", {}}, {"-1 0 0 0", {}}};
+    } cases[] = {
+        {"60 56 60 60\n", {60, 56, 60, 60}}, {"1 2 3", {}}, {"a b c d", {}}, {"-1 0 0 0", {}}};
     for (auto& c : cases) {
         auto file = dir / ("kelvora-" + std::to_string(::getpid()) + ".slice");
         std::ofstream(file) << c.text;

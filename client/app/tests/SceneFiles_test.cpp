@@ -56,13 +56,17 @@ TEST(SceneFiles, TheCheckCatchesBrokenFiles) {
         const char* expected;
     } cases[] = {
         {"malformed", R"({"objects": [ {"name": "A", )", "parse error"},
-        {"unknownField", R"({"objects": [{"name": "A", "colour": "#FFFFFF"}]})", "unknown field \"colour\""},
+        {"unknownField", R"({"objects": [{"name": "A", "colour": "#FFFFFF"}]})",
+         "unknown field \"colour\""},
         {"missingSprite", R"({"objects": [{"name": "A", "image": {"sprite": "not/there"}}]})",
          "no asset for sprite \"not/there\""},
-        {"unknownController", R"({"objects": [{"name": "A", "controllers": [{"type": "NoSuchScript"}]}]})",
+        {"unknownController",
+         R"({"objects": [{"name": "A", "controllers": [{"type": "NoSuchScript"}]}]})",
          "unknown controller \"NoSuchScript\""},
-        {"brokenTemplate", R"({"objects": [{"template": "_prefeb/Bad"}]})", "no asset for sprite \"gone\""},
-        {"nestedChild", R"({"objects": [{"name": "A", "children": [{"name": "B", "sizes": [1, 2]}]}]})",
+        {"brokenTemplate", R"({"objects": [{"template": "_prefeb/Bad"}]})",
+         "no asset for sprite \"gone\""},
+        {"nestedChild",
+         R"({"objects": [{"name": "A", "children": [{"name": "B", "sizes": [1, 2]}]}]})",
          "unknown field \"sizes\""},
     };
     std::ofstream(root / "scenes" / "_prefeb" / "Bad.json")
@@ -70,15 +74,18 @@ TEST(SceneFiles, TheCheckCatchesBrokenFiles) {
     std::ofstream(root / "scenes" / "good.json")
         << R"({"objects": [{"name": "A", "image": {"sprite": "here"}, "children": [{"template": "_prefeb/Ok"}]}]})";
     std::ofstream(root / "scenes" / "_prefeb" / "Ok.json") << R"({"object": {"name": "Row"}})";
-    for (auto& c : cases) std::ofstream(root / "scenes" / (std::string(c.name) + ".json")) << c.json;
+    for (auto& c : cases)
+        std::ofstream(root / "scenes" / (std::string(c.name) + ".json")) << c.json;
 
     engine::Engine engine(engine::EngineOptions{root.string()});
-    EXPECT_TRUE(engine.library().check("good", true).empty()) << joined(engine.library().check("good", true));
+    EXPECT_TRUE(engine.library().check("good", true).empty())
+        << joined(engine.library().check("good", true));
     for (auto& c : cases) {
         auto problems = engine.library().check(c.name, true);
         bool found = false;
         for (auto& p : problems) found = found || p.find(c.expected) != std::string::npos;
-        EXPECT_TRUE(found) << c.name << " should report \"" << c.expected << "\", got:\n" << joined(problems);
+        EXPECT_TRUE(found) << c.name << " should report \"" << c.expected << "\", got:\n"
+                           << joined(problems);
     }
     fs::remove_all(root);
 }

@@ -1,9 +1,8 @@
 // What the renderer draws, read back from an offscreen picture: colour blocks, sprites
 // tinted by colour, fill bars, draw order, hidden objects, list clipping, letterboxing,
 // text labels and their wrapping.
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -26,11 +25,12 @@ bool near(Color a, Color b) {
     return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
 }
 
-::testing::AssertionResult colourIs(const engine::sdl::OffscreenCanvas& c, int x, int y, Color want) {
+::testing::AssertionResult colourIs(const engine::sdl::OffscreenCanvas& c, int x, int y,
+                                    Color want) {
     Color got = at(c, x, y);
     if (near(got, want)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << got.hex() << ", want "
-                                         << want.hex();
+    return ::testing::AssertionFailure()
+           << "pixel (" << x << "," << y << ") is " << got.hex() << ", want " << want.hex();
 }
 
 GameObject* block(engine::Engine& e, const char* name, float w, float h, const char* colour,
@@ -46,7 +46,7 @@ const Color kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 255};
 }  // namespace
 
 class SceneRendererTest : public ::testing::Test {
-protected:
+  protected:
     engine::Engine engine{engine::EngineOptions{}};
     Color bg() const { return engine.background(); }
 };
@@ -62,9 +62,11 @@ TEST_F(SceneRendererTest, DrawsWhatTheObjectsSay) {
         std::function<void(engine::Engine&)> build;
         std::vector<Probe> probes;
     } cases[] = {
-        {"colour block", [](auto& e) { block(e, "A", 200, 200, "#FF0000"); },
+        {"colour block",
+         [](auto& e) { block(e, "A", 200, 200, "#FF0000"); },
          {{360, 640, kRed}, {510, 640, Color{24, 32, 56, 255}}}},
-        {"hidden object", [](auto& e) { block(e, "A", 200, 200, "#FF0000")->setActive(false); },
+        {"hidden object",
+         [](auto& e) { block(e, "A", 200, 200, "#FF0000")->setActive(false); },
          {{360, 640, Color{24, 32, 56, 255}}}},
         {"child over parent",
          [](auto& e) { block(e, "B", 100, 100, "#0000FF", block(e, "A", 200, 200, "#FF0000")); },
@@ -113,7 +115,8 @@ TEST_F(SceneRendererTest, DrawsWhatTheObjectsSay) {
 
 TEST_F(SceneRendererTest, FitsThePortraitCanvasWithBarsBeside) {
     block(engine, "A", 720, 1280, "#FF0000");
-    engine::sdl::OffscreenCanvas canvas(engine, 400, 400);  // canvas drawn 225 wide, 87.5 from the left
+    engine::sdl::OffscreenCanvas canvas(engine, 400,
+                                        400);  // canvas drawn 225 wide, 87.5 from the left
     canvas.render();
     EXPECT_TRUE(colourIs(canvas, 40, 200, Color{10, 13, 20, 255}));
     EXPECT_TRUE(colourIs(canvas, 360, 200, Color{10, 13, 20, 255}));
@@ -123,7 +126,8 @@ TEST_F(SceneRendererTest, FitsThePortraitCanvasWithBarsBeside) {
 
 namespace {
 // Rows (top and bottom) between which pixels differ from the background inside a box.
-std::pair<int, int> inkRows(const engine::sdl::OffscreenCanvas& c, int x0, int y0, int x1, int y1, Color bg) {
+std::pair<int, int> inkRows(const engine::sdl::OffscreenCanvas& c, int x0, int y0, int x1, int y1,
+                            Color bg) {
     int top = -1, bottom = -1;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
@@ -139,7 +143,9 @@ std::pair<int, int> inkRows(const engine::sdl::OffscreenCanvas& c, int x0, int y
 TEST_F(SceneRendererTest, TextIsDrawnAndWrappedToTheObjectWidth) {
     auto* label = engine.createObject("Label");
     label->transform.size = {600, 60};
-    label->addText().value = "\xE2\x82\xB9" "100";  // the rupee sign, then 100
+    label->addText().value =
+        "\xE2\x82\xB9"
+        "100";  // the rupee sign, then 100
     auto* wrapped = engine.createObject("Wrapped");
     wrapped->transform.size = {160, 60};
     wrapped->transform.position = {0, 300};
@@ -158,7 +164,12 @@ TEST(MaskedText, OneDotPerCharacter) {
     struct Case {
         const char* text;
         size_t dots;
-    } cases[] = {{"", 0}, {"abc", 3}, {"\xE2\x82\xB9" "1", 2}, {"p@ss w0rd", 9}};
+    } cases[] = {{"", 0},
+                 {"abc", 3},
+                 {"\xE2\x82\xB9"
+                  "1",
+                  2},
+                 {"p@ss w0rd", 9}};
     for (auto& c : cases) EXPECT_EQ(engine::sdl::maskedText(c.text).size(), c.dots * 3) << c.text;
 }
 
@@ -166,7 +177,8 @@ TEST(OffscreenPicture, TheStartScreenRendersToARealPicture) {
     engine::SceneHarness h;
     h.load("firstScene");
     std::string file = (std::filesystem::temp_directory_path() /
-                        ("kelvora-first-" + std::to_string(::getpid()) + ".png")).string();
+                        ("kelvora-first-" + std::to_string(::getpid()) + ".png"))
+                           .string();
     std::string error;
     ASSERT_TRUE(engine::sdl::saveScreenshot(h.engine(), file, &error)) << error;
     SDL_Surface* png = IMG_Load(file.c_str());
@@ -177,7 +189,8 @@ TEST(OffscreenPicture, TheStartScreenRendersToARealPicture) {
     std::set<Uint32> colours;
     for (int y = 0; y < argb->h; y += 7)
         for (int x = 0; x < argb->w; x += 7)
-            colours.insert(static_cast<Uint32*>(argb->pixels)[y * (argb->pitch / 4) + x] & 0xF0F0F0);
+            colours.insert(static_cast<Uint32*>(argb->pixels)[y * (argb->pitch / 4) + x] &
+                           0xF0F0F0);
     EXPECT_GT(colours.size(), 40u) << "the picture is (nearly) one colour";
     SDL_FreeSurface(argb);
     SDL_FreeSurface(png);

@@ -17,15 +17,16 @@ TEST(SdlAudio, PlaysClipsOnTheDummyDriverAndLogsMissingOnes) {
     audio.playSound("DiceSound");
     audio.playSound("CutGotiSound");  // cuts the first off on the one channel
     audio.playSound("NoSuchClip");
-    EXPECT_EQ(audio.played(), (std::vector<std::string>{"DiceSound", "CutGotiSound", "NoSuchClip"}));
+    EXPECT_EQ(audio.played(),
+              (std::vector<std::string>{"DiceSound", "CutGotiSound", "NoSuchClip"}));
     EXPECT_TRUE(log.contains("No sound NoSuchClip"));
     EXPECT_FALSE(log.contains("No sound DiceSound"));
 }
 
 TEST(SdlAudio, EveryMatchClipExists) {
     engine::Resources resources(engine::Resources::defaultRoot());
-    for (const char* clip : {"GotiSound", "DiceSound", "closeSound", "TurnSound", "ClockSound", "ClappingSound",
-                             "CutGotiSound", "snakeSound", "ladderSound"})
+    for (const char* clip : {"GotiSound", "DiceSound", "closeSound", "TurnSound", "ClockSound",
+                             "ClappingSound", "CutGotiSound", "snakeSound", "ladderSound"})
         EXPECT_TRUE(resources.hasSound(clip)) << clip;
 }
 

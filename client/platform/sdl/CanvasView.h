@@ -8,7 +8,7 @@ namespace engine::sdl {
 
 // The mapping between canvas units and output pixels for one output size.
 class CanvasView {
-public:
+  public:
     CanvasView() = default;
     CanvasView(Vec2 canvas, int outputWidth, int outputHeight);
 
@@ -20,7 +20,7 @@ public:
     // Whether an output pixel lies on the canvas (not on the bars beside it).
     bool onCanvas(Vec2 pixel) const;
 
-private:
+  private:
     Vec2 canvas_{720, 1280};
     float scale_ = 1;
     Vec2 offset_;

@@ -17,7 +17,7 @@ class Engine;
 namespace engine::sdl {
 
 class DesktopWindow {
-public:
+  public:
     DesktopWindow(Engine& engine, const std::string& title, int width, int height);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
@@ -32,7 +32,7 @@ public:
     void draw();
     EventRouter& router() { return router_; }
 
-private:
+  private:
     void updateView();
 
     Engine& engine_;

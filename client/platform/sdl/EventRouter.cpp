@@ -11,8 +11,8 @@
 namespace engine::sdl {
 
 namespace {
-constexpr float kDragStart = 12;     // canvas units a press may move and still be a tap
-constexpr float kWheelStep = 60;     // canvas units per wheel notch
+constexpr float kDragStart = 12;  // canvas units a press may move and still be a tap
+constexpr float kWheelStep = 60;  // canvas units per wheel notch
 
 // The topmost shown list whose rectangle holds the point.
 GameObject* listAt(Engine& engine, Vec2 p) {

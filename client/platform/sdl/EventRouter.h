@@ -12,12 +12,12 @@
 namespace engine {
 class Engine;
 class GameObject;
-}
+}  // namespace engine
 
 namespace engine::sdl {
 
 class EventRouter {
-public:
+  public:
     explicit EventRouter(Engine& engine) : engine_(engine) {}
 
     // The canvas mapping of the output, and how many output pixels one window unit is
@@ -39,7 +39,7 @@ public:
     // Scrolls the list under a canvas point by dy canvas units (positive: content moves up).
     bool scrollAt(Vec2 canvasPoint, float dy);
 
-private:
+  private:
     void press(Vec2 point);
     void release(Vec2 point);
     void drag(Vec2 point);

@@ -13,7 +13,8 @@ Border readBorder(const std::string& file) {
     return b;
 }
 
-std::vector<SlicePiece> slicePieces(int sw, int sh, Border border, SDL_FRect dst, float borderScale) {
+std::vector<SlicePiece> slicePieces(int sw, int sh, Border border, SDL_FRect dst,
+                                    float borderScale) {
     // A border wider than the picture cannot be honoured: fall back to one plain piece.
     if (border.left + border.right >= sw || border.top + border.bottom >= sh)
         return {{{0, 0, sw, sh}, dst}};

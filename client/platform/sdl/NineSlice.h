@@ -26,6 +26,7 @@ struct SlicePiece {
 
 // The pieces that draw a sw × sh picture with the given border into dst; borders are drawn
 // borderScale times their source size, shrunk where dst is too small to hold them.
-std::vector<SlicePiece> slicePieces(int sw, int sh, Border border, SDL_FRect dst, float borderScale);
+std::vector<SlicePiece> slicePieces(int sw, int sh, Border border, SDL_FRect dst,
+                                    float borderScale);
 
 }  // namespace engine::sdl

@@ -16,7 +16,7 @@ class Engine;
 namespace engine::sdl {
 
 class OffscreenCanvas {
-public:
+  public:
     // A picture of width × height pixels (the canvas is fitted into it).
     OffscreenCanvas(Engine& engine, int width = 720, int height = 1280);
     ~OffscreenCanvas();
@@ -32,7 +32,7 @@ public:
     bool savePng(const std::string& path);
     SceneRenderer& scene() { return *scene_; }
 
-private:
+  private:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SceneRenderer> scene_;

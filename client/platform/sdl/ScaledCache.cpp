@@ -16,8 +16,10 @@ void tintSurface(SDL_Surface* surface, Color tint) {
     for (int y = 0; y < surface->h; ++y)
         for (int x = 0; x < surface->w; ++x) {
             Uint32 p = px[y * pitch + x];
-            Uint32 a = ((p >> 24) * tint.a + 127) / 255, r = (((p >> 16) & 255) * tint.r + 127) / 255,
-                   g = (((p >> 8) & 255) * tint.g + 127) / 255, b = ((p & 255) * tint.b + 127) / 255;
+            Uint32 a = ((p >> 24) * tint.a + 127) / 255,
+                   r = (((p >> 16) & 255) * tint.r + 127) / 255,
+                   g = (((p >> 8) & 255) * tint.g + 127) / 255,
+                   b = ((p & 255) * tint.b + 127) / 255;
             px[y * pitch + x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
 }
@@ -42,7 +44,8 @@ SDL_Texture* ScaledCache::get(const std::string& source, SDL_Surface* src, int w
     if (src->w == w && src->h == h) {
         SDL_BlitSurface(src, nullptr, out, nullptr);
     } else {
-        for (auto& piece : slicePieces(src->w, src->h, border, {0, 0, float(w), float(h)}, borderScale)) {
+        for (auto& piece :
+             slicePieces(src->w, src->h, border, {0, 0, float(w), float(h)}, borderScale)) {
             int x0 = int(std::lround(piece.dst.x)), y0 = int(std::lround(piece.dst.y));
             SDL_Rect d{x0, y0, int(std::lround(piece.dst.x + piece.dst.w)) - x0,
                        int(std::lround(piece.dst.y + piece.dst.h)) - y0};

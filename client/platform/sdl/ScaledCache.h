@@ -14,7 +14,7 @@
 namespace engine::sdl {
 
 class ScaledCache {
-public:
+  public:
     explicit ScaledCache(SDL_Renderer* renderer) : renderer_(renderer) {}
     ~ScaledCache();
     ScaledCache(const ScaledCache&) = delete;
@@ -27,7 +27,7 @@ public:
     // Forgets pictures not drawn for a while, and all of them past a memory budget.
     void endFrame();
 
-private:
+  private:
     struct Entry {
         SDL_Texture* texture = nullptr;
         long lastUsed = 0;

@@ -24,7 +24,9 @@ float jitter(int i) {
     return float(h % 1000) / 1000.0f;
 }
 
-SDL_FRect centred(float cx, float cy, float w, float h) { return {cx - w / 2, cy - h / 2, w, h}; }
+SDL_FRect centred(float cx, float cy, float w, float h) {
+    return {cx - w / 2, cy - h / 2, w, h};
+}
 }  // namespace
 
 std::string maskedText(const std::string& text) {
@@ -80,8 +82,10 @@ void SceneRenderer::drawObject(GameObject& obj, float parentAngle) {
     Box box{centred(c.x, c.y, s.x, s.y), parentAngle + obj.transform.rotation};
     if (obj.highlight() && obj.highlight()->playing) drawHighlight(box);
     if (obj.image()) drawImage(obj, box);
-    if (obj.input()) drawInput(obj, box);
-    else if (obj.text()) drawText(obj, box);
+    if (obj.input())
+        drawInput(obj, box);
+    else if (obj.text())
+        drawText(obj, box);
     if (obj.toggle()) drawToggle(obj, box);
     bool clip = obj.list() != nullptr;
     if (clip) pushClip(box.rect);
@@ -105,8 +109,7 @@ void SceneRenderer::drawImage(GameObject& obj, const Box& box) {
         return;
     }
     float radius = 0;
-    if (im.rounded)
-        radius = std::min(24 * view_.scale(), std::min(box.rect.w, box.rect.h) * 0.25f);
+    if (im.rounded) radius = std::min(24 * view_.scale(), std::min(box.rect.w, box.rect.h) * 0.25f);
     if (fill < 1 && radius == 0 && box.angle == 0) {
         SDL_SetRenderDrawColor(renderer_, tint.r, tint.g, tint.b, tint.a);
         SDL_RenderFillRectF(renderer_, &dst);
@@ -115,15 +118,17 @@ void SceneRenderer::drawImage(GameObject& obj, const Box& box) {
     fillBox(dst, box.angle, tint, radius);
 }
 
-void SceneRenderer::drawSprite(const std::string& path, SDL_Texture* tex, const Box& box, float fill,
-                               Color tint) {
+void SceneRenderer::drawSprite(const std::string& path, SDL_Texture* tex, const Box& box,
+                               float fill, Color tint) {
     Border border = sprites_.border(path);
     float borderScale = view_.scale();
     if (software_) {
         // Drawn at whole pixels so the prepared picture is copied (or only turned), never scaled.
         int x = int(std::lround(box.rect.x)), y = int(std::lround(box.rect.y));
-        int w = int(std::lround(box.rect.x + box.rect.w)) - x, h = int(std::lround(box.rect.y + box.rect.h)) - y;
-        if (SDL_Texture* ready = scaled_.get(path, sprites_.surface(path), w, h, tint, border, borderScale)) {
+        int w = int(std::lround(box.rect.x + box.rect.w)) - x,
+            h = int(std::lround(box.rect.y + box.rect.h)) - y;
+        if (SDL_Texture* ready =
+                scaled_.get(path, sprites_.surface(path), w, h, tint, border, borderScale)) {
             int fw = std::max(1, int(std::lround(w * fill)));
             SDL_Rect src{0, 0, fw, h};
             SDL_FRect out{float(x), float(y), float(fw), float(h)};
@@ -188,7 +193,8 @@ void SceneRenderer::drawInput(GameObject& obj, const Box& box) {
     }
     if (editing && std::fmod(engine_.time(), 1.0) < 0.6) {
         float h = size * view_.scale() * 1.1f;
-        SDL_FRect caret{caretX + 1, inner.y + (inner.h - h) / 2, std::max(2.0f, view_.scale() * 2), h};
+        SDL_FRect caret{caretX + 1, inner.y + (inner.h - h) / 2, std::max(2.0f, view_.scale() * 2),
+                        h};
         Color c = style ? style->color : Color{34, 34, 34, 255};
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
         SDL_RenderFillRectF(renderer_, &caret);
@@ -201,13 +207,14 @@ void SceneRenderer::drawToggle(GameObject& obj, const Box& box) {
     float side = std::min(box.rect.h, 44 * view_.scale());
     SDL_FRect outer{box.rect.x, box.rect.y + (box.rect.h - side) / 2, side, side};
     float radius = side * 0.2f;
-    if (SDL_Texture* ring = shapes_.roundedOutline(int(side), int(side), int(radius),
-                                                   std::max(2, int(side / 12)), Color{255, 255, 255, 230}))
+    if (SDL_Texture* ring =
+            shapes_.roundedOutline(int(side), int(side), int(radius), std::max(2, int(side / 12)),
+                                   Color{255, 255, 255, 230}))
         copy(ring, nullptr, outer, 0, nullptr, kWhite);
     if (t.isOn) {
         float in = side * 0.62f;
-        fillBox(centred(outer.x + side / 2, outer.y + side / 2, in, in), 0, Color{46, 204, 113, 255},
-                in * 0.2f);
+        fillBox(centred(outer.x + side / 2, outer.y + side / 2, in, in), 0,
+                Color{46, 204, 113, 255}, in * 0.2f);
     }
 }
 
@@ -222,10 +229,14 @@ void SceneRenderer::drawHighlight(const Box& box) {
 }
 
 void SceneRenderer::drawParticles(GameObject& obj, const Box& box) {
-    static const Color palette[] = {{255, 215, 64, 255}, {255, 82, 82, 255}, {76, 217, 100, 255},
-                                    {64, 156, 255, 255}, {255, 255, 255, 255}};
+    static const Color palette[] = {{255, 215, 64, 255},
+                                    {255, 82, 82, 255},
+                                    {76, 217, 100, 255},
+                                    {64, 156, 255, 255},
+                                    {255, 255, 255, 255}};
     const double period = 1.2;
-    float t = float(std::fmod(std::max(0.0, engine_.time() - obj.particles()->startedAt), period) / period);
+    float t = float(std::fmod(std::max(0.0, engine_.time() - obj.particles()->startedAt), period) /
+                    period);
     float reach = std::max(box.rect.w, box.rect.h) * 0.75f + 40 * view_.scale();
     float cx = box.rect.x + box.rect.w / 2, cy = box.rect.y + box.rect.h / 2;
     for (int i = 0; i < 32; ++i) {
@@ -236,8 +247,9 @@ void SceneRenderer::drawParticles(GameObject& obj, const Box& box) {
         c.a = Uint8(255 * (1 - t));
         SDL_Texture* dot = shapes_.disc(std::max(2, int(size)));
         if (dot)
-            copy(dot, nullptr, centred(cx + std::cos(angle) * dist, cy + std::sin(angle) * dist, size, size),
-                 0, nullptr, c);
+            copy(dot, nullptr,
+                 centred(cx + std::cos(angle) * dist, cy + std::sin(angle) * dist, size, size), 0,
+                 nullptr, c);
     }
 }
 
@@ -251,12 +263,14 @@ void SceneRenderer::drawKeyboardStrip() {
     SDL_FRect strip{o.x, o.y + (canvas.y - 96) * s, canvas.x * s, 96 * s};
     SDL_SetRenderDrawColor(renderer_, 20, 24, 32, 235);
     SDL_RenderFillRectF(renderer_, &strip);
-    std::string shown = entry.kind() == TextKind::Password ? maskedText(entry.text()) : entry.text();
+    std::string shown =
+        entry.kind() == TextKind::Password ? maskedText(entry.text()) : entry.text();
     shown += std::fmod(engine_.time(), 1.0) < 0.6 ? "|" : " ";
     TextPicture pic = texts_.get(shown, int(30 * s), false, 0, TextAlign::Left, kWhite);
     if (pic.texture)
         copy(pic.texture, nullptr,
-             {strip.x + 24 * s, strip.y + (strip.h - pic.height) / 2, float(pic.width), float(pic.height)},
+             {strip.x + 24 * s, strip.y + (strip.h - pic.height) / 2, float(pic.width),
+              float(pic.height)},
              0, nullptr, Color{255, 255, 255, 255});
 }
 
@@ -282,7 +296,8 @@ void SceneRenderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect&
 }
 
 void SceneRenderer::pushClip(const SDL_FRect& r) {
-    SDL_Rect next{int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.w)), int(std::ceil(r.h))};
+    SDL_Rect next{int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.w)),
+                  int(std::ceil(r.h))};
     if (!clips_.empty()) {
         SDL_Rect both;
         if (!SDL_IntersectRect(&clips_.back(), &next, &both)) both = {next.x, next.y, 0, 0};

@@ -18,12 +18,12 @@
 namespace engine {
 class Engine;
 class GameObject;
-}
+}  // namespace engine
 
 namespace engine::sdl {
 
 class SceneRenderer {
-public:
+  public:
     SceneRenderer(SDL_Renderer* renderer, Engine& engine);
 
     // Draws one picture of the current state into the renderer's target (no present).
@@ -34,14 +34,15 @@ public:
     SpriteCache& sprites() { return sprites_; }
     TextCache& texts() { return texts_; }
 
-private:
+  private:
     struct Box {
         SDL_FRect rect;  // output pixels
         float angle;     // degrees clockwise
     };
     void drawObject(GameObject& obj, float parentAngle);
     void drawImage(GameObject& obj, const Box& box);
-    void drawSprite(const std::string& path, SDL_Texture* tex, const Box& box, float fill, Color tint);
+    void drawSprite(const std::string& path, SDL_Texture* tex, const Box& box, float fill,
+                    Color tint);
     void drawText(GameObject& obj, const Box& box);
     void drawInput(GameObject& obj, const Box& box);
     void drawToggle(GameObject& obj, const Box& box);

@@ -13,12 +13,12 @@
 namespace engine {
 class Resources;
 class DebugLog;
-}
+}  // namespace engine
 
 namespace engine::sdl {
 
 class SdlAudio : public Audio {
-public:
+  public:
     SdlAudio(const Resources& resources, DebugLog& log);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
@@ -29,7 +29,7 @@ public:
     void playMusic(const std::string& path, bool loop) override;
     void stopMusic() override;
 
-private:
+  private:
     Mix_Chunk* chunk(const std::string& path);
 
     const Resources& resources_;

@@ -10,14 +10,14 @@
 namespace engine::sdl {
 
 class SdlDevice : public Device {
-public:
+  public:
     // say: where the printed lines go (standard output by default).
     explicit SdlDevice(bool launchBrowser, std::function<void(const std::string&)> say = {});
 
     void openURL(const std::string& url) override;
     void shareText(const std::string& subject, const std::string& text) override;
 
-private:
+  private:
     bool launchBrowser_;
     std::function<void(const std::string&)> say_;
 };

@@ -32,7 +32,8 @@ SDL_Texture* ShapeCache::make(int w, int h, int radius, int thickness, Color col
     w = std::clamp(w, 1, 4096);
     h = std::clamp(h, 1, 4096);
     radius = std::clamp(radius, 0, std::min(w, h) / 2);
-    Uint32 rgba = Uint32(colour.r) << 24 | Uint32(colour.g) << 16 | Uint32(colour.b) << 8 | colour.a;
+    Uint32 rgba =
+        Uint32(colour.r) << 24 | Uint32(colour.g) << 16 | Uint32(colour.b) << 8 | colour.a;
     auto key = std::make_tuple(w, h, radius, thickness, rgba);
     if (auto it = textures_.find(key); it != textures_.end()) return it->second;
     // A screen of steadily changing sizes (a tween) must not grow this without bound.
@@ -48,9 +49,11 @@ SDL_Texture* ShapeCache::make(int w, int h, int radius, int thickness, Color col
         for (int x = 0; x < w; ++x) {
             float d = boxDistance(x + 0.5f, y + 0.5f, float(w), float(h), float(radius));
             float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
-            if (thickness > 0) cover = std::min(cover, std::clamp(d + thickness + 0.5f, 0.0f, 1.0f));
+            if (thickness > 0)
+                cover = std::min(cover, std::clamp(d + thickness + 0.5f, 0.0f, 1.0f));
             Uint32 a = Uint32(cover * colour.a + 0.5f);
-            px[y * pitch + x] = (a << 24) | Uint32(colour.r) << 16 | Uint32(colour.g) << 8 | colour.b;
+            px[y * pitch + x] =
+                (a << 24) | Uint32(colour.r) << 16 | Uint32(colour.g) << 8 | colour.b;
         }
     }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);

@@ -14,7 +14,7 @@
 namespace engine::sdl {
 
 class ShapeCache {
-public:
+  public:
     explicit ShapeCache(SDL_Renderer* renderer) : renderer_(renderer) {}
     ~ShapeCache();
     ShapeCache(const ShapeCache&) = delete;
@@ -28,7 +28,7 @@ public:
         return roundedBox(diameter, diameter, diameter / 2, colour);
     }
 
-private:
+  private:
     SDL_Texture* make(int w, int h, int radius, int thickness, Color colour);
 
     SDL_Renderer* renderer_;

@@ -17,11 +17,17 @@ SpriteCache::~SpriteCache() {
     }
 }
 
-SDL_Texture* SpriteCache::get(const std::string& path) { return load(path).texture; }
+SDL_Texture* SpriteCache::get(const std::string& path) {
+    return load(path).texture;
+}
 
-SDL_Surface* SpriteCache::surface(const std::string& path) { return load(path).surface; }
+SDL_Surface* SpriteCache::surface(const std::string& path) {
+    return load(path).surface;
+}
 
-Border SpriteCache::border(const std::string& path) { return load(path).border; }
+Border SpriteCache::border(const std::string& path) {
+    return load(path).border;
+}
 
 const SpriteCache::Sprite& SpriteCache::load(const std::string& path) {
     if (auto it = sprites_.find(path); it != sprites_.end()) return it->second;

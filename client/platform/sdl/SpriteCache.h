@@ -11,13 +11,13 @@
 namespace engine {
 class Resources;
 class DebugLog;
-}
+}  // namespace engine
 
 namespace engine::sdl {
 
 // Loads and keeps the textures of sprite paths; a path with no picture is logged once.
 class SpriteCache {
-public:
+  public:
     SpriteCache(SDL_Renderer* renderer, const Resources& resources, DebugLog& log);
     ~SpriteCache();
     SpriteCache(const SpriteCache&) = delete;
@@ -31,7 +31,7 @@ public:
     Border border(const std::string& path);
     size_t size() const { return sprites_.size(); }
 
-private:
+  private:
     SDL_Renderer* renderer_;
     const Resources& resources_;
     DebugLog& log_;

@@ -20,7 +20,7 @@ struct TextPicture {
 };
 
 class TextCache {
-public:
+  public:
     // fontFile: the regular face; a "-Bold" face beside it is used for bold text.
     TextCache(SDL_Renderer* renderer, std::string fontFile);
     ~TextCache();
@@ -35,7 +35,7 @@ public:
     void endFrame();
     size_t size() const { return pictures_.size(); }
 
-private:
+  private:
     TTF_Font* font(int pixelSize, bool bold);
 
     struct Entry {

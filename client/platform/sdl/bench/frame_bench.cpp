@@ -12,7 +12,7 @@ namespace {
 
 // Turns its object a little every fixed step, as a spinner does.
 class Spin : public engine::Behaviour {
-public:
+  public:
     void FixedUpdate() override { gameObject().transform.rotation += 5; }
 };
 
@@ -37,7 +37,8 @@ void buildScreen(engine::Engine& e) {
         engine::GameObject* label = e.createObject("Label", row);
         label->transform.size = {300, 40};
         label->transform.position = {-60, -20};
-        label->addText().value = "Player " + std::to_string(r) + " won \xE2\x82\xB9" + std::to_string(r * 50);
+        label->addText().value =
+            "Player " + std::to_string(r) + " won \xE2\x82\xB9" + std::to_string(r * 50);
         engine::GameObject* button = e.createObject("Play", row);
         button->transform.size = {160, 70};
         button->transform.position = {230, 0};
