@@ -1,8 +1,289 @@
 #include "Autoplay.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
-int runAutoplay(engine::Engine&, const std::string& script) {
-    std::cerr << "autoplay is not available yet (script " << script << ")\n";
-    return 2;
+#include <nlohmann/json.hpp>
+
+#include "Engine.h"
+#include "GameObject.h"
+#include "OffscreenCanvas.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrame = 1.0 / 60.0;
+constexpr double kDefaultTimeout = 20;
+
+struct StepFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One line of a script: the command and its words; the last argument of "type", "log" and
+// "expect-text" is the rest of the line.
+struct Step {
+    int line = 0;
+    std::string text;
+    std::string command;
+    std::vector<std::string> args;
+};
+
+class Driver {
+public:
+    Driver(engine::Engine& engine, std::string scriptPath)
+        : engine_(engine), path_(std::move(scriptPath)), random_(std::random_device{}()) {}
+
+    int run() {
+        std::vector<Step> steps;
+        try {
+            steps = parse();
+        } catch (const std::exception& e) {
+            std::cerr << "autoplay: " << e.what() << "\n";
+            return 2;
+        }
+        int n = 0;
+        for (const Step& s : steps) {
+            ++n;
+            const std::string shown = expand(s.text);
+            std::cout << "autoplay: [" << n << "/" << steps.size() << "] " << shown << std::endl;
+            try {
+                perform(s);
+            } catch (const std::exception& e) {
+                std::cerr << "autoplay: step " << n << " (line " << s.line << ") failed: " << e.what()
+                          << " [scene " << engine_.activeScene() << "]\n";
+                return 1;
+            }
+            if (engine_.quitRequested() && s.command != "quit") {
+                std::cout << "autoplay: the app quit" << std::endl;
+                return 0;
+            }
+        }
+        std::cout << "autoplay: all " << steps.size() << " steps passed" << std::endl;
+        return 0;
+    }
+
+private:
+    std::vector<Step> parse() const {
+        std::ifstream in(path_);
+        if (!in) throw std::runtime_error("cannot read script " + path_);
+        static const std::map<std::string, std::pair<size_t, size_t>> arity = {
+            {"log", {1, 1}},          {"set", {2, 2}},          {"random", {2, 3}},
+            {"scene", {1, 1}},        {"expect-scene", {1, 2}}, {"wait-shown", {1, 2}},
+            {"wait-hidden", {1, 2}},  {"expect-text", {2, 2}},  {"tap", {1, 1}},
+            {"type", {2, 2}},         {"back", {0, 0}},         {"wait", {1, 1}},
+            {"screenshot", {1, 1}},   {"otp-from-outbox", {3, 4}}, {"quit", {0, 0}},
+            {"wait-text", {2, 2}},     {"tap-if-shown", {1, 1}}};
+        std::vector<Step> steps;
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            const auto first = line.find_first_not_of(" \t");
+            if (first == std::string::npos || line[first] == '#') continue;
+            Step s;
+            s.line = number;
+            s.text = line.substr(first);
+            while (!s.text.empty() && (s.text.back() == ' ' || s.text.back() == '\r')) s.text.pop_back();
+            std::istringstream words(s.text);
+            words >> s.command;
+            auto a = arity.find(s.command);
+            if (a == arity.end())
+                throw std::runtime_error("line " + std::to_string(number) + ": unknown command " + s.command);
+            // These take the rest of the line as their last argument (it may hold spaces).
+            const bool restIsText = s.command == "type" || s.command == "log" ||
+                                    s.command == "expect-text" || s.command == "set" ||
+                                    s.command == "wait-text";
+            const auto [least, most] = a->second;
+            std::string word;
+            if (restIsText) {
+                while (s.args.size() + 1 < most && words >> word) s.args.push_back(word);
+                std::string rest;
+                std::getline(words, rest);
+                const auto from = rest.find_first_not_of(" \t");
+                s.args.push_back(from == std::string::npos ? "" : rest.substr(from));
+            } else {
+                while (words >> word) s.args.push_back(word);
+            }
+            if (s.args.size() < least || s.args.size() > most)
+                throw std::runtime_error("line " + std::to_string(number) + ": " + s.command +
+                                         " takes " + std::to_string(least) + " to " +
+                                         std::to_string(most) + " arguments");
+            steps.push_back(std::move(s));
+        }
+        return steps;
+    }
+
+    // ${NAME}: a script variable, else an environment variable, else "".
+    std::string expand(const std::string& text) const {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text.compare(i, 2, "${") == 0) {
+                const size_t end = text.find('}', i);
+                if (end != std::string::npos) {
+                    const std::string name = text.substr(i + 2, end - i - 2);
+                    if (auto v = vars_.find(name); v != vars_.end()) out += v->second;
+                    else if (const char* env = std::getenv(name.c_str())) out += env;
+                    i = end;
+                    continue;
+                }
+            }
+            out += text[i];
+        }
+        return out;
+    }
+
+    std::string arg(const Step& s, size_t i) const { return i < s.args.size() ? expand(s.args[i]) : ""; }
+    double seconds(const Step& s, size_t i) const {
+        return i < s.args.size() ? std::stod(arg(s, i)) : kDefaultTimeout;
+    }
+
+    // One frame at the wall clock's pace: replies from the servers arrive in real time.
+    void frame() {
+        const auto due = lastFrame_ + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(kFrame));
+        const auto now = Clock::now();
+        if (due > now) std::this_thread::sleep_until(due);
+        lastFrame_ = Clock::now();
+        engine_.frame(kFrame);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    void waitUntil(const std::function<bool()>& pred, double timeout, const std::string& what) {
+        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(timeout));
+        while (!pred()) {
+            if (Clock::now() > end) throw StepFailed("timed out waiting for " + what);
+            if (engine_.quitRequested()) throw StepFailed("the app quit while waiting for " + what);
+            frame();
+        }
+    }
+
+    engine::GameObject* shownObject(const std::string& name) const { return engine_.find(name); }
+    engine::GameObject& mustBeShown(const std::string& name) const {
+        engine::GameObject* o = shownObject(name);
+        if (!o) {
+            throw StepFailed(name + (engine_.findAny(name) ? " is hidden" : " does not exist"));
+        }
+        return *o;
+    }
+    static std::string textOf(const engine::GameObject& o) {
+        if (o.input()) return o.input()->text;
+        if (o.text()) return o.text()->value;
+        for (auto& c : o.children())
+            if (c->text()) return c->text()->value;
+        return "";
+    }
+
+    void perform(const Step& s) {
+        const std::string& c = s.command;
+        if (c == "log") {
+            std::cout << "autoplay: " << arg(s, 0) << std::endl;
+        } else if (c == "set") {
+            vars_[s.args[0]] = arg(s, 1);
+        } else if (c == "random") {
+            const int digits = std::stoi(arg(s, 1));
+            std::string v = arg(s, 2);
+            std::uniform_int_distribution<int> d(0, 9);
+            while (int(v.size()) < digits) v += char('0' + d(random_));
+            vars_[s.args[0]] = v;
+        } else if (c == "scene") {
+            engine_.loadScene(arg(s, 0));
+            frames(2);
+        } else if (c == "expect-scene") {
+            const std::string name = arg(s, 0);
+            waitUntil([&] { return engine_.activeScene() == name; }, seconds(s, 1), "scene " + name);
+            frames(2);
+        } else if (c == "wait-shown" || c == "wait-hidden") {
+            const std::string name = arg(s, 0);
+            const bool wanted = c == "wait-shown";
+            waitUntil([&] { return (shownObject(name) != nullptr) == wanted; }, seconds(s, 1),
+                      name + (wanted ? " to show" : " to hide"));
+        } else if (c == "expect-text" || c == "wait-text") {
+            const std::string name = arg(s, 0), want = arg(s, 1);
+            if (c == "wait-text") {
+                waitUntil([&] { auto* o = shownObject(name); return o && textOf(*o) == want; },
+                          kDefaultTimeout, name + " to read \"" + want + "\"");
+            } else {
+                const std::string got = textOf(mustBeShown(name));
+                if (got != want) throw StepFailed(name + " reads \"" + got + "\", not \"" + want + "\"");
+            }
+        } else if (c == "tap") {
+            if (!engine_.input().tap(&mustBeShown(arg(s, 0)))) throw StepFailed(arg(s, 0) + " cannot be tapped");
+            frames(2);
+        } else if (c == "tap-if-shown") {
+            if (engine::GameObject* o = shownObject(arg(s, 0))) {
+                engine_.input().tap(o);
+                frames(2);
+            }
+        } else if (c == "type") {
+            engine::GameObject& field = mustBeShown(arg(s, 0));
+            if (!engine_.input().tap(&field)) throw StepFailed(arg(s, 0) + " cannot be focused");
+            frames(2);
+            if (!engine_.textEntry().visible()) throw StepFailed("no keyboard opened for " + arg(s, 0));
+            engine_.textEntry().setText(arg(s, 1));
+            frames(2);
+            engine_.textEntry().done();
+            frames(2);
+        } else if (c == "back") {
+            engine_.input().pressBack();
+            frames(3);
+        } else if (c == "wait") {
+            const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(seconds(s, 0)));
+            while (Clock::now() < end && !engine_.quitRequested()) frame();
+        } else if (c == "screenshot") {
+            std::string error;
+            if (!engine::sdl::saveScreenshot(engine_, arg(s, 0), &error))
+                throw StepFailed("screenshot failed: " + error);
+            std::cout << "autoplay: wrote " << arg(s, 0) << std::endl;
+        } else if (c == "otp-from-outbox") {
+            readOtp(arg(s, 0), arg(s, 1), s.args[2], seconds(s, 3));
+        } else if (c == "quit") {
+            engine_.quit();
+        }
+    }
+
+    // Waits for the newest code the API server wrote for the mobile number.
+    void readOtp(const std::string& file, const std::string& mobile, const std::string& var,
+                 double timeout) {
+        std::string found;
+        auto scan = [&] {
+            std::ifstream in(file);
+            std::string line;
+            while (std::getline(in, line)) {
+                const auto j = nlohmann::json::parse(line, nullptr, false);
+                if (!j.is_object() || j.value("mobile", "") != mobile) continue;
+                const auto otp = j.find("otp");
+                if (otp == j.end()) continue;
+                found = otp->is_string() ? otp->get<std::string>() : otp->dump();
+            }
+            return !found.empty() && found != seen_[mobile];
+        };
+        waitUntil(scan, timeout, "a code for " + mobile + " in " + file);
+        seen_[mobile] = found;
+        vars_[var] = found;
+    }
+
+    engine::Engine& engine_;
+    std::string path_;
+    std::map<std::string, std::string> vars_;
+    std::map<std::string, std::string> seen_;
+    std::mt19937 random_;
+    Clock::time_point lastFrame_ = Clock::now();
+};
+
+}  // namespace
+
+int runAutoplay(engine::Engine& engine, const std::string& script) {
+    return Driver(engine, script).run();
 }

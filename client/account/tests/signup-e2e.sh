@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# End to end against the real API server: the autoplay player signs up a new account with
+# the code from the server's outbox and quits; the next launch lands in the lobby signed in
+# with the stored token; the preference file then shows no key name or value in the clear.
+# Arguments: the client, the API server, the source tree. Exit 77 (skipped) when either
+# program is not built.
+set -euo pipefail
+client=$1 api=$2 root=$3
+[ -x "$client" ] && [ -x "$api" ] || { echo "skipped: $client or $api is not built"; exit 77; }
+work=$(mktemp -d)
+api_pid=""
+cleanup() {
+  [ -n "$api_pid" ] && kill "$api_pid" 2>/dev/null && wait "$api_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy
+
+port=$((20000 + RANDOM % 20000))
+mkdir -p "$work/api" "$work/shots"
+"$api" --port "$port" --data "$work/api" >"$work/api.log" 2>&1 &
+api_pid=$!
+for _ in $(seq 1 100); do
+  (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && break
+  sleep 0.1
+done
+
+run() {  # script
+  OUTBOX="$work/api/otp-outbox.jsonl" SHOTS="$work/shots" \
+    "$client" --headless --prefs "$work/prefs.json" --set "api_base_url=http://127.0.0.1:$port" \
+    --autoplay "$root/scripts/autoplay/$1" >"$work/$1.log" 2>&1 || {
+      echo "FAILED: $1"; tail -20 "$work/$1.log"; exit 1; }
+}
+run signup.txt
+grep -q "autoplay: the app quit" "$work/signup.txt.log" || { echo "FAILED: sign-up did not quit"; exit 1; }
+mobile=$(sed -n 's/^autoplay: signed up as \([0-9]*\)$/\1/p' "$work/signup.txt.log")
+[ -n "$mobile" ] || { echo "FAILED: no mobile number in the log"; exit 1; }
+
+run relaunch.txt
+grep -q "Update Loading A" "$work/relaunch.txt.log" || { echo "FAILED: no automatic sign-in"; exit 1; }
+grep -q "autoplay: all .* steps passed" "$work/relaunch.txt.log" || { echo "FAILED: relaunch"; exit 1; }
+
+# The session is in the file, enciphered: no key name and no value readable.
+prefs="$work/prefs.json"
+[ -s "$prefs" ] || { echo "FAILED: no preference file"; exit 1; }
+for clear in TOKEN PLAYER_ID PLAYER_NAME PLAYER_MOBILE PLAYER_EMAIL "$mobile" Autoplayer "auto$mobile"; do
+  if grep -q -- "$clear" "$prefs"; then echo "FAILED: \"$clear\" readable in $prefs"; exit 1; fi
+done
+for shot in 01-start 02-sign-up 03-otp 04-lobby 05-lobby-again; do
+  [ -s "$work/shots/$shot.png" ] || { echo "FAILED: no screenshot $shot"; exit 1; }
+done
+echo "passed: signed up $mobile, signed in again with the stored token"
