@@ -82,10 +82,18 @@ void SceneRenderer::drawObject(GameObject& obj, float parentAngle) {
     Box box{centred(c.x, c.y, s.x, s.y), parentAngle + obj.transform.rotation};
     if (obj.highlight() && obj.highlight()->playing) drawHighlight(box);
     if (obj.image()) drawImage(obj, box);
-    if (obj.input())
+    if (obj.input()) {
         drawInput(obj, box);
-    else if (obj.text())
-        drawText(obj, box);
+    } else if (obj.text()) {
+        Box label = box;
+        if (obj.toggle()) {
+            // A toggle's own label sits to the right of its box.
+            float shift = std::min(box.rect.h, 44 * view_.scale()) + 12 * view_.scale();
+            label.rect.x += shift;
+            label.rect.w = std::max(0.0f, label.rect.w - shift);
+        }
+        drawText(obj, label);
+    }
     if (obj.toggle()) drawToggle(obj, box);
     bool clip = obj.list() != nullptr;
     if (clip) pushClip(box.rect);
