@@ -69,10 +69,14 @@ private:
         double tokens = 0;
         Clock::time_point last_frame{};
         int refused_in_row = 0;
-        Window creates;
-        Window failed_joins;
         TimerId deadline = 0;
     };
+    // Per user, not per connection: reconnecting does not reset them.
+    struct UserLimits {
+        Window creates;
+        Window failed_joins;
+    };
+    UserLimits& limitsFor(const std::string& user);
 
     ConnState* state(std::uint64_t connection_id);
     bool admitFrame(ConnState& st);
@@ -115,6 +119,8 @@ private:
     std::unordered_map<std::uint64_t, ConnState> connections_;
     std::unordered_map<std::string, std::unique_ptr<Session>> sessions_;  // by secret
     std::unordered_map<std::string, Session*> sessions_by_user_;
+    std::unordered_map<std::string, UserLimits> limits_;
+    std::size_t prune_limits_at_ = 4096;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -81,6 +81,19 @@ RoomServer::Object RoomServer::memberEvent(const char* op, const Room& room, con
     return Object{{"op", op}, {"room", room.room().id}, {"user", user}};
 }
 
+RoomServer::UserLimits& RoomServer::limitsFor(const std::string& user) {
+    if (limits_.size() >= prune_limits_at_) {
+        auto now = Clock::now();
+        std::erase_if(limits_, [&](const auto& entry) {
+            const UserLimits& l = entry.second;
+            return now - l.creates.start >= std::chrono::minutes(1) &&
+                   now - l.failed_joins.start >= std::chrono::minutes(1);
+        });
+        prune_limits_at_ = std::max<std::size_t>(4096, 2 * limits_.size());
+    }
+    return limits_[user];
+}
+
 void RoomServer::holdSeat(Room& room, const std::string& user) {
     room.hold(user, Clock::now() + settings_.hold_seat);
     rooms_.refresh(room);
@@ -103,8 +116,9 @@ void RoomServer::opCreate(ConnState& st, Session& session, const Json& req) {
     if (!name || !owner || max == req.end() || !max->is_number_integer() || !properties) return fail(kBadRequest);
     int max_users = max->get<int>();
     if (max_users < 1 || max_users > kMaxUsers) return fail(kBadRequest);
-    if (st.creates.full(settings_.creates_per_minute, Clock::now())) return fail(kTooMany);
-    ++st.creates.count;
+    Window& creates = limitsFor(session.user()).creates;
+    if (creates.full(settings_.creates_per_minute, Clock::now())) return fail(kTooMany);
+    ++creates.count;
 
     // Public tables: join-or-create, so simultaneous creators of one table meet in one room.
     if (RoomDirectory::isPublicTable(*properties)) {
@@ -125,11 +139,12 @@ void RoomServer::opJoin(ConnState& st, Session& session, const Json& req) {
     const std::string* typed = stringField(req, "room", 64);
     if (!typed) return fail(kBadRequest);
     auto now = Clock::now();
-    if (st.failed_joins.full(settings_.failed_joins_per_minute, now)) return fail(kTooMany);
+    Window& failed = limitsFor(session.user()).failed_joins;
+    if (failed.full(settings_.failed_joins_per_minute, now)) return fail(kTooMany);
     auto id = normaliseRoomId(*typed);
     Room* room = id ? rooms_.find(*id) : nullptr;
     if (!room || room->isClosing()) {
-        ++st.failed_joins.count;
+        ++failed.count;
         return fail(kNotFound);
     }
     joinRoom(st, session, *room, req);

@@ -89,6 +89,18 @@ TEST_F(RoomMatching, PrivateTableIsJoinedByItsCodeOnly) {
     EXPECT_EQ(joined["members"], Json::array({"61", "63"}));
 }
 
+TEST_F(RoomMatching, GuessingTableCodesIsLimitedPerPlayer) {
+    auto owner = player("65");
+    std::string id = owner->create("private", "ludo", 2, table(50, 90, "2", 4))["room"];
+    auto guesser = player("66");
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(code(guesser->join("ZZZZZZZ" + std::string(1, "23456789AB"[i]))), 2);
+    EXPECT_EQ(code(guesser->join(id)), 10);
+    // A fresh connection of the same player does not start a fresh count.
+    guesser.reset();
+    auto again = player("66");
+    EXPECT_EQ(code(again->join(id)), 10);
+}
+
 TEST_F(RoomMatching, SimultaneousCreatesOfOnePublicTableMeet) {
     auto a = player("71");
     auto b = player("72");
