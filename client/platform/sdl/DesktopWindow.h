@@ -18,6 +18,7 @@ namespace engine::sdl {
 
 class DesktopWindow {
   public:
+    // A portrait window of about width × height, smaller on a small display.
     DesktopWindow(Engine& engine, const std::string& title, int width, int height);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
@@ -34,6 +35,7 @@ class DesktopWindow {
 
   private:
     void updateView();
+    void updateCursor();
 
     Engine& engine_;
     EventRouter router_;
@@ -42,6 +44,9 @@ class DesktopWindow {
     std::unique_ptr<SceneRenderer> scene_;
     std::string error_;
     bool vsync_ = false;
+    SDL_Cursor* arrow_ = nullptr;
+    SDL_Cursor* hand_ = nullptr;
+    bool handShown_ = false;
 };
 
 }  // namespace engine::sdl
