@@ -1,5 +1,6 @@
 #include "Accounts.h"
 
+#include <cctype>
 #include <iostream>
 
 #include "Ledger.h"
@@ -34,6 +35,15 @@ User toUser(const Row& r) {
 
 std::string codeHash(const std::string& record, const std::string& code) {
     return sha256Hex(record + ":" + code);
+}
+
+// Pictures are chosen avatars only: anything else would be fetched by every other player's app
+// as a path under the uploads address.
+std::string avatarOrDefault(const std::string& image) {
+    if (image.rfind("AVTAR-", 0) != 0 || image.size() > 40 || image.size() == 6) return "AVTAR-0";
+    for (char c : image.substr(6))
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return "AVTAR-0";
+    return image;
 }
 
 Reply invalidOtp(const std::string& message = "Invalid OTP! Please try again.") {
@@ -132,8 +142,7 @@ Reply Accounts::requestOtp(const common::Form& f) {
         };
         if (field("mobile") != f.get("mobile"))
             return Reply::fail("INVALID", "The sign-up details are for another number.");
-        std::string image = field("image");
-        if (image.size() > 100) return Reply::fail("INVALID", "The avatar name is too long.");
+        const std::string image = avatarOrDefault(field("image"));
         {
             auto conn = s_.db.acquire();
             if (auto refusal = checkSignUp(*conn, field("name"), field("email"), field("mobile"),
@@ -152,7 +161,7 @@ Reply Accounts::requestOtp(const common::Form& f) {
                         {"mobile", mobile},
                         {"password_hash", s_.hasher.hash(field("password"))},
                         {"parent_r_code", field("parent_r_code")},
-                        {"image", image.empty() ? "AVTAR-0" : image}};
+                        {"image", image}};
         payload = renderJson(pending);
     } else if (type == "FORGET_PASSWORD") {
         auto conn = s_.db.acquire();

@@ -238,6 +238,32 @@ TEST_P(AccountsApi, ReferralCreditsTheReferrerOnceInTheLedger) {
     EXPECT_TRUE(kelvora::api::auditLedger(server->server().database()).empty());
 }
 
+TEST_P(AccountsApi, PicturesAreChosenAvatarsOnly) {
+    struct Case {
+        const char* sent;
+        const char* stored;
+    } cases[] = {{"AVTAR-7", "AVTAR-7"},
+                 {"AVTAR-", "AVTAR-0"},
+                 {"http://elsewhere.example/x.png", "AVTAR-0"},
+                 {"AVTAR-../../admin", "AVTAR-0"},
+                 {"", "AVTAR-0"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string mobile = "900000007" + std::to_string(n++);
+        Json data = record(mobile, "pic" + mobile + "@example.in");
+        data["image"] = c.sent;
+        Json otp = askOtp(mobile, "SIGN_UP", data);
+        ASSERT_EQ(server->call("VERIFY_OTP", {{"record", otp["data"][0]},
+                                              {"otp", server->lastOtp(mobile)}})["status"],
+                  "OK");
+        Json login = server->call("LOGIN", {{"email", mobile}, {"password", "secret-1"}});
+        std::string token = login["data"][0]["token"];
+        EXPECT_EQ(server->call("USER_INFO", {{"token", token}}, token)["data"]["user"]["image"],
+                  c.stored)
+            << c.sent;
+    }
+}
+
 TEST_P(AccountsApi, HostileTextIsStoredAsText) {
     const std::string name = "Robert'); DROP TABLE users;-- <b>\"x\"</b>";
     TestUser u = server->signUp("9000000060", "", name);
