@@ -6,9 +6,9 @@
 
 namespace {
 
-using Connect = LinkTest;
+using MatchLinkConnect = LinkTest;
 
-TEST_F(Connect, OneSecondAfterShownAsThePlayerWithTheSessionToken) {
+TEST_F(MatchLinkConnect, OneSecondAfterShownAsThePlayerWithTheSessionToken) {
     h.load("LudoLink");
     h.seconds(0.9);
     EXPECT_EQ(engine::RoomClient::getInstance(), nullptr);
@@ -25,13 +25,13 @@ TEST_F(Connect, OneSecondAfterShownAsThePlayerWithTheSessionToken) {
     EXPECT_TRUE(h.controller<roomlink>("Canvas").newConnection);
 }
 
-TEST_F(Connect, SnakesUsesItsOwnServerEntry) {
+TEST_F(MatchLinkConnect, SnakesUsesItsOwnServerEntry) {
     start("SnakeLink");
     EXPECT_EQ(fake->appKey, "snake-key");
     EXPECT_EQ(fake->port, 8492);
 }
 
-TEST_F(Connect, EachConnectCodeSetsItsTextAndReportsTheChange) {
+TEST_F(MatchLinkConnect, EachConnectCodeSetsItsTextAndReportsTheChange) {
     struct Case {
         int code;
         const char* message;
@@ -62,7 +62,7 @@ TEST_F(Connect, EachConnectCodeSetsItsTextAndReportsTheChange) {
     }
 }
 
-TEST_F(Connect, BadRequestBeforeFirstSuccessRetriesAfterOneTwoFourSecondsThenFails) {
+TEST_F(MatchLinkConnect, BadRequestBeforeFirstSuccessRetriesAfterOneTwoFourSecondsThenFails) {
     start("LudoLink");
     for (double wait : {1.0, 2.0, 4.0}) {
         size_t connects = fake->callsOf("connect").size();
@@ -84,7 +84,7 @@ TEST_F(Connect, BadRequestBeforeFirstSuccessRetriesAfterOneTwoFourSecondsThenFai
     EXPECT_EQ(hub.socket, std::vector<bool>{false});
 }
 
-TEST_F(Connect, BadRequestAfterFirstSuccessOnlyReports) {
+TEST_F(MatchLinkConnect, BadRequestAfterFirstSuccessOnlyReports) {
     start("LudoLink");
     fake->connectDone(0);
     deliver();
@@ -95,7 +95,7 @@ TEST_F(Connect, BadRequestAfterFirstSuccessOnlyReports) {
     EXPECT_EQ(hub.socket, std::vector<bool>{false});
 }
 
-TEST_F(Connect, ServerEntryWithoutUsablePortFailsWithoutConnecting) {
+TEST_F(MatchLinkConnect, ServerEntryWithoutUsablePortFailsWithoutConnecting) {
     for (nlohmann::json port : {nlohmann::json(), nlohmann::json("abc"), nlohmann::json(0),
                                 nlohmann::json(70000), nlohmann::json("84.5")}) {
         session->LudoServer = {{"key", "ludo-key"}, {"ipaddress", "127.0.0.1"}};
@@ -113,7 +113,7 @@ TEST_F(Connect, ServerEntryWithoutUsablePortFailsWithoutConnecting) {
     }
 }
 
-TEST_F(Connect, DisconnectEndsTheSession) {
+TEST_F(MatchLinkConnect, DisconnectEndsTheSession) {
     start("LudoLink");
     h.controller<roomlink>("Canvas").Disconnect();
     EXPECT_EQ(fake->calls.back().op, "disconnect");

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Messages = LinkTest;
+using MatchLinkMessages = LinkTest;
 
 struct Step {
     std::string text;
@@ -24,7 +24,7 @@ void runBoosterSteps(engine::SceneHarness& h, const std::vector<Step>& steps,
     }
 }
 
-TEST_F(Messages, LudoBoosterFollowsDiceRollBoosters) {
+TEST_F(MatchLinkMessages, LudoBoosterFollowsDiceRollBoosters) {
     start("LudoLink");
     EXPECT_FALSE(h.shown("BoosterBtn"));
     EXPECT_FALSE(h.shown("BoosterPanel"));
@@ -46,7 +46,7 @@ TEST_F(Messages, LudoBoosterFollowsDiceRollBoosters) {
                     [this](const std::string& t) { serverSays(t); });
 }
 
-TEST_F(Messages, SnakesBoosterFollowsTheWalletAndPractice) {
+TEST_F(MatchLinkMessages, SnakesBoosterFollowsTheWalletAndPractice) {
     start("SnakeLink");
     runBoosterSteps(h,
                     {
@@ -65,7 +65,7 @@ TEST_F(Messages, SnakesBoosterFollowsTheWalletAndPractice) {
     EXPECT_FALSE(h.shown("BoosterBtn")) << "no booster button at practice";
 }
 
-TEST_F(Messages, BoosterButtonsSendRequestsAndTheirValue) {
+TEST_F(MatchLinkMessages, BoosterButtonsSendRequestsAndTheirValue) {
     start("LudoLink");
     serverSays(R"({"TAG":"DICE_ROLL","PLAYER":"17","VALUE":3,"BOOSTER":2})");
     h.tap("BoosterBtn");
@@ -86,7 +86,7 @@ TEST_F(Messages, BoosterButtonsSendRequestsAndTheirValue) {
     EXPECT_EQ(h.controller<SeatStandIn>("currentPlayer").stops, 1) << "the local dice stop";
 }
 
-TEST_F(Messages, SendOperationsOfTheLink) {
+TEST_F(MatchLinkMessages, SendOperationsOfTheLink) {
     start("LudoLink");
     auto& link = h.controller<roomlink>("Canvas");
     link.sendTapDone(6);
@@ -107,7 +107,7 @@ TEST_F(Messages, SendOperationsOfTheLink) {
                   R"({"TAG":"LEAVE_GAME"})"}));
 }
 
-TEST_F(Messages, ChatReachesTheHubOnlyFromTrustedSenders) {
+TEST_F(MatchLinkMessages, ChatReachesTheHubOnlyFromTrustedSenders) {
     start("SnakeLink");
     const std::string win = R"({"TAG":"WINNER_PLAYERS","RESULT":"23","VALUE":"90"})";
     const std::string chat = R"({"TAG":"CHATTING_START","PLAYER_NAME":"23","CHAT_MSG":"hi"})";
@@ -122,7 +122,7 @@ TEST_F(Messages, ChatReachesTheHubOnlyFromTrustedSenders) {
     EXPECT_FALSE(h.log().contains("23  :  " + win)) << "a dropped forgery is not even logged";
 }
 
-TEST_F(Messages, BinaryUpdatesFromOthersAreAnnounced) {
+TEST_F(MatchLinkMessages, BinaryUpdatesFromOthersAreAnnounced) {
     start("LudoLink");
     auto bytes = [](std::array<int, 3> v, std::u16string id) {
         auto b = PeerUpdate::encodeValues(v);
@@ -141,7 +141,7 @@ TEST_F(Messages, BinaryUpdatesFromOthersAreAnnounced) {
     EXPECT_EQ(hub.syncs[0].second, (std::array<int, 3>{3, 14, -1}));
 }
 
-TEST_F(Messages, PauseNoticesShowOnLudoOnly) {
+TEST_F(MatchLinkMessages, PauseNoticesShowOnLudoOnly) {
     struct Case {
         bool paused;
         const char* user;
@@ -167,7 +167,7 @@ TEST_F(Messages, PauseNoticesShowOnLudoOnly) {
     EXPECT_FALSE(h.shown("OpponentConnectionAbort"));
 }
 
-TEST_F(Messages, OwnAppPauseIsToldToTheRoom) {
+TEST_F(MatchLinkMessages, OwnAppPauseIsToldToTheRoom) {
     start("LudoLink");
     fake->connectDone(0);
     deliver();

@@ -80,7 +80,7 @@ private:
     pid_t pid_ = 0;
 };
 
-class LinkOverLoopback : public LinkTest {
+class MatchLinkOverLoopback : public LinkTest {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
@@ -113,7 +113,7 @@ protected:
     RoomServerProcess server{"ludo", api.baseUrl(), "link-test-server-key"};
 };
 
-TEST_F(LinkOverLoopback, PracticeTableRunsToTheFirstMove) {
+TEST_F(MatchLinkOverLoopback, PracticeTableRunsToTheFirstMove) {
     ASSERT_TRUE(server.running());
     GameConstantData::GameType = GameConstantData::Practice;
     GameConstantData::UserLimit = 2;

@@ -5,9 +5,9 @@
 
 namespace {
 
-using Recovery = LinkTest;
+using MatchLinkRecovery = LinkTest;
 
-TEST_F(Recovery, DropShowsThePanelAtTheNextCheckAndRetriesEveryEightSeconds) {
+TEST_F(MatchLinkRecovery, DropShowsThePanelAtTheNextCheckAndRetriesEveryEightSeconds) {
     start("LudoLink");  // checks run at 0, 8, 16... seconds after the screen opened
     fake->connectDone(0);
     fake->connectDone(9);
@@ -33,7 +33,7 @@ TEST_F(Recovery, DropShowsThePanelAtTheNextCheckAndRetriesEveryEightSeconds) {
     EXPECT_EQ(fake->callsOf("recover").size(), 2u);
 }
 
-TEST_F(Recovery, LudoSessionExpiresTwoMinutesAfterThePanelShows) {
+TEST_F(MatchLinkRecovery, LudoSessionExpiresTwoMinutesAfterThePanelShows) {
     start("LudoLink");
     fake->connectDone(9);
     deliver();
@@ -45,7 +45,7 @@ TEST_F(Recovery, LudoSessionExpiresTwoMinutesAfterThePanelShows) {
     EXPECT_TRUE(h.shown("SessionExpire"));
 }
 
-TEST_F(Recovery, DropRecoveredBeforeTheCheckNeverShowsThePanel) {
+TEST_F(MatchLinkRecovery, DropRecoveredBeforeTheCheckNeverShowsThePanel) {
     start("LudoLink");
     fake->connectDone(9);
     deliver();
@@ -56,7 +56,7 @@ TEST_F(Recovery, DropRecoveredBeforeTheCheckNeverShowsThePanel) {
     EXPECT_TRUE(fake->callsOf("recover").empty());
 }
 
-TEST_F(Recovery, SnakesHasNoSessionExpiry) {
+TEST_F(MatchLinkRecovery, SnakesHasNoSessionExpiry) {
     start("SnakeLink");
     fake->connectDone(9);
     deliver();

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Rooms = LinkTest;
+using MatchLinkRooms = LinkTest;
 using engine::RoomData;
 using engine::RoomProperties;
 
@@ -31,7 +31,7 @@ RoomData room(const std::string& id) {
     return r;
 }
 
-TEST_F(Rooms, PropertiesCarryTheTableInOrder) {
+TEST_F(MatchLinkRooms, PropertiesCarryTheTableInOrder) {
     setMode(true, 1, 2, 10, 18);
     start("LudoLink");
     fake->connectDone(0);
@@ -43,7 +43,7 @@ TEST_F(Rooms, PropertiesCarryTheTableInOrder) {
     EXPECT_EQ(fake->callsOf("joinRoomWithProperties")[0].properties, expected);
 }
 
-TEST_F(Rooms, SearchOnConnectByModeAndTableType) {
+TEST_F(MatchLinkRooms, SearchOnConnectByModeAndTableType) {
     struct Case {
         bool ludo;
         int type;
@@ -98,7 +98,7 @@ TEST_F(Rooms, SearchOnConnectByModeAndTableType) {
     }
 }
 
-TEST_F(Rooms, FailedJoinCreatesTheRoomForTheMode) {
+TEST_F(MatchLinkRooms, FailedJoinCreatesTheRoomForTheMode) {
     struct Case {
         int type;
         std::string name;
@@ -127,7 +127,7 @@ TEST_F(Rooms, FailedJoinCreatesTheRoomForTheMode) {
     }
 }
 
-TEST_F(Rooms, CreatedThenJoinedThenSubscribedThenTheGameIsRequested) {
+TEST_F(MatchLinkRooms, CreatedThenJoinedThenSubscribedThenTheGameIsRequested) {
     setMode(true, 1, 2, 10, 18);
     start("LudoLink");
     fake->later([](engine::RoomListener& l) { l.onCreateRoomDone(0, room("K7PQ2MZX")); });
@@ -152,7 +152,7 @@ TEST_F(Rooms, CreatedThenJoinedThenSubscribedThenTheGameIsRequested) {
     EXPECT_TRUE(hub.tableCodes.empty()) << "a public table has no code to share";
 }
 
-TEST_F(Rooms, FailedCreateOrSubscribeDoesNothing) {
+TEST_F(MatchLinkRooms, FailedCreateOrSubscribeDoesNothing) {
     start("LudoLink");
     fake->clearCalls();
     fake->later([](engine::RoomListener& l) { l.onCreateRoomDone(10, RoomData{}); });
@@ -162,7 +162,7 @@ TEST_F(Rooms, FailedCreateOrSubscribeDoesNothing) {
     EXPECT_TRUE(fake->chats.empty());
 }
 
-TEST_F(Rooms, JoinThatKeepsFailingAfterCreatesStopsAndReports) {
+TEST_F(MatchLinkRooms, JoinThatKeepsFailingAfterCreatesStopsAndReports) {
     setMode(true, 1, 2, 10, 18);
     start("LudoLink");
     fake->connectDone(0);
@@ -175,7 +175,7 @@ TEST_F(Rooms, JoinThatKeepsFailingAfterCreatesStopsAndReports) {
     EXPECT_EQ(hub.socket.back(), false);
 }
 
-TEST_F(Rooms, PrivateTableJustCreatedAnnouncesItsCode) {
+TEST_F(MatchLinkRooms, PrivateTableJustCreatedAnnouncesItsCode) {
     for (const char* scene : {"LudoLink", "SnakeLink"}) {
         setMode(true, 4, 2, 10, 18);
         setMode(false, 4, 2, 10, 18);
@@ -190,7 +190,7 @@ TEST_F(Rooms, PrivateTableJustCreatedAnnouncesItsCode) {
     }
 }
 
-TEST_F(Rooms, GameIdTextOfEachLink) {
+TEST_F(MatchLinkRooms, GameIdTextOfEachLink) {
     struct Case {
         bool ludo;
         int type;

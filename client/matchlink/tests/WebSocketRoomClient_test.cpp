@@ -68,7 +68,7 @@ RoomProperties table(int fee) {
     return p;
 }
 
-class RoomClientTest : public ::testing::Test {
+class WebSocketRoomClientTest : public ::testing::Test {
 protected:
     void SetUp() override { startServer(120s); }
 
@@ -130,7 +130,7 @@ protected:
     std::unique_ptr<room::RoomServerHost> host;
 };
 
-TEST_F(RoomClientTest, ConnectProvesTheUserWithTheSessionToken) {
+TEST_F(WebSocketRoomClientTest, ConnectProvesTheUserWithTheSessionToken) {
     auto good = player("17");
     EXPECT_EQ(good->client->state(), RoomClient::State::Connected);
 
@@ -148,7 +148,7 @@ TEST_F(RoomClientTest, ConnectProvesTheUserWithTheSessionToken) {
     }
 }
 
-TEST_F(RoomClientTest, UnreachableServerOrUnusablePortIsAConnectionError) {
+TEST_F(WebSocketRoomClientTest, UnreachableServerOrUnusablePortIsAConnectionError) {
     auto p = player("17", false);
     for (int port : {0, -1, 70000, int(host->port())}) {
         if (port == host->port()) host.reset();  // nobody listens there any more
@@ -160,7 +160,7 @@ TEST_F(RoomClientTest, UnreachableServerOrUnusablePortIsAConnectionError) {
     }
 }
 
-TEST_F(RoomClientTest, ResultsArriveFromPollNotFromTheRequest) {
+TEST_F(WebSocketRoomClientTest, ResultsArriveFromPollNotFromTheRequest) {
     auto p = player("17", false);
     p->client->createRoom("One2One", "ludo", 2, table(10));
     EXPECT_TRUE(p->heard.creates.empty());
@@ -168,7 +168,7 @@ TEST_F(RoomClientTest, ResultsArriveFromPollNotFromTheRequest) {
     EXPECT_EQ(p->heard.creates, std::vector<int>{4}) << "not connected yet";
 }
 
-TEST_F(RoomClientTest, SameTableMeetsInOneRoomAndChatReachesEveryoneWithTheVerifiedSender) {
+TEST_F(WebSocketRoomClientTest, SameTableMeetsInOneRoomAndChatReachesEveryoneWithTheVerifiedSender) {
     auto a = player("17");
     auto b = player("23");
     auto c = player("31");
@@ -191,7 +191,7 @@ TEST_F(RoomClientTest, SameTableMeetsInOneRoomAndChatReachesEveryoneWithTheVerif
     EXPECT_TRUE(c->heard.chats.empty()) << "other rooms hear nothing";
 }
 
-TEST_F(RoomClientTest, TextsCarryingServerTagsOrTooLargeAreRefusedAndTheSessionGoesOn) {
+TEST_F(WebSocketRoomClientTest, TextsCarryingServerTagsOrTooLargeAreRefusedAndTheSessionGoesOn) {
     auto a = player("17");
     auto b = player("23");
     seat(*a, 10);
@@ -209,7 +209,7 @@ TEST_F(RoomClientTest, TextsCarryingServerTagsOrTooLargeAreRefusedAndTheSessionG
     EXPECT_EQ(a->client->state(), RoomClient::State::Connected);
 }
 
-TEST_F(RoomClientTest, DroppedSessionRecoversWithItsRoomAndWhatWasSaidMeanwhile) {
+TEST_F(WebSocketRoomClientTest, DroppedSessionRecoversWithItsRoomAndWhatWasSaidMeanwhile) {
     auto a = player("17");
     auto b = player("23");
     std::string id = seat(*a, 10);
@@ -236,7 +236,7 @@ TEST_F(RoomClientTest, DroppedSessionRecoversWithItsRoomAndWhatWasSaidMeanwhile)
     EXPECT_EQ(b->heard.notices[1], "resumed 17 connection");
 }
 
-TEST_F(RoomClientTest, RecoveryPastTheAllowanceFindsNoSession) {
+TEST_F(WebSocketRoomClientTest, RecoveryPastTheAllowanceFindsNoSession) {
     startServer(1s);
     auto a = player("17");
     seat(*a, 10);
@@ -250,7 +250,7 @@ TEST_F(RoomClientTest, RecoveryPastTheAllowanceFindsNoSession) {
     EXPECT_EQ(a->client->roomId(), "");
 }
 
-TEST_F(RoomClientTest, DisconnectEndsTheSessionForGood) {
+TEST_F(WebSocketRoomClientTest, DisconnectEndsTheSessionForGood) {
     auto a = player("17");
     a->client->disconnect();
     ASSERT_TRUE(until({a.get()}, [&] { return !a->heard.disconnects.empty(); }));
@@ -262,7 +262,7 @@ TEST_F(RoomClientTest, DisconnectEndsTheSessionForGood) {
     EXPECT_EQ(a->heard.connects.back(), 2);
 }
 
-TEST_F(RoomClientTest, BinaryUpdatesReachTheOthersWithTheSenderId) {
+TEST_F(WebSocketRoomClientTest, BinaryUpdatesReachTheOthersWithTheSenderId) {
     auto a = player("17");
     auto b = player("23");
     seat(*a, 10);
@@ -279,7 +279,7 @@ TEST_F(RoomClientTest, BinaryUpdatesReachTheOthersWithTheSenderId) {
     EXPECT_EQ(a->heard.failures[0].first, 4) << "only 12-byte updates go out";
 }
 
-TEST_F(RoomClientTest, PauseAndResumeReachTheRoom) {
+TEST_F(WebSocketRoomClientTest, PauseAndResumeReachTheRoom) {
     auto a = player("17");
     auto b = player("23");
     seat(*a, 10);
@@ -291,7 +291,7 @@ TEST_F(RoomClientTest, PauseAndResumeReachTheRoom) {
               (std::vector<std::string>{"paused 17 app", "resumed 17 app"}));
 }
 
-TEST_F(RoomClientTest, SigningInElsewhereEndsTheOldSession) {
+TEST_F(WebSocketRoomClientTest, SigningInElsewhereEndsTheOldSession) {
     auto first = player("17");
     auto second = player("17");
     ASSERT_TRUE(until({first.get(), second.get()},
@@ -301,7 +301,7 @@ TEST_F(RoomClientTest, SigningInElsewhereEndsTheOldSession) {
     EXPECT_EQ(first->heard.connects, std::vector<int>{0}) << "no recovery offered";
 }
 
-TEST_F(RoomClientTest, ListenerRemovedFromItsOwnCallbackIsNotCalledAgain) {
+TEST_F(WebSocketRoomClientTest, ListenerRemovedFromItsOwnCallbackIsNotCalledAgain) {
     struct Leaver : engine::RoomListener {
         RoomClient* client = nullptr;
         int calls = 0;
