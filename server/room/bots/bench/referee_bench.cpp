@@ -2,11 +2,15 @@
 // no turn clock and no pacing, on one thread (so the rates are per core); and the memory a
 // running match holds.
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
+#include "FakeApiServer.h"
+#include "RoomServerHost.h"
+#include "bots/ScriptedClient.h"
 #include "bots/SimulatedRoom.h"
 #include "ludo/LudoReferee.h"
 #include "snakes/SnakesReferee.h"
@@ -66,7 +70,62 @@ void BM_SnakesOneOnOne(benchmark::State& s) {
 }
 
 // Heap bytes in use (glibc), so freed memory that is reused does not hide a match's share.
-long heapBytes() { return static_cast<long>(mallinfo2().uordblks); }
+long heapBytes() {
+    return static_cast<long>(mallinfo2().uordblks);
+}
+
+// Whole one-on-one Ludo matches through the real room server on loopback: `range(0)` tables
+// at once, each seat a WebSocket client on its own thread. The referees all run on the
+// server's one event-loop thread, so matches per second here are per core of the server.
+void BM_LoopbackLudoMatches(benchmark::State& state) {
+    TurnReferee::useMatchLog(std::make_shared<NullMatchLog>());
+    testing::FakeApiServer api;
+    api.acceptAnyToken(true);
+    RoomServerSettings s;
+    s.api_url = api.baseUrl();
+    s.server_key = api.serverKey();
+    s.game = "ludo";
+    s.frames_per_second = 100000;
+    s.frame_burst = 100000;
+    s.games = {{"ludo", kFast}};
+    RoomServerHost host(s, [](RoomContext& ctx) -> std::unique_ptr<RoomGame> {
+        return std::make_unique<LudoReferee>(ctx);
+    });
+    host.start();
+    int next = 1000;
+    int fee = 50;
+    long long finished = 0;
+    for (auto _ : state) {
+        const int tables = static_cast<int>(state.range(0));
+        std::vector<std::thread> seats;
+        std::atomic<int> done{0};
+        for (int t = 0; t < tables; ++t) {
+            // A distinct fee tier per table keeps the tables apart in matchmaking.
+            nlohmann::json props{{"GameType", 1},
+                                 {"GAME_ENTRY", fee},
+                                 {"GAME_PRICE", 90},
+                                 {"UserLimit", "2"},
+                                 {"DOMAIN", "bench-" + std::to_string(next)}};
+            for (int k = 0; k < 2; ++k) {
+                std::string id = std::to_string(next++);
+                seats.emplace_back([&, id, props] {
+                    testing::RoomTestClient client("127.0.0.1", host.port());
+                    if (client.connect(id, "T" + id) != 0) return;
+                    if (client.findOrCreate("One2One", 2, props).empty()) return;
+                    ScriptedPlayer player(id, ScriptedGame::Ludo);
+                    playSeat(client, player);
+                    if (player.finished()) done++;
+                    client.disconnect();
+                });
+            }
+        }
+        for (auto& t : seats) t.join();
+        finished += done / 2;
+    }
+    host.stop();
+    state.SetItemsProcessed(finished);
+    state.counters["matches"] = static_cast<double>(finished);
+}
 
 // A game that does nothing: what the simulated room itself holds, to subtract below.
 class IdleGame : public RoomGame {};
@@ -120,9 +179,18 @@ void memoryPerRoom(benchmark::State& state) {
 BENCHMARK(BM_LudoOneOnOne)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LudoFourPlayers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnakesOneOnOne)->Unit(benchmark::kMicrosecond);
-void BM_LudoMemoryPerRunningMatch(benchmark::State& s) { memoryPerRoom<true>(s); }
-void BM_SimulatedRoomWithoutGame(benchmark::State& s) { memoryPerRoom<false>(s); }
+void BM_LudoMemoryPerRunningMatch(benchmark::State& s) {
+    memoryPerRoom<true>(s);
+}
+void BM_SimulatedRoomWithoutGame(benchmark::State& s) {
+    memoryPerRoom<false>(s);
+}
 
+BENCHMARK(BM_LoopbackLudoMatches)
+    ->Arg(16)
+    ->Arg(64)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LudoMemoryPerRunningMatch)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimulatedRoomWithoutGame)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
-

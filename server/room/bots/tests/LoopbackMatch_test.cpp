@@ -9,6 +9,7 @@
 #include "RoomServerHost.h"
 #include "RoomTestClient.h"
 #include "bots/MatchOrder.h"
+#include "bots/ScriptedClient.h"
 #include "bots/ScriptedPlayer.h"
 #include "ludo/LudoReferee.h"
 #include "snakes/SnakesReferee.h"
@@ -61,20 +62,6 @@ class LoopbackMatch : public ::testing::Test {
                     {"DOMAIN", "http://127.0.0.1:8480/app/v2.7/"}};
     }
 
-    // Plays one seat to the end of the match; returns the server texts it received.
-    static std::vector<std::string> play(RoomTestClient& client, ScriptedPlayer& scripted) {
-        std::vector<std::string> received;
-        client.chat(scripted.gameRequest());
-        while (!scripted.finished()) {
-            auto chat = client.waitChat(std::string(kServerSender), "", std::chrono::seconds(20));
-            if (!chat) break;
-            std::string text = (*chat)["text"];
-            received.push_back(text);
-            for (const auto& reply : scripted.onServerText(text)) client.chat(reply);
-        }
-        return received;
-    }
-
     // Seats everyone at one table and plays the match out, one thread per seat.
     std::vector<std::vector<std::string>> playMatch(
         std::vector<std::unique_ptr<RoomTestClient>>& clients, const std::string& name, int max,
@@ -90,7 +77,7 @@ class LoopbackMatch : public ::testing::Test {
         std::vector<std::thread> threads;
         for (std::size_t i = 0; i < clients.size(); ++i) {
             scripted.push_back(std::make_unique<ScriptedPlayer>(clients[i]->user(), game));
-            threads.emplace_back([&, i] { seen[i] = play(*clients[i], *scripted[i]); });
+            threads.emplace_back([&, i] { seen[i] = playSeat(*clients[i], *scripted[i]); });
         }
         for (auto& t : threads) t.join();
         for (std::size_t i = 0; i < clients.size(); ++i)
@@ -166,7 +153,7 @@ TEST_F(LoopbackMatch, PracticeAgainstTheComputerBooksNoMoney) {
     ASSERT_EQ(clients[0]->join(id).value("code", -1), 0);
     ASSERT_EQ(clients[0]->subscribe(id).value("code", -1), 0);
     ScriptedPlayer scripted("301", ScriptedGame::Ludo);
-    auto seen = play(*clients[0], scripted);
+    auto seen = playSeat(*clients[0], scripted);
     EXPECT_TRUE(scripted.finished());
     EXPECT_EQ(checkMatchOrder(seen), "");
     waitForRequests("MATCH_RECORD", 1);
