@@ -220,7 +220,8 @@ Reply Accounts::verifyOtp(const common::Form& f) {
                 conn.query("UPDATE otps SET attempts = attempts + 1 WHERE id = ?", {record});
                 return invalidOtp();
             }
-            conn.query("UPDATE otps SET used = 1 WHERE id = ?", {record});
+            // The pending sign-up (with its password hash) is not kept past its use.
+            conn.query("UPDATE otps SET used = 1, payload = '' WHERE id = ?", {record});
             if (r[0] == "SIGN_UP") return createAccount(conn, r[2]);
             conn.query("INSERT INTO reset_grants (user_id, device, expires_at) VALUES (?, ?, ?)",
                        {r[2], f.get("device"),
