@@ -53,9 +53,14 @@ SDL_Texture* ScaledCache::get(const std::string& source, SDL_Surface* src, int w
         }
     }
     tintSurface(out, tint);
+    // An opaque picture (a screen background) is copied, not blended: far cheaper.
+    bool opaque = true;
+    auto* px = static_cast<const Uint32*>(out->pixels);
+    for (int y = 0; y < h && opaque; ++y)
+        for (int x = 0; x < w && opaque; ++x) opaque = (px[y * (out->pitch / 4) + x] >> 24) == 255;
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, out);
     SDL_FreeSurface(out);
-    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    if (tex) SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     size_t bytes = size_t(w) * h * 4;
     entries_[key] = {tex, frame_, bytes};
     bytes_ += bytes;

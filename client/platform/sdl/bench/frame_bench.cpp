@@ -90,6 +90,20 @@ void BM_RenderOnlyOffscreen(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderOnlyOffscreen)->Unit(benchmark::kMillisecond);
 
+// A real screen: the start screen as the app shows it.
+void BM_StartScreenRenderedOffscreen(benchmark::State& state) {
+    engine::Engine e{engine::EngineOptions{}};
+    e.loadSceneNow("firstScene");
+    engine::sdl::OffscreenCanvas canvas(e);
+    canvas.render();
+    for (auto _ : state) {
+        e.frame(1.0 / 60.0);
+        canvas.render();
+    }
+    state.counters["objects"] = countObjects(e);
+}
+BENCHMARK(BM_StartScreenRenderedOffscreen)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
