@@ -245,8 +245,15 @@ void TurnReferee::eliminate(int seat) {
     std::vector<int> active;
     for (std::size_t i = 0; i < players_.size(); ++i)
         if (players_[i].inMatch) active.push_back(static_cast<int>(i));
+    bool humanLeft = std::any_of(active.begin(), active.end(),
+                                 [this](int i) { return !players_[i].computer; });
     if (active.size() == 1) {
         finishWithWinner(active.front());
+    } else if (!active.empty() && !humanLeft) {
+        // Nobody is left to play against the computers: the one furthest ahead wins.
+        finishWithWinner(*std::max_element(active.begin(), active.end(), [this](int a, int b) {
+            return progress(a) < progress(b);
+        }));
     } else if (active.empty()) {
         finishDraw();
     } else if (seat == current_) {

@@ -154,6 +154,19 @@ TEST_F(LudoRefereeTest, PracticeAgainstTheComputerIsFreeAndPlayedToTheEnd) {
         EXPECT_EQ(call.tag, "MATCH_RECORD") << "no money moves in practice";
 }
 
+TEST_F(LudoRefereeTest, APracticeMatchEndsWhenItsPlayerLeaves) {
+    auto room = makeRoom(table(3, 0, "4"), {{"computer_delay_seconds", 1}});
+    ASSERT_TRUE(room->join(account("7"), false));
+    room->say("7", R"({"TAG":"GAME_REQUEST"})");
+    room->run(10);
+    room->leave("7");
+    ASSERT_TRUE(room->run());
+    auto result = withTag(room->transcript, "WINNER_PLAYER");
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0]["RESULT"].back()["PLAYER_ID"], "7");
+    EXPECT_TRUE(room->closed());
+}
+
 TEST_F(LudoRefereeTest, ComputerPlayersTakeTheirTimeAtAHumanPace) {
     auto room = makeRoom(table(3, 0), {{"computer_delay_seconds", 1.5}});
     ASSERT_TRUE(room->join(account("7"), true));
