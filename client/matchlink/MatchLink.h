@@ -2,6 +2,15 @@
 // client, finds or creates the room for the chosen table, announces the player, sends the
 // player's actions as match messages and hands every trusted room chat text to the event
 // hub. `roomlink` (Ludo) and `roomlin` (Snakes & Ladders) fill in where the games differ.
+//
+// On a screen: put the link and its receiver (`Listener` / `Listen`) on one object (the
+// seats find the receiver on "Canvas"). The link binds "ConnectionAbort",
+// "OpponentConnectionAbort", "BoosterBtn" and "BoosterPanel", whose child buttons are the
+// booster values, each named by its value; the link wires these buttons itself, so scene
+// data must not bind them again. The receiver binds "GameID" (and "SessionExpire" on Ludo);
+// `roomlin` binds "currentPlayer", the local seat whose controller offers "StopAction".
+// The status texts it writes are in MatchStatusText. A private-table join panel joins
+// through `engine::RoomClient::getInstance()->joinRoom(code)`; the receiver does the rest.
 #pragma once
 
 #include <cstdint>

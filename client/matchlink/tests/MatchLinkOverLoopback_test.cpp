@@ -1,7 +1,8 @@
-// The Ludo match link with the real room client against the real `kelvora-room` process on
+// Both match links with the real room client against the real `kelvora-room` process on
 // loopback: a practice table is created, joined and subscribed, the player is announced,
 // and the referee's messages reach the event hub from the server's own sender.
 #include "roomlink.h"
+#include "roomlin.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -86,8 +87,28 @@ protected:
         LinkTest::SetUp();
         engine::RoomClient::setFactory(nullptr);  // the real client this time
         api.addUser("tok-17", kelvora::room::Account{"17", "asha", "AVTAR-3", 250, 0, 0});
-        session->LudoServer = {{"key", "ludo-key"}, {"ipaddress", "127.0.0.1"},
-                               {"port", std::to_string(server.port)}};
+    }
+    // Starts the game's server and points the session's entry for that game at it.
+    bool startServer(const std::string& game) {
+        server = std::make_unique<RoomServerProcess>(game, api.baseUrl(), "link-test-server-key");
+        nlohmann::json entry = {{"key", game + "-key"}, {"ipaddress", "127.0.0.1"},
+                                {"port", std::to_string(server->port)}};
+        (game == "ludo" ? session->LudoServer : session->SnakeServer) = entry;
+        return server->running();
+    }
+    // Answers every roll the server announces for the local player until one completes.
+    bool playFirstRoll(MatchLink& link) {
+        size_t answered = 0;
+        return until([&] {
+            std::vector<MatchMessage> rolls;
+            for (const auto& [sender, text] : hub.messages)
+                if (auto m = MatchMessage::parse(text);
+                    sender == "#server" && m && m->is("DICE_ROLL") && m->textOr("PLAYER") == "17")
+                    rolls.push_back(*m);
+            for (; answered < rolls.size(); ++answered)
+                link.sendTapDone(rolls[answered].integer("VALUE").value_or(0));
+            return heard("DICE_ROLL_DONE_COMPLETE", "17").has_value();
+        }, 60s);
     }
     // Frames in real time, since the server is a real process.
     bool until(const std::function<bool()>& pred, std::chrono::seconds limit = 10s) {
@@ -110,11 +131,11 @@ protected:
     }
 
     kelvora::room::testing::FakeApiServer api{"link-test-server-key"};
-    RoomServerProcess server{"ludo", api.baseUrl(), "link-test-server-key"};
+    std::unique_ptr<RoomServerProcess> server;
 };
 
-TEST_F(MatchLinkOverLoopback, PracticeTableRunsToTheFirstMove) {
-    ASSERT_TRUE(server.running());
+TEST_F(MatchLinkOverLoopback, LudoPracticeTableRunsToTheFirstMove) {
+    ASSERT_TRUE(startServer("ludo"));
     GameConstantData::GameType = GameConstantData::Practice;
     GameConstantData::UserLimit = 2;
     h.load("LudoLink");
@@ -127,26 +148,25 @@ TEST_F(MatchLinkOverLoopback, PracticeTableRunsToTheFirstMove) {
     auto info = heard("ROOM_INFO");
     ASSERT_TRUE(info);
     EXPECT_NE(info->body().dump().find("\"17\""), std::string::npos) << "the player is seated";
-
-    // Play our turns: tap each announced roll until the server completes one.
-    auto& link = h.controller<roomlink>("Canvas");
-    size_t answered = 0;
-    ASSERT_TRUE(until([&] {
-        std::vector<MatchMessage> rolls;
-        for (const auto& [sender, text] : hub.messages)
-            if (auto m = MatchMessage::parse(text);
-                sender == "#server" && m && m->is("DICE_ROLL") && m->textOr("PLAYER") == "17")
-                rolls.push_back(*m);
-        for (; answered < rolls.size(); ++answered)
-            link.sendTapDone(rolls[answered].integer("VALUE").value_or(0));
-        return heard("DICE_ROLL_DONE_COMPLETE", "17").has_value();
-    }, 60s));
     EXPECT_EQ(MatchStatusText::Message, "Waiting for opponent ");
 
-    link.Disconnect();
+    ASSERT_TRUE(playFirstRoll(h.controller<roomlink>("Canvas")));
+    h.controller<roomlink>("Canvas").Disconnect();
     EXPECT_TRUE(until([] {
         return engine::RoomClient::getInstance()->state() == engine::RoomClient::State::Idle;
     }));
+}
+
+TEST_F(MatchLinkOverLoopback, SnakesPracticeTableRunsToTheFirstMove) {
+    ASSERT_TRUE(startServer("snakes"));
+    GameConstant::GameType = GameConstant::Practice;
+    GameConstant::UserLimit = 2;
+    h.load("SnakeLink");
+
+    ASSERT_TRUE(until([&] { return heard("START_DEAL").has_value(); }));
+    EXPECT_EQ(h.text("GameID").rfind("Game ID : ", 0), 0u) << "set on subscription";
+    EXPECT_TRUE(h.log().contains("#server  :  "));
+    ASSERT_TRUE(playFirstRoll(h.controller<roomlin>("Canvas")));
 }
 
 }  // namespace
