@@ -70,10 +70,10 @@ TEST(LobiScript, TheAdvertIsDownloadedAndShownOrHiddenWhenItFails) {
         bool shown;
     };
     for (const Case& c : {Case{"picture", kPng, 200, true}, Case{"not a picture", "<html>", 200, false},
-                          Case{"missing", "", 404, false}}) {
+                          Case{"no answer yet", "", 0, false}}) {
         World w(scratchAssets());
         w.replies[""] = [body = c.body](const screentest::Fields&) { return std::optional<std::string>(body); };
-        if (c.status != 200) w.replies.erase("");
+        if (c.status == 0) w.replies.erase("");
         w.h.load("firstScene");
         GameManager::getInstance()->adImageURL = w.server.url("/ads/banner.png");
         GameManager::getInstance()->adURL = "https://offers.example/diwali";
@@ -89,6 +89,26 @@ TEST(LobiScript, TheAdvertIsDownloadedAndShownOrHiddenWhenItFails) {
                       std::vector<std::string>{"https://offers.example/diwali"});
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerPicture, AFailedDownloadShowsTheDefaultPicture) {
+    World w(scratchAssets());
+    w.h.load("firstScene");
+    auto* image = w.h.engine().createObject("PlayerImage");
+    image->addImage().sprite = "Avtar/1";
+    w.replies[""] = [](const screentest::Fields&) { return std::optional<std::string>("Not Found"); };
+    PictureDownload downloads(w.h.engine());
+    showPlayerPicture(image, w.server.url("/uploads/missing.png"), downloads);
+    EXPECT_EQ(image->image()->sprite, "Avtar/1");  // unchanged until the answer comes
+    ASSERT_TRUE(w.waitFor([&] { return image->image()->sprite != "Avtar/1"; }));
+    EXPECT_EQ(image->image()->sprite, "images/user-default");
+
+    showPlayerPicture(image, "http://127.0.0.1:8480/kelvora/admin/uploads/AVTAR-4", downloads);
+    EXPECT_EQ(image->image()->sprite, "Avtar/4");  // an avatar needs no download
 }
 
 }  // namespace
