@@ -126,6 +126,8 @@ void TurnReferee::feesBooked() {
                 retryTimer_ = 0;
                 tryStart();
             });
+    } else {
+        tryStart();  // frees the seats of players who cannot pay, if they do not leave
     }
 }
 

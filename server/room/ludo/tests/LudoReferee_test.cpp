@@ -389,8 +389,9 @@ TEST_F(LudoRefereeTest, APlayerWhoCannotPayIsToldThePriceAndNobodyPays) {
     EXPECT_EQ(room->ledger.balance["1"], 1000);
     EXPECT_EQ(room->ledger.balance["2"], 20);
 
-    // The player goes; the next one fills the seat and the match is played on a new match id.
-    room->say("2", R"({"TAG":"LEAVE_GAME"})");
+    // The player's seat is freed; the next one fills it and the match is played on a new
+    // match id.
+    EXPECT_EQ(room->members(), std::vector<std::string>{"1"});
     room->ledger.balance["3"] = 1000;
     ASSERT_TRUE(room->join(account("3"), true));
     ASSERT_TRUE(room->run());
