@@ -387,35 +387,94 @@ Reply Accounts::updateAccount(const User& user, const common::Form& f) {
     }
 }
 
+namespace {
+
+// Appends `text` as a JSON string; stored text is valid UTF-8 (requests are cleaned on entry).
+void appendJsonString(std::string& out, std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out += "\\u00";
+                    out += hex[(c >> 4) & 0xF];
+                    out += hex[c & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+// {"name":"value",...} from pairs, in order.
+void appendObject(std::string& out,
+                  std::initializer_list<std::pair<const char*, std::string_view>> fields) {
+    out += '{';
+    bool first = true;
+    for (const auto& [name, value] : fields) {
+        if (!first) out += ',';
+        first = false;
+        out += '"';
+        out += name;
+        out += "\":";
+        appendJsonString(out, value);
+    }
+    out += '}';
+}
+
+}  // namespace
+
 Reply Accounts::userInfo(const User& u) {
     auto config = s_.service.current();
-    json user = {{"id", std::to_string(u.id)},
-                 {"name", u.name},
-                 {"email", u.email},
-                 {"image", u.image},
-                 {"r_code", u.rCode},
-                 {"coin", std::to_string(u.coin)},
-                 {"facebook_id", u.facebookId},
-                 {"mobile", u.mobile}};
-    json account = {{"name", u.accName},     {"number", u.accNumber}, {"ifsc", u.accIfsc},
-                    {"mobile", u.accMobile}, {"upi_id", u.accUpi},    {"id", std::to_string(u.id)}};
-    // The configuration blocks are rendered once per configuration, not per request.
+    const std::string id = std::to_string(u.id), coin = std::to_string(u.coin);
+    // The configuration blocks are rendered once per configuration, not per request; this is
+    // the request every app sends most, so the rest is written straight into the body.
     Reply r;
-    r.raw.reserve(config->gameConstrainsJson.size() + config->gameInfoJson.size() +
-                  config->ludoDataJson.size() + config->snakeDataJson.size() + 512);
-    r.raw += R"({"status":"OK","message":"","data":{"game_constrains":)";
-    r.raw += config->gameConstrainsJson;
-    r.raw += R"(,"user":)";
-    r.raw += renderJson(user);
-    r.raw += R"(,"game_info":)";
-    r.raw += config->gameInfoJson;
-    r.raw += R"(,"LUDO_DATA":)";
-    r.raw += config->ludoDataJson;
-    r.raw += R"(,"SNAKE_DATA":)";
-    r.raw += config->snakeDataJson;
-    r.raw += R"(,"account":)";
-    r.raw += renderJson(account);
-    r.raw += "}}";
+    std::string& out = r.raw;
+    out.reserve(config->gameConstrainsJson.size() + config->gameInfoJson.size() +
+                config->ludoDataJson.size() + config->snakeDataJson.size() + 1024);
+    out += R"({"status":"OK","message":"","data":{"game_constrains":)";
+    out += config->gameConstrainsJson;
+    out += R"(,"user":)";
+    appendObject(out, {{"id", id},
+                       {"name", u.name},
+                       {"email", u.email},
+                       {"image", u.image},
+                       {"r_code", u.rCode},
+                       {"coin", coin},
+                       {"facebook_id", u.facebookId},
+                       {"mobile", u.mobile}});
+    out += R"(,"game_info":)";
+    out += config->gameInfoJson;
+    out += R"(,"LUDO_DATA":)";
+    out += config->ludoDataJson;
+    out += R"(,"SNAKE_DATA":)";
+    out += config->snakeDataJson;
+    out += R"(,"account":)";
+    appendObject(out, {{"name", u.accName},
+                       {"number", u.accNumber},
+                       {"ifsc", u.accIfsc},
+                       {"mobile", u.accMobile},
+                       {"upi_id", u.accUpi},
+                       {"id", id}});
+    out += "}}";
     return r;
 }
 

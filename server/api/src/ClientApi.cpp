@@ -20,7 +20,9 @@ Reply stored(Services& s, const User& user, const char* kind, const std::string&
 }  // namespace
 
 ClientApi::ClientApi(Services& services, Accounts& accounts, Wallet& wallet, Matches& matches)
-    : s_(services), accounts_(accounts) {
+    : s_(services),
+      accounts_(accounts),
+      clientKeyDigest_(secretDigest(services.settings.clientKey)) {
     handlers_["USER_EXIST"] = [&](const common::Form& f) { return accounts.userExist(f); };
     handlers_["OTP"] = [&](const common::Form& f) { return accounts.requestOtp(f); };
     handlers_["VERIFY_OTP"] = [&](const common::Form& f) { return accounts.verifyOtp(f); };
@@ -84,7 +86,7 @@ ClientApi::Handler ClientApi::signedIn(UserHandler handler, const char* idField)
 }
 
 Reply ClientApi::handle(const common::Form& form) {
-    if (!sameSecret(form.get("key"), s_.settings.clientKey))
+    if (!sameSecret(form.get("key"), clientKeyDigest_))
         return Reply::fail("NOT_ALLOWED", "This app is not allowed to use the service.");
     for (const auto& [name, value] : form.fields())
         if (value.size() > s_.settings.limits.maxFieldBytes)

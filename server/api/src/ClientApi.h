@@ -28,6 +28,7 @@ class ClientApi {
 
     Services& s_;
     Accounts& accounts_;
+    SecretDigest clientKeyDigest_;
     std::unordered_map<std::string, Handler> handlers_;
 };
 

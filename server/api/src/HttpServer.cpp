@@ -33,10 +33,9 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_->header_limit(8192);
         parser_->body_limit(options_.maxBodyBytes);
         stream_.expires_after(std::chrono::seconds(options_.idleTimeoutSeconds));
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code ec, size_t) {
-                                    self->onHeader(ec);
-                                });
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
     }
 
     void onHeader(beast::error_code ec) {
@@ -46,7 +45,8 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         // Clients that wait for "100 Continue" before a larger body (libcurl does) get it.
         if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
-            auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+            auto cont =
+                std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
             http::async_write(stream_, *cont,
                               [self = shared_from_this(), cont](beast::error_code ec, size_t) {
                                   if (ec) return self->close();
@@ -58,10 +58,9 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void readBody() {
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, size_t) {
-                             self->onRead(ec);
-                         });
+        http::async_read(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec) {

@@ -14,10 +14,13 @@ bool validGame(const std::string& g) {
 }  // namespace
 
 InternalApi::InternalApi(Services& services, Accounts& accounts, Matches& matches)
-    : s_(services), accounts_(accounts), matches_(matches) {}
+    : s_(services),
+      accounts_(accounts),
+      matches_(matches),
+      serverKeyDigest_(secretDigest(services.settings.serverKey)) {}
 
 Reply InternalApi::handle(const common::Form& f) {
-    if (!sameSecret(f.get("server_key"), s_.settings.serverKey))
+    if (!sameSecret(f.get("server_key"), serverKeyDigest_))
         return Reply::fail("NOT_ALLOWED", "Unknown server.");
     for (const auto& [name, value] : f.fields())
         if (value.size() > s_.settings.limits.maxFieldBytes)

@@ -26,6 +26,7 @@ class InternalApi {
     Services& s_;
     Accounts& accounts_;
     Matches& matches_;
+    SecretDigest serverKeyDigest_;
 };
 
 }  // namespace kelvora::api

@@ -49,6 +49,18 @@ bool sameSecret(std::string_view a, std::string_view b) {
     return sodium_memcmp(da, db, sizeof da) == 0;
 }
 
+SecretDigest secretDigest(std::string_view secret) {
+    SecretDigest d;
+    crypto_hash_sha256(d.data(), reinterpret_cast<const unsigned char*>(secret.data()),
+                       secret.size());
+    return d;
+}
+
+bool sameSecret(std::string_view given, const SecretDigest& expected) {
+    SecretDigest d = secretDigest(given);
+    return sodium_memcmp(d.data(), expected.data(), d.size()) == 0;
+}
+
 PasswordHasher::PasswordHasher(const std::string& level) {
     if (level == "min") {
         ops_ = crypto_pwhash_OPSLIMIT_MIN;

@@ -1,6 +1,7 @@
 // Random tokens and codes, digests, constant-time comparison and password hashing (libsodium).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,13 @@ std::string randomDigits(int digits);
 std::string randomCode(size_t length);
 // SHA-256 of the text as lower-case hex.
 std::string sha256Hex(std::string_view text);
+// The SHA-256 of a secret, kept to compare requests against it.
+using SecretDigest = std::array<unsigned char, 32>;
+SecretDigest secretDigest(std::string_view secret);
 // Equality that takes the same time wherever the texts differ.
 bool sameSecret(std::string_view a, std::string_view b);
+// Whether `given` has the digest `expected`, in constant time.
+bool sameSecret(std::string_view given, const SecretDigest& expected);
 
 // Slow salted password hashes (Argon2id through crypto_pwhash_str).
 class PasswordHasher {

@@ -26,7 +26,7 @@ const char* kUsage =
     "  --db URL       use PostgreSQL instead of SQLite, e.g. postgresql://user@127.0.0.1/kelvora\n"
     "  --config FILE  settings file (default config/api-server.json); it names the keys file\n"
     "                 and the service file, which is re-read when it changes\n"
-    "  --threads N    worker threads (default: one per core)\n"
+    "  --threads N    worker threads (default: one per core; four per core on PostgreSQL)\n"
     "  --help         this text\n"
     "\n";
 

@@ -265,7 +265,7 @@ TEST_P(AccountsApi, PicturesAreChosenAvatarsOnly) {
 }
 
 TEST_P(AccountsApi, HostileTextIsStoredAsText) {
-    const std::string name = "Robert'); DROP TABLE users;-- <b>\"x\"</b>";
+    const std::string name = "Robert'); DROP TABLE users;-- <b>\"x\"</b> \\ \x01\t\n";
     TestUser u = server->signUp("9000000060", "", name);
     Json info = server->call("USER_INFO", {{"token", u.token}}, u.token);
     EXPECT_EQ(info["data"]["user"]["name"], name);

@@ -91,10 +91,18 @@ std::string validUtf8(std::string_view text) {
     return out;
 }
 
+namespace {
+bool plainAscii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+}  // namespace
+
 void Form::makeValidUtf8() {
     for (auto& [name, value] : fields_) {
-        name = validUtf8(name);
-        value = validUtf8(value);
+        if (!plainAscii(name)) name = validUtf8(name);
+        if (!plainAscii(value)) value = validUtf8(value);
     }
 }
 
