@@ -4,6 +4,7 @@
 #include "GameConstantData.h"
 #include "GameManager.h"
 #include "GameObject.h"
+#include "MatchStatusText.h"
 #include "PictureDownload.h"
 #include "ScreenHelpers.h"
 #include "SecurePlayerPrefs.h"
@@ -76,6 +77,9 @@ void LobiScript::Awake() {
          {"FACEBOOK_FRIEND", "CREATE_TABLE", "CHALLENGE_FRIEND", "PRIVATE_TABLE_TYPE", "OFFLINE",
           "ROOM_ID"})
         SecurePlayerPrefs::SetString(key, "");
+    // The match screens' waiting texts start empty for the next match.
+    MatchStatusText::Message = "";
+    MatchStatusText::Message1 = "";
 }
 
 void LobiScript::OnEnable() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MatchStatusText.h"
 #include "ScreenTestKit.h"
 #include "StakePanel.h"
 
@@ -102,6 +103,8 @@ TEST(LobiScript, PracticeSetsAFreeTwoSeatTableAndLoadsTheMatch) {
 
 TEST(LobiScript, EveryVisitClearsThePrivateTableAndChallengeKeys) {
     World w;
+    MatchStatusText::Message = "Waiting for opponent ";
+    MatchStatusText::Message1 = "Server not responding. try again";
     for (const char* key : {"FACEBOOK_FRIEND", "CREATE_TABLE", "CHALLENGE_FRIEND",
                             "PRIVATE_TABLE_TYPE", "OFFLINE", "ROOM_ID"})
         SecurePlayerPrefs::SetString(key, "left over");
@@ -109,6 +112,8 @@ TEST(LobiScript, EveryVisitClearsThePrivateTableAndChallengeKeys) {
     for (const char* key : {"FACEBOOK_FRIEND", "CREATE_TABLE", "CHALLENGE_FRIEND",
                             "PRIVATE_TABLE_TYPE", "OFFLINE", "ROOM_ID"})
         EXPECT_EQ(SecurePlayerPrefs::GetString(key), "") << key;
+    EXPECT_EQ(MatchStatusText::Message, "");
+    EXPECT_EQ(MatchStatusText::Message1, "");
 }
 
 TEST(LobiScript, BackClosesTheTopmostPanelInOrderElseOffersToQuit) {
