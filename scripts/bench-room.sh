@@ -2,7 +2,9 @@
 # Bounded load run of the room server on loopback: the server pinned to one core, N clients
 # in rooms of 4 and then of 2, each client chatting at RATE messages per second.
 # Prints connected clients, messages per second, own-echo latency p50/p99 and server CPU/RSS.
-#   scripts/bench-room.sh [BUILD_DIR]      (env: CLIENTS, RATE, DURATION, SIZES, SERVER_CORE, CLIENT_CORES)
+#   scripts/bench-room.sh [BUILD_DIR]
+# env: CLIENTS, RATE, DURATION, SIZES, SERVER_CORE, CLIENT_CORES, CLIENT_THREADS,
+#      BUSY_POLL=1 (client threads spin, so the server core is not charged for waking them)
 set -euo pipefail
 BUILD=${1:-build}
 RATE=${RATE:-1}
@@ -61,7 +63,7 @@ for size in $SIZES; do
   echo "== $n clients in rooms of $size, $RATE msg/s each, server on core $SERVER_CORE, clients on $CLIENT_CORES"
   timeout 280 taskset -c "$CLIENT_CORES" "$BUILD/kelvora_room_load_bench" --port "$PORT" --api-port "$API_PORT" \
     --server-key "$key" --clients "$n" --room-size "$size" --rate "$RATE" --seconds "$DURATION" \
-    --threads "${CLIENT_THREADS:-6}" > "$work/bench.log" 2>&1 &
+    --threads "${CLIENT_THREADS:-6}" --busy-poll "${BUSY_POLL:-0}" > "$work/bench.log" 2>&1 &
   bench_pid=$!
   until grep -q '^setup:' "$work/bench.log" 2>/dev/null || ! kill -0 "$bench_pid" 2>/dev/null; do sleep 0.2; done
   t0=$(date +%s.%N); c0=$(cpu_ticks "$server_pid")

@@ -37,7 +37,11 @@ bool isServerTag(std::string_view tag) { return contains(kServerTags, tag); }
 
 ScreenedText screenClientText(std::string_view text, std::string_view verified_user) {
     ScreenedText out;
-    auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
+    // Only an object can be a match message; skip the parser (and its error text) otherwise.
+    auto first = text.find_first_not_of(" \t\r\n");
+    bool maybe_object = first != std::string_view::npos && text[first] == '{';
+    auto parsed = maybe_object ? nlohmann::ordered_json::parse(text, nullptr, false)
+                               : nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
     if (parsed.is_discarded() || !parsed.is_object()) {
         // Plain text: refused if a lenient reader could still find a server tag in it.
         for (auto tag : kServerTags)

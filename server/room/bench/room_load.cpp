@@ -44,6 +44,8 @@ struct Options {
     int threads = 4;
     int setup_seconds = 180;
     int concurrency = 256;  // clients setting up at once per worker
+    bool busy_poll = false; // workers spin instead of sleeping: the server then does not pay
+                            // for waking them, as it would not for clients on other machines
 };
 
 std::atomic<int> g_ready{0};
@@ -262,6 +264,7 @@ int main(int argc, char** argv) {
         else if (a == "--warmup") o.warmup = std::stoi(v);
         else if (a == "--threads") o.threads = std::stoi(v);
         else if (a == "--setup-seconds") o.setup_seconds = std::stoi(v);
+        else if (a == "--busy-poll") o.busy_poll = v == "1";
         else {
             std::cerr << "unknown option " << a << '\n';
             return 2;
@@ -290,9 +293,10 @@ int main(int argc, char** argv) {
     std::vector<std::thread> threads;
     for (auto& w : workers) {
         net::post(w->io, [w = w.get()] { w->startMore(); });
-        threads.emplace_back([w = w.get()] {
+        threads.emplace_back([w = w.get(), busy = o.busy_poll] {
             auto guard = net::make_work_guard(w->io);
-            w->io.run();
+            if (!busy) return static_cast<void>(w->io.run());
+            while (!w->io.stopped()) w->io.poll();
         });
     }
 
