@@ -85,6 +85,7 @@ void WebSocketRoomClient::removeListener(RoomListener* listener) {
 
 void WebSocketRoomClient::connect(const std::string& userName, const std::string& authText) {
     retireSocket();
+    farewell_ = false;
     session_.clear();
     room_.clear();
     user_ = userName;
@@ -100,9 +101,9 @@ void WebSocketRoomClient::connect(const std::string& userName, const std::string
 
 void WebSocketRoomClient::disconnect() {
     State was = state_;
-    session_.clear();
     room_.clear();
     if (was == State::Connected) {
+        session_.clear();
         state_ = State::Disconnecting;
         if (send({{"op", "disconnect"}}, Op::Disconnect)) return;
     }
@@ -110,6 +111,15 @@ void WebSocketRoomClient::disconnect() {
     retireSocket();
     state_ = State::Idle;
     post([](RoomListener& l) { l.onDisconnectDone(RoomCode::Success); });
+    if (was == State::Dropped && !session_.empty() && !recoveryExpired()) {
+        // The dropped session still holds a seat; reclaim it only to end it, so the others
+        // need not wait out the allowance. Nothing of it reaches the listeners any more.
+        state_ = State::Disconnecting;
+        farewell_ = true;
+        farewellSession_ = session_;
+        openSocket();
+    }
+    session_.clear();
 }
 
 void WebSocketRoomClient::recoverConnection() {
@@ -151,7 +161,9 @@ void WebSocketRoomClient::retireSocket() {
 }
 
 void WebSocketRoomClient::onOpened() {
-    if (state_ == State::Recovering)
+    if (farewell_)
+        send({{"op", "recover"}, {"session", farewellSession_}}, Op::Recover);
+    else if (state_ == State::Recovering)
         send({{"op", "recover"}, {"session", session_}}, Op::Recover);
     else if (state_ == State::Connecting)
         send({{"op", "connect"}, {"app_key", appKey_}, {"user", user_}, {"auth", auth_}},
@@ -183,7 +195,8 @@ void WebSocketRoomClient::onClosed() {
             break;
         case State::Disconnecting:
             state_ = State::Idle;
-            post([](RoomListener& l) { l.onDisconnectDone(RoomCode::Success); });
+            if (!farewell_) post([](RoomListener& l) { l.onDisconnectDone(RoomCode::Success); });
+            farewell_ = false;
             break;
         case State::Dropped:
         case State::Idle:
@@ -213,6 +226,7 @@ void WebSocketRoomClient::handle(const json& m) {
     const std::string op = textField(m, "op");
     const int seq = intField(m, "seq", 0);
     const int code = intField(m, "code", RoomCode::BadRequest);
+    if (farewell_) return handleFarewell(op, code);
     if (seq) pending_.erase(seq);
 
     if (op == "connect_result") return handleConnectResult(code, m);
@@ -259,6 +273,17 @@ void WebSocketRoomClient::handle(const json& m) {
         state_ = State::Idle;
         post([](RoomListener& l) { l.onDisconnectDone(RoomCode::Refused); });
     }
+}
+
+void WebSocketRoomClient::handleFarewell(const std::string& op, int code) {
+    if (op == "connect_result" && code == RoomCode::Recovered) {
+        if (send({{"op", "disconnect"}}, Op::Disconnect)) return;
+    } else if (op != "disconnect_result" && op != "error" && op != "connect_result") {
+        return;  // what was kept for the session while it was away
+    }
+    retireSocket();
+    state_ = State::Idle;
+    farewell_ = false;
 }
 
 void WebSocketRoomClient::handleConnectResult(int code, const json& m) {
@@ -415,7 +440,7 @@ void WebSocketRoomClient::pollFor(int ms) {
 }
 
 void WebSocketRoomClient::checkAnswerTimeout() {
-    if (state_ != State::Connecting && state_ != State::Recovering) return;
+    if (state_ != State::Connecting && state_ != State::Recovering && !farewell_) return;
     if (std::chrono::steady_clock::now() - attemptStarted_ < answerTimeout_) return;
     // Same outcome as a socket that closed before the answer came.
     retireSocket();

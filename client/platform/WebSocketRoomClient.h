@@ -73,6 +73,7 @@ private:
     void handle(const nlohmann::json& message);
     void handleConnectResult(int code, const nlohmann::json& message);
     void handleError(int code, int seq, const std::string& reason);
+    void handleFarewell(const std::string& op, int code);
     // Sends a request with a fresh "seq"; false (and a failure event) when it cannot go out.
     bool send(nlohmann::ordered_json request, Op op);
     void failLocally(Op op, int code, const std::string& reason);
@@ -93,6 +94,8 @@ private:
     int serverAllowance_ = 0;
     std::string user_, auth_, session_, room_;
     State state_ = State::Idle;
+    bool farewell_ = false;  // ending a dropped session on the server's side
+    std::string farewellSession_;
     std::chrono::steady_clock::time_point droppedAt_{};
     std::chrono::steady_clock::time_point attemptStarted_{};
     std::chrono::milliseconds answerTimeout_{15'000};

@@ -49,6 +49,9 @@ struct Recorder : engine::RoomListener {
     void onUserResumed(const std::string&, const std::string& u, const std::string& why) override {
         notices.push_back("resumed " + u + " " + why);
     }
+    void onUserLeftRoom(const std::string&, const std::string& u) override {
+        notices.push_back("left " + u);
+    }
     void onRequestFailed(int code, const std::string& reason) override {
         failures.emplace_back(code, reason);
     }
@@ -260,6 +263,23 @@ TEST_F(WebSocketRoomClientTest, DisconnectEndsTheSessionForGood) {
     a->client->recoverConnection();
     a->client->poll();
     EXPECT_EQ(a->heard.connects.back(), 2);
+}
+
+TEST_F(WebSocketRoomClientTest, LeavingWhileDroppedFreesTheSeatAtOnce) {
+    auto a = player("17");
+    auto b = player("23");
+    seat(*a, 10);
+    seat(*b, 10, {a.get()});
+    a->client->simulateNetworkLoss();
+    ASSERT_TRUE(until({a.get(), b.get()}, [&] { return b->heard.notices.size() == 1; }));
+    b->client->sendChat("kept for 17 while away");
+    a->client->disconnect();
+    ASSERT_TRUE(until({a.get(), b.get()}, [&] { return b->heard.notices.back() == "left 17"; }, 3s))
+        << "the others need not wait out the allowance";
+    EXPECT_EQ(a->heard.disconnects, std::vector<int>{0});
+    EXPECT_EQ(a->heard.connects, (std::vector<int>{0, 9})) << "the farewell is not reported";
+    EXPECT_TRUE(a->heard.chats.empty()) << "nor what was kept for the ended session";
+    EXPECT_EQ(a->client->state(), RoomClient::State::Idle);
 }
 
 TEST_F(WebSocketRoomClientTest, BinaryUpdatesReachTheOthersWithTheSenderId) {
