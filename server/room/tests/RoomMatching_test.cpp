@@ -89,6 +89,23 @@ TEST_F(RoomMatching, PrivateTableIsJoinedByItsCodeOnly) {
     EXPECT_EQ(joined["members"], Json::array({"61", "63"}));
 }
 
+TEST_F(RoomMatching, PracticeAndPrivateTablesAreNeverShared) {
+    struct Case {
+        const char* name;
+        int max_users;
+        Json properties;
+    };
+    const Case cases[] = {{"Practice", 1, table(0, 0, "2", 3)}, {"private", 2, table(50, 90, "2", 4)}};
+    for (const auto& c : cases) {
+        auto a = player("67");
+        auto b = player("68");
+        Json ra = a->create(c.name, "ludo", c.max_users, c.properties);
+        Json rb = b->create(c.name, "ludo", c.max_users, c.properties);
+        ASSERT_EQ(code(ra), 0) << c.name;
+        EXPECT_NE(ra["room"], rb["room"]) << c.name;
+    }
+}
+
 TEST_F(RoomMatching, GuessingTableCodesIsLimitedPerPlayer) {
     auto owner = player("65");
     std::string id = owner->create("private", "ludo", 2, table(50, 90, "2", 4))["room"];
