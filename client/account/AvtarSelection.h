@@ -5,7 +5,7 @@
 
 // Announces the avatar named by its button's object name.
 class AvtarSelection : public engine::Behaviour {
-public:
+  public:
     AvtarSelection();
     // Raises the avatar choice with the button's name.
     void ClickOnAvtar(engine::GameObject& button);

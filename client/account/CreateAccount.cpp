@@ -37,7 +37,9 @@ CreateAccount::CreateAccount() {
     action("disableallKeyboard", [this] { disableallKeyboard(); });
 }
 
-CreateAccount::~CreateAccount() { unsubscribe(); }
+CreateAccount::~CreateAccount() {
+    unsubscribe();
+}
 
 void CreateAccount::Awake() {
     needs({"player_name", "email", "password", "conform_password", "mobile", "loading",
@@ -66,8 +68,12 @@ void CreateAccount::OnEnable() {
     subscribed_ = true;
 }
 
-void CreateAccount::OnDisable() { unsubscribe(); }
-void CreateAccount::OnDestroy() { unsubscribe(); }
+void CreateAccount::OnDisable() {
+    unsubscribe();
+}
+void CreateAccount::OnDestroy() {
+    unsubscribe();
+}
 
 void CreateAccount::unsubscribe() {
     if (!subscribed_) return;
@@ -77,7 +83,9 @@ void CreateAccount::unsubscribe() {
     subscribed_ = false;
 }
 
-void CreateAccount::toast(const std::string& text) { GameConstantData::showToast(&gameObject(), text); }
+void CreateAccount::toast(const std::string& text) {
+    GameConstantData::showToast(&gameObject(), text);
+}
 
 bool CreateAccount::validateField() {
     const std::string name = screen::textOf(player_name);
@@ -86,14 +94,22 @@ bool CreateAccount::validateField() {
     const std::string pass = screen::textOf(password);
     const std::string confirm = screen::textOf(conform_password);
     const char* problem = nullptr;
-    if (name.empty()) problem = "Enter Player Name";
-    else if (mail.empty()) problem = "Enter Email Id ";
-    else if (!GameConstantData::validateEmail(mail)) problem = "Enter Valid email id ";
-    else if (phone.empty()) problem = "Please enter your mobile number.";
-    else if (phone.size() != 10) problem = "Please enter 10 digit mobile number.";
-    else if (pass.empty()) problem = "Enter password";
-    else if (confirm.empty()) problem = "Enter confirm password";
-    else if (pass != confirm) problem = "Password Not Match";
+    if (name.empty())
+        problem = "Enter Player Name";
+    else if (mail.empty())
+        problem = "Enter Email Id ";
+    else if (!GameConstantData::validateEmail(mail))
+        problem = "Enter Valid email id ";
+    else if (phone.empty())
+        problem = "Please enter your mobile number.";
+    else if (phone.size() != 10)
+        problem = "Please enter 10 digit mobile number.";
+    else if (pass.empty())
+        problem = "Enter password";
+    else if (confirm.empty())
+        problem = "Enter confirm password";
+    else if (pass != confirm)
+        problem = "Password Not Match";
     if (problem) {
         toast(problem);
         return false;
@@ -108,8 +124,9 @@ void CreateAccount::CreateAction() {
     if (api) api->StopLoading();
     screen::setShown(loading, true);
     if (!api) return;
-    SignUpDetails d{screen::textOf(player_name), screen::textOf(email),     screen::textOf(mobile),
-                    screen::textOf(conform_password), screen::textOf(refralCode), AvatarName};
+    SignUpDetails d{screen::textOf(player_name), screen::textOf(email),
+                    screen::textOf(mobile),      screen::textOf(conform_password),
+                    screen::textOf(refralCode),  AvatarName};
     api->startRequest(ApiRequests::userExist(d),
                       life_.reply([this](bool status, const std::string& reply) {
                           onUserExistReply(status, reply);
@@ -162,8 +179,10 @@ void CreateAccount::onLoginReply(bool status, const std::string& reply) {
     if (parsed->ok()) {
         SecurePlayerPrefs::SetString("TOKEN", ApiReplies::loginToken(*parsed));
         waitingForSession_ = true;
-        if (GameManager* session = GameManager::getInstance()) session->RefreshGameServer();
-        else stopWaiting(kNoSession);
+        if (GameManager* session = GameManager::getInstance())
+            session->RefreshGameServer();
+        else
+            stopWaiting(kNoSession);
         return;
     }
     toast(parsed->message);
@@ -195,9 +214,15 @@ void CreateAccount::onSelectAvtar(const std::string& name) {
     screen::setShown(AVATARPanel, false);
 }
 
-void CreateAccount::showAvatarPanel() { screen::setShown(AVATARPanel, true); }
-void CreateAccount::LoginAction() { engine().loadScene("LoginScene"); }
-void CreateAccount::BackbuttonAction() { engine().loadScene("firstScene"); }
+void CreateAccount::showAvatarPanel() {
+    screen::setShown(AVATARPanel, true);
+}
+void CreateAccount::LoginAction() {
+    engine().loadScene("LoginScene");
+}
+void CreateAccount::BackbuttonAction() {
+    engine().loadScene("firstScene");
+}
 
 void CreateAccount::disableallKeyboard() {
     mobileKeyBoard = nameKeyBoard = emailKeyBoard = false;
@@ -213,9 +238,15 @@ void CreateAccount::openKeyboardFor(engine::GameObject* field, bool& flag) {
     flag = true;
 }
 
-void CreateAccount::NameAction() { openKeyboardFor(player_name, nameKeyBoard); }
-void CreateAccount::EmailAction() { openKeyboardFor(email, emailKeyBoard); }
-void CreateAccount::MobileAction() { openKeyboardFor(mobile, mobileKeyBoard); }
+void CreateAccount::NameAction() {
+    openKeyboardFor(player_name, nameKeyBoard);
+}
+void CreateAccount::EmailAction() {
+    openKeyboardFor(email, emailKeyBoard);
+}
+void CreateAccount::MobileAction() {
+    openKeyboardFor(mobile, mobileKeyBoard);
+}
 void CreateAccount::PasswordAction() {
     openKeyboardFor(password, passwordKeyBoard);
     ValueChangeRefralCode();
@@ -240,9 +271,12 @@ void CreateAccount::moveHolder(float dy) {
 void CreateAccount::ValueChangeRefralCode() {
     if (!isMovePanel) return;
     float lift = 0;
-    if (passwordKeyBoard) lift = kPasswordLift;
-    else if (confirmPasswordKeyBoard) lift = kConfirmLift;
-    else if (refralKeyBoard) lift = kReferralLift;
+    if (passwordKeyBoard)
+        lift = kPasswordLift;
+    else if (confirmPasswordKeyBoard)
+        lift = kConfirmLift;
+    else if (refralKeyBoard)
+        lift = kReferralLift;
     if (lift == 0) return;
     moveHolder(lift);
     isMovePanel = false;
@@ -270,12 +304,18 @@ void CreateAccount::Update() {
     // Another field took the shared keyboard: the one this screen opened is gone.
     if (keyboard && entry.visible() && entry.target() != nullptr) {
         engine::GameObject* mine = nullptr;
-        if (nameKeyBoard) mine = player_name;
-        else if (emailKeyBoard) mine = email;
-        else if (passwordKeyBoard) mine = password;
-        else if (confirmPasswordKeyBoard) mine = conform_password;
-        else if (refralKeyBoard) mine = refralCode;
-        else if (mobileKeyBoard) mine = mobile;
+        if (nameKeyBoard)
+            mine = player_name;
+        else if (emailKeyBoard)
+            mine = email;
+        else if (passwordKeyBoard)
+            mine = password;
+        else if (confirmPasswordKeyBoard)
+            mine = conform_password;
+        else if (refralKeyBoard)
+            mine = refralCode;
+        else if (mobileKeyBoard)
+            mine = mobile;
         if (entry.target() != mine) keyboard = false;
     }
     if (!openKeyBoard && keyboard && entry.visible()) openKeyBoard = true;

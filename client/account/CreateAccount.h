@@ -9,7 +9,7 @@
 
 // Controller of the sign-up screen ("CreateAccount").
 class CreateAccount : public engine::Behaviour {
-public:
+  public:
     CreateAccount();
     ~CreateAccount() override;
 
@@ -65,7 +65,7 @@ public:
     bool refralKeyBoard = false;
     std::string AvatarName = "AVTAR-0";
 
-private:
+  private:
     void openKeyboardFor(engine::GameObject* field, bool& flag);
     void moveHolder(float dy);
     void onUserExistReply(bool status, const std::string& reply);

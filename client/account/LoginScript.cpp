@@ -26,7 +26,9 @@ LoginScript::LoginScript() {
         action(none, [] {});
 }
 
-LoginScript::~LoginScript() { unsubscribe(); }
+LoginScript::~LoginScript() {
+    unsubscribe();
+}
 
 void LoginScript::Awake() {
     needs({"EmailID", "password", "ForgetPanel", "Newpassword"});
@@ -47,8 +49,12 @@ void LoginScript::OnEnable() {
     subscribed_ = true;
 }
 
-void LoginScript::OnDisable() { unsubscribe(); }
-void LoginScript::OnDestroy() { unsubscribe(); }
+void LoginScript::OnDisable() {
+    unsubscribe();
+}
+void LoginScript::OnDestroy() {
+    unsubscribe();
+}
 
 void LoginScript::unsubscribe() {
     if (!subscribed_) return;
@@ -59,17 +65,22 @@ void LoginScript::unsubscribe() {
 
 void LoginScript::Update() {
     if (!engine().input().backPressed()) return;
-    if (screen::isShown(ForgetPanel)) screen::setShown(ForgetPanel, false);
-    else engine().loadScene("firstScene");
+    if (screen::isShown(ForgetPanel))
+        screen::setShown(ForgetPanel, false);
+    else
+        engine().loadScene("firstScene");
 }
 
 bool LoginScript::ValidateField() {
     const std::string mobile = screen::textOf(EmailID);
     const std::string secret = screen::textOf(password);
     const char* problem = nullptr;
-    if (mobile.empty()) problem = "Please enter your mobile number.";
-    else if (mobile.size() != 10) problem = "Please enter 10 digit mobile number.";
-    else if (secret.empty()) problem = "Please enter your password.";
+    if (mobile.empty())
+        problem = "Please enter your mobile number.";
+    else if (mobile.size() != 10)
+        problem = "Please enter 10 digit mobile number.";
+    else if (secret.empty())
+        problem = "Please enter your password.";
     if (problem) {
         if (APIManager* api = APIManager::getInstance()) api->ShowPopUp(problem);
         return false;
@@ -106,8 +117,10 @@ void LoginScript::onLoginReply(bool status, const std::string& reply) {
     if (parsed->ok()) {
         SecurePlayerPrefs::SetString("TOKEN", ApiReplies::loginToken(*parsed));
         waitingForSession_ = true;
-        if (GameManager* session = GameManager::getInstance()) session->RefreshGameServer();
-        else giveUpWaiting(kNoSession);
+        if (GameManager* session = GameManager::getInstance())
+            session->RefreshGameServer();
+        else
+            giveUpWaiting(kNoSession);
         return;
     }
     if (api) {
@@ -135,9 +148,13 @@ void LoginScript::onUserVerificationDone(const std::string&, bool status) {
     if (waitingForSession_) giveUpWaiting(kNoSession);
 }
 
-void LoginScript::onVarifyOTP() { screen::setShown(Newpassword, true); }
+void LoginScript::onVarifyOTP() {
+    screen::setShown(Newpassword, true);
+}
 
-void LoginScript::SignUpAction() { engine().loadScene("CreateAccount"); }
+void LoginScript::SignUpAction() {
+    engine().loadScene("CreateAccount");
+}
 
 void LoginScript::ForgetAction() {
     screen::setShown(ForgetPanel, true);

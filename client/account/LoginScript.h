@@ -9,7 +9,7 @@
 
 // Controller of the login screen ("LoginScene").
 class LoginScript : public engine::Behaviour {
-public:
+  public:
     LoginScript();
     ~LoginScript() override;
 
@@ -34,7 +34,7 @@ public:
     std::string Email;
     std::string pass;
 
-private:
+  private:
     void onLoginReply(bool status, const std::string& reply);
     void giveUpWaiting(const std::string& why);
     void unsubscribe();

@@ -15,7 +15,9 @@ OTPContainer::OTPContainer() {
     action("closePanel", [this] { closePanel(); });
 }
 
-OTPContainer::~OTPContainer() { unsubscribe(); }
+OTPContainer::~OTPContainer() {
+    unsubscribe();
+}
 
 void OTPContainer::Awake() {
     needs({"UserOPTPanel", "UserPanel", "resendButton", "Timer"});
@@ -33,7 +35,9 @@ void OTPContainer::OnEnable() {
     subscribed_ = true;
 }
 
-void OTPContainer::OnDisable() { unsubscribe(); }
+void OTPContainer::OnDisable() {
+    unsubscribe();
+}
 
 void OTPContainer::OnDestroy() {
     unsubscribe();
@@ -127,4 +131,6 @@ void OTPContainer::toast(const std::string& text) {
     GameConstantData::showToast(anchor, text);
 }
 
-void OTPContainer::closePanel() { gameObject().setActive(false); }
+void OTPContainer::closePanel() {
+    gameObject().setActive(false);
+}

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "Behaviour.h"
-#include "ScreenHelpers.h"
 #include "Scheduler.h"
+#include "ScreenHelpers.h"
 
 // Reusable panel, driven by the hub's open-OTP event; raises the OTP-done event.
 class OTPContainer : public engine::Behaviour {
-public:
+  public:
     OTPContainer();
     ~OTPContainer() override;
 
@@ -41,7 +41,7 @@ public:
     std::string xtraa;
     int time = 30;
 
-private:
+  private:
     void onOtpReply(bool status, const std::string& reply);
     void onVerifyReply(bool status, const std::string& reply);
     void toast(const std::string& text);

@@ -6,13 +6,12 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Engine.h"
 #include "GameObject.h"
@@ -38,7 +37,7 @@ struct Step {
 };
 
 class Driver {
-public:
+  public:
     Driver(engine::Engine& engine, std::string scriptPath)
         : engine_(engine), path_(std::move(scriptPath)), random_(std::random_device{}()) {}
 
@@ -58,8 +57,9 @@ public:
             try {
                 perform(s);
             } catch (const std::exception& e) {
-                std::cerr << "autoplay: step " << n << " (line " << s.line << ") failed: " << e.what()
-                          << " [scene " << engine_.activeScene() << "]\n";
+                std::cerr << "autoplay: step " << n << " (line " << s.line
+                          << ") failed: " << e.what() << " [scene " << engine_.activeScene()
+                          << "]\n";
                 return 1;
             }
             if (engine_.quitRequested() && s.command != "quit") {
@@ -71,17 +71,20 @@ public:
         return 0;
     }
 
-private:
+  private:
     std::vector<Step> parse() const {
         std::ifstream in(path_);
         if (!in) throw std::runtime_error("cannot read script " + path_);
         static const std::map<std::string, std::pair<size_t, size_t>> arity = {
-            {"log", {1, 1}},          {"set", {2, 2}},          {"random", {2, 3}},
-            {"scene", {1, 1}},        {"expect-scene", {1, 2}}, {"wait-shown", {1, 2}},
-            {"wait-hidden", {1, 2}},  {"expect-text", {2, 2}},  {"tap", {1, 1}},
-            {"type", {2, 2}},         {"back", {0, 0}},         {"wait", {1, 1}},
-            {"screenshot", {1, 1}},   {"otp-from-outbox", {3, 4}}, {"quit", {0, 0}},
-            {"wait-text", {2, 2}},     {"tap-if-shown", {1, 1}}};
+            {"log", {1, 1}},          {"set", {2, 2}},
+            {"random", {2, 3}},       {"scene", {1, 1}},
+            {"expect-scene", {1, 2}}, {"wait-shown", {1, 2}},
+            {"wait-hidden", {1, 2}},  {"expect-text", {2, 2}},
+            {"tap", {1, 1}},          {"type", {2, 2}},
+            {"back", {0, 0}},         {"wait", {1, 1}},
+            {"screenshot", {1, 1}},   {"otp-from-outbox", {3, 4}},
+            {"quit", {0, 0}},         {"wait-text", {2, 2}},
+            {"tap-if-shown", {1, 1}}};
         std::vector<Step> steps;
         std::string line;
         int number = 0;
@@ -92,12 +95,14 @@ private:
             Step s;
             s.line = number;
             s.text = line.substr(first);
-            while (!s.text.empty() && (s.text.back() == ' ' || s.text.back() == '\r')) s.text.pop_back();
+            while (!s.text.empty() && (s.text.back() == ' ' || s.text.back() == '\r'))
+                s.text.pop_back();
             std::istringstream words(s.text);
             words >> s.command;
             auto a = arity.find(s.command);
             if (a == arity.end())
-                throw std::runtime_error("line " + std::to_string(number) + ": unknown command " + s.command);
+                throw std::runtime_error("line " + std::to_string(number) + ": unknown command " +
+                                         s.command);
             // These take the rest of the line as their last argument (it may hold spaces).
             const bool restIsText = s.command == "type" || s.command == "log" ||
                                     s.command == "expect-text" || s.command == "set" ||
@@ -130,8 +135,10 @@ private:
                 const size_t end = text.find('}', i);
                 if (end != std::string::npos) {
                     const std::string name = text.substr(i + 2, end - i - 2);
-                    if (auto v = vars_.find(name); v != vars_.end()) out += v->second;
-                    else if (const char* env = std::getenv(name.c_str())) out += env;
+                    if (auto v = vars_.find(name); v != vars_.end())
+                        out += v->second;
+                    else if (const char* env = std::getenv(name.c_str()))
+                        out += env;
                     i = end;
                     continue;
                 }
@@ -141,7 +148,9 @@ private:
         return out;
     }
 
-    std::string arg(const Step& s, size_t i) const { return i < s.args.size() ? expand(s.args[i]) : ""; }
+    std::string arg(const Step& s, size_t i) const {
+        return i < s.args.size() ? expand(s.args[i]) : "";
+    }
     double seconds(const Step& s, size_t i) const {
         return i < s.args.size() ? std::stod(arg(s, i)) : kDefaultTimeout;
     }
@@ -201,7 +210,8 @@ private:
             frames(2);
         } else if (c == "expect-scene") {
             const std::string name = arg(s, 0);
-            waitUntil([&] { return engine_.activeScene() == name; }, seconds(s, 1), "scene " + name);
+            waitUntil([&] { return engine_.activeScene() == name; }, seconds(s, 1),
+                      "scene " + name);
             frames(2);
         } else if (c == "wait-shown" || c == "wait-hidden") {
             const std::string name = arg(s, 0);
@@ -211,14 +221,20 @@ private:
         } else if (c == "expect-text" || c == "wait-text") {
             const std::string name = arg(s, 0), want = arg(s, 1);
             if (c == "wait-text") {
-                waitUntil([&] { auto* o = shownObject(name); return o && textOf(*o) == want; },
-                          kDefaultTimeout, name + " to read \"" + want + "\"");
+                waitUntil(
+                    [&] {
+                        auto* o = shownObject(name);
+                        return o && textOf(*o) == want;
+                    },
+                    kDefaultTimeout, name + " to read \"" + want + "\"");
             } else {
                 const std::string got = textOf(mustBeShown(name));
-                if (got != want) throw StepFailed(name + " reads \"" + got + "\", not \"" + want + "\"");
+                if (got != want)
+                    throw StepFailed(name + " reads \"" + got + "\", not \"" + want + "\"");
             }
         } else if (c == "tap") {
-            if (!engine_.input().tap(&mustBeShown(arg(s, 0)))) throw StepFailed(arg(s, 0) + " cannot be tapped");
+            if (!engine_.input().tap(&mustBeShown(arg(s, 0))))
+                throw StepFailed(arg(s, 0) + " cannot be tapped");
             frames(2);
         } else if (c == "tap-if-shown") {
             if (engine::GameObject* o = shownObject(arg(s, 0))) {
@@ -229,7 +245,8 @@ private:
             engine::GameObject& field = mustBeShown(arg(s, 0));
             if (!engine_.input().tap(&field)) throw StepFailed(arg(s, 0) + " cannot be focused");
             frames(2);
-            if (!engine_.textEntry().visible()) throw StepFailed("no keyboard opened for " + arg(s, 0));
+            if (!engine_.textEntry().visible())
+                throw StepFailed("no keyboard opened for " + arg(s, 0));
             engine_.textEntry().setText(arg(s, 1));
             frames(2);
             engine_.textEntry().done();

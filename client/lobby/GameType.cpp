@@ -32,7 +32,9 @@ void GameType::Awake() {
     winnerCoin = ref("winnerCoin");
 }
 
-void GameType::updateGameType() { screen::setText(Type, "1 on 1"); }
+void GameType::updateGameType() {
+    screen::setText(Type, "1 on 1");
+}
 
 void GameType::selectCoin() {
     const auto fee = wholeNumber(screen::textOf(EntryFee));

@@ -5,7 +5,7 @@
 
 // One card of the game-type screen.
 class GameType : public engine::Behaviour {
-public:
+  public:
     GameType();
     void Awake() override;
     void updateGameType();

@@ -33,12 +33,31 @@ LobiScript::LobiScript() {
 LobiScript::~LobiScript() = default;
 
 void LobiScript::Awake() {
-    needs({"CreatePrivateTablePanel", "QuitApplication", "MenuBarPanel", "profilePanel",
-           "redeemCoinPanel", "SettingPanel", "BuyCoinPanel", "InviteFacebookPanel",
-           "ErrorMsgPanel", "TransactionPanel", "FrndReachOnlinePanel", "ChangePasswordPanel",
-           "GameHistoryPanel", "TopBarInfoPanel", "InformationPanel", "ClosePanel", "newPopUP",
-           "MessagePanelStartUp", "welcomeMessage", "LudoTime", "SnakeTime", "adImage",
-           "LeaderBoard", "RewardHistory", "OfferList"});
+    needs({"CreatePrivateTablePanel",
+           "QuitApplication",
+           "MenuBarPanel",
+           "profilePanel",
+           "redeemCoinPanel",
+           "SettingPanel",
+           "BuyCoinPanel",
+           "InviteFacebookPanel",
+           "ErrorMsgPanel",
+           "TransactionPanel",
+           "FrndReachOnlinePanel",
+           "ChangePasswordPanel",
+           "GameHistoryPanel",
+           "TopBarInfoPanel",
+           "InformationPanel",
+           "ClosePanel",
+           "newPopUP",
+           "MessagePanelStartUp",
+           "welcomeMessage",
+           "LudoTime",
+           "SnakeTime",
+           "adImage",
+           "LeaderBoard",
+           "RewardHistory",
+           "OfferList"});
     CreatePrivateTablePanel = ref("CreatePrivateTablePanel");
     QuitApplication = ref("QuitApplication");
     MenuBarPanel = ref("MenuBarPanel");
@@ -69,13 +88,12 @@ void LobiScript::Awake() {
     for (engine::GameObject* p :
          {CreatePrivateTablePanel, QuitApplication, GameHistoryPanel, MenuBarPanel, BuyCoinPanel,
           profilePanel, redeemCoinPanel, SettingPanel, InviteFacebookPanel, ErrorMsgPanel,
-          TransactionPanel, ChangePasswordPanel, FrndReachOnlinePanel, ClosePanel,
-          TopBarInfoPanel, InformationPanel})
+          TransactionPanel, ChangePasswordPanel, FrndReachOnlinePanel, ClosePanel, TopBarInfoPanel,
+          InformationPanel})
         setShown(p, false);
     // Every visit starts with no private table or challenge chosen.
-    for (const char* key :
-         {"FACEBOOK_FRIEND", "CREATE_TABLE", "CHALLENGE_FRIEND", "PRIVATE_TABLE_TYPE", "OFFLINE",
-          "ROOM_ID"})
+    for (const char* key : {"FACEBOOK_FRIEND", "CREATE_TABLE", "CHALLENGE_FRIEND",
+                            "PRIVATE_TABLE_TYPE", "OFFLINE", "ROOM_ID"})
         SecurePlayerPrefs::SetString(key, "");
     // The match screens' waiting texts start empty for the next match.
     MatchStatusText::Message = "";
@@ -104,7 +122,9 @@ void LobiScript::OnEnable() {
     SecurePlayerPrefs::SetString("YOUTUBE", session ? session->youtube : std::string());
 }
 
-void LobiScript::OnDestroy() { downloads_.reset(); }
+void LobiScript::OnDestroy() {
+    downloads_.reset();
+}
 
 void LobiScript::getTimeValidation() {
     GameManager* session = GameManager::getInstance();
@@ -195,7 +215,9 @@ void LobiScript::clickonAd() {
     if (!adURL.empty()) engine().device().openURL(adURL);
 }
 
-void LobiScript::CloseMessagePanel() { setShown(MessagePanelStartUp, false); }
+void LobiScript::CloseMessagePanel() {
+    setShown(MessagePanelStartUp, false);
+}
 
 void LobiScript::HidePopUp() {
     if (engine::GameObject* popUp = engine().findWithTag("PopUp")) popUp->setActive(false);
@@ -211,9 +233,15 @@ void LobiScript::closenewpopup() {
     if (isShown(newPopUP)) setShown(newPopUP, false);
 }
 
-void LobiScript::loadedLeaderBoard() { setShown(LeaderBoard, true); }
-void LobiScript::RewardHistoryScene() { setShown(RewardHistory, true); }
-void LobiScript::OfferPageScene() { setShown(OfferList, true); }
+void LobiScript::loadedLeaderBoard() {
+    setShown(LeaderBoard, true);
+}
+void LobiScript::RewardHistoryScene() {
+    setShown(RewardHistory, true);
+}
+void LobiScript::OfferPageScene() {
+    setShown(OfferList, true);
+}
 
 void LobiScript::Update() {
     if (!engine().input().backPressed()) return;

@@ -11,7 +11,7 @@ class PictureDownload;
 
 // Controller on the lobby's root canvas ("Canvas" of "LobiScene").
 class LobiScript : public engine::Behaviour {
-public:
+  public:
     LobiScript();
     ~LobiScript() override;
 
@@ -66,7 +66,7 @@ public:
     engine::GameObject* RewardHistory = nullptr;
     engine::GameObject* OfferList = nullptr;
 
-private:
+  private:
     // Shows the stake panel, prepares it for the mode by its title and sets its prize rule
     // (left as it was when earning is null).
     void openStakePanel(const std::string& title, const bool* earning);

@@ -14,5 +14,9 @@ void MidPanel::Awake() {
     SnakePanel = ref("SnakePanel");
 }
 
-void MidPanel::LudoLobby() { screen::setShown(LudoPanel, true); }
-void MidPanel::SnakeLobby() { screen::setShown(SnakePanel, true); }
+void MidPanel::LudoLobby() {
+    screen::setShown(LudoPanel, true);
+}
+void MidPanel::SnakeLobby() {
+    screen::setShown(SnakePanel, true);
+}

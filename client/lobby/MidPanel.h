@@ -5,7 +5,7 @@
 
 // Opens one of the two game panels.
 class MidPanel : public engine::Behaviour {
-public:
+  public:
     MidPanel();
     void Awake() override;
     void LudoLobby();

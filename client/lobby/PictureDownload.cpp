@@ -70,7 +70,8 @@ void PictureDownload::fetch(const std::string& url, Done done) {
                 return;
             }
             const std::string sprite = spriteFor(url);
-            const fs::path file = fs::path(engine->resources().root()) / "sprites" / (sprite + ".png");
+            const fs::path file =
+                fs::path(engine->resources().root()) / "sprites" / (sprite + ".png");
             std::error_code ec;
             fs::create_directories(file.parent_path(), ec);
             const fs::path tmp = file.string() + ".tmp";

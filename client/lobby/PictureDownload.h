@@ -14,7 +14,7 @@ class Engine;
 
 // Owns its HTTP transfers; a download still running when this goes away never reports.
 class PictureDownload {
-public:
+  public:
     // Called with the sprite path of the picture, or "" when the download failed.
     using Done = std::function<void(const std::string& sprite)>;
 
@@ -32,7 +32,7 @@ public:
     // The sprite path a downloaded picture is kept under.
     static std::string spriteFor(const std::string& url);
 
-private:
+  private:
     engine::Engine& engine_;
     std::unique_ptr<engine::HttpClient> http_;
     int pumpId_ = 0;

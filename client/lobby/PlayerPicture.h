@@ -7,7 +7,7 @@
 namespace engine {
 class GameObject;
 class Resources;
-}
+}  // namespace engine
 class PictureDownload;
 
 // Where a picture value leads: a sprite to show now, or an address to download.

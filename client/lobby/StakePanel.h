@@ -7,7 +7,7 @@
 // Prepares the panel for a mode by its title; Earning says whether the prize counts four
 // stakes (four-player tables) or two.
 class StakePanel {
-public:
+  public:
     virtual ~StakePanel() = default;
     virtual void ShowPopup(const std::string& msg) = 0;
     bool Earning = false;

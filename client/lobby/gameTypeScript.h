@@ -5,7 +5,7 @@
 
 // Hides its menu on creation; the back key returns to the lobby.
 class gameTypeScript : public engine::Behaviour {
-public:
+  public:
     gameTypeScript();
     void Awake() override;
     void Update() override;

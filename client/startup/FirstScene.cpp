@@ -13,7 +13,9 @@ FirstScene::FirstScene() {
     action("createAccount", [this] { createAccount(); });
 }
 
-FirstScene::~FirstScene() { unsubscribe(); }
+FirstScene::~FirstScene() {
+    unsubscribe();
+}
 
 void FirstScene::Awake() {
     needs({"loading", "ClosePanel"});
@@ -59,7 +61,9 @@ void FirstScene::FixedUpdate() {
     if (screen::isShown(loading)) screen::turn(loading, 5);
 }
 
-void FirstScene::OnDestroy() { unsubscribe(); }
+void FirstScene::OnDestroy() {
+    unsubscribe();
+}
 
 void FirstScene::unsubscribe() {
     if (!subscribed_) return;
@@ -67,9 +71,13 @@ void FirstScene::unsubscribe() {
     subscribed_ = false;
 }
 
-void FirstScene::Login() { engine().loadScene("LoginScene"); }
+void FirstScene::Login() {
+    engine().loadScene("LoginScene");
+}
 
-void FirstScene::createAccount() { engine().loadScene("CreateAccount"); }
+void FirstScene::createAccount() {
+    engine().loadScene("CreateAccount");
+}
 
 void FirstScene::onUserVerificationDone(const std::string&, bool status) {
     if (status) {

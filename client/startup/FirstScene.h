@@ -8,7 +8,7 @@
 
 // Controller of the first screen ("firstScene").
 class FirstScene : public engine::Behaviour {
-public:
+  public:
     FirstScene();
     ~FirstScene() override;
 
@@ -26,7 +26,7 @@ public:
     engine::GameObject* loading = nullptr;
     engine::GameObject* ClosePanel = nullptr;
 
-private:
+  private:
     void unsubscribe();
     bool subscribed_ = false;
 };

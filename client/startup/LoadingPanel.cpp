@@ -20,15 +20,16 @@ LoadingPanel::LoadingPanel() {
     action("changeText", [this] { changeText(); });
 }
 
-LoadingPanel::~LoadingPanel() { unsubscribe(); }
+LoadingPanel::~LoadingPanel() {
+    unsubscribe();
+}
 
 void LoadingPanel::Awake() {
     needs({"loading", "msgText", "diceLoading"});
     loading = ref("loading");
     msgText = ref("msgText");
     diceLoading = ref("diceLoading");
-    message = {"Waiting for opponent.",
-               "Stay tuned while we connect you to another real player.",
+    message = {"Waiting for opponent.", "Stay tuned while we connect you to another real player.",
                "Thanks for waiting, Your opponent will join you soon."};
     screen::setText(msgText, "");
     if (GameConstantData::GameType == GameConstantData::OneToOne)
@@ -45,9 +46,13 @@ void LoadingPanel::OnEnable() {
     subscribed_ = true;
 }
 
-void LoadingPanel::OnDisable() { unsubscribe(); }
+void LoadingPanel::OnDisable() {
+    unsubscribe();
+}
 
-void LoadingPanel::OnDestroy() { unsubscribe(); }
+void LoadingPanel::OnDestroy() {
+    unsubscribe();
+}
 
 void LoadingPanel::unsubscribe() {
     if (!subscribed_) return;
@@ -73,7 +78,9 @@ void LoadingPanel::rollDice() {
     }
 }
 
-void LoadingPanel::onSocketConnectionChange(bool connected) { serverConnected = connected; }
+void LoadingPanel::onSocketConnectionChange(bool connected) {
+    serverConnected = connected;
+}
 
 void LoadingPanel::FixedUpdate() {
     if (!serverConnected) {

@@ -9,7 +9,7 @@
 
 // Shown while the table fills; freezes and says so when the room connection is lost.
 class LoadingPanel : public engine::Behaviour {
-public:
+  public:
     LoadingPanel();
     ~LoadingPanel() override;
 
@@ -30,7 +30,7 @@ public:
     // Shared by every waiting overlay of the process; yes at start.
     static inline bool serverConnected = true;
 
-private:
+  private:
     void rollDice();
     void unsubscribe();
     bool subscribed_ = false;

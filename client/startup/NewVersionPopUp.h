@@ -5,7 +5,7 @@
 
 // Shows the server's update text; its one button opens the download link.
 class NewVersionPopUp : public engine::Behaviour {
-public:
+  public:
     NewVersionPopUp();
     void OnEnable() override;
     void okay();

@@ -13,4 +13,6 @@ void QuitApplication::yesAction() {
     engine().quit();
 }
 
-void QuitApplication::noAction() { gameObject().setActive(false); }
+void QuitApplication::noAction() {
+    gameObject().setActive(false);
+}

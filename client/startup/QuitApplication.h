@@ -5,7 +5,7 @@
 
 // Asks whether to leave the app: yes quits, no closes the dialog.
 class QuitApplication : public engine::Behaviour {
-public:
+  public:
     QuitApplication();
     void yesAction();
     void noAction();

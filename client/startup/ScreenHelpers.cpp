@@ -9,7 +9,9 @@ void setShown(engine::GameObject* obj, bool shown) {
     if (obj) obj->setActive(shown);
 }
 
-bool isShown(const engine::GameObject* obj) { return obj && obj->activeInHierarchy(); }
+bool isShown(const engine::GameObject* obj) {
+    return obj && obj->activeInHierarchy();
+}
 
 bool callOperation(engine::GameObject* obj, const std::string& operation) {
     if (!obj) return false;
@@ -28,8 +30,10 @@ void turn(engine::GameObject* obj, float degrees) {
 void setText(engine::GameObject* obj, const std::string& text) {
     if (!obj) return;
     // A field may carry a text style too; what it holds is the field's text.
-    if (obj->input()) obj->input()->text = text;
-    else if (obj->text()) obj->text()->value = text;
+    if (obj->input())
+        obj->input()->text = text;
+    else if (obj->text())
+        obj->text()->value = text;
 }
 
 std::string textOf(const engine::GameObject* obj) {

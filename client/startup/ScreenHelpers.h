@@ -17,7 +17,7 @@ namespace screen {
 // hands out callbacks wrapped by its Liveness so that a reply arriving after the screen
 // has gone is dropped instead of touching a destroyed controller.
 class Liveness {
-public:
+  public:
     template <class... A>
     std::function<void(A...)> wrap(std::function<void(A...)> fn) const {
         std::weak_ptr<int> alive = token_;
@@ -33,7 +33,7 @@ public:
     // Drops every callback handed out so far.
     void reset() { token_ = std::make_shared<int>(0); }
 
-private:
+  private:
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
 };
 

@@ -38,9 +38,11 @@ TEST(CreateAccount, ValidationShowsTheFirstFailingRuleAsAToast) {
     const Case cases[] = {
         {"all empty", with([](Form& f) { f = Form{"", "", "", "", "", ""}; }), "Enter Player Name"},
         {"no e-mail", with([](Form& f) { f.email = ""; }), "Enter Email Id "},
-        {"domain without dot", with([](Form& f) { f.email = "asha@example"; }), "Enter Valid email id "},
+        {"domain without dot", with([](Form& f) { f.email = "asha@example"; }),
+         "Enter Valid email id "},
         {"no mobile", with([](Form& f) { f.mobile = ""; }), "Please enter your mobile number."},
-        {"9 digits", with([](Form& f) { f.mobile = "987654321"; }), "Please enter 10 digit mobile number."},
+        {"9 digits", with([](Form& f) { f.mobile = "987654321"; }),
+         "Please enter 10 digit mobile number."},
         {"no password", with([](Form& f) { f.password = ""; }), "Enter password"},
         {"no confirmation", with([](Form& f) { f.confirm = ""; }), "Enter confirm password"},
         {"one character off", with([](Form& f) { f.confirm = "secret2"; }), "Password Not Match"},
@@ -101,7 +103,7 @@ TEST(CreateAccount, SignUpRunsTheCheckTheCodeTheLoginAndOpensTheLobby) {
     w.on("OTP", reply("OK", "", nlohmann::json::array({"rec-41"})));
     w.replies["VERIFY_OTP"] = [](const screentest::Fields& f) {
         return std::optional<std::string>(fieldOf(f, "otp") == "123456" ? reply("OK", "Verified")
-                                                                         : reply("FAILED", "Wrong"));
+                                                                        : reply("FAILED", "Wrong"));
     };
     w.on("LOGIN", reply("OK", "", nlohmann::json::array({{{"id", 9}, {"token", "tok-9"}}})));
     w.on("USER_INFO", screentest::userInfo());
@@ -128,9 +130,9 @@ TEST(CreateAccount, SignUpRunsTheCheckTheCodeTheLoginAndOpensTheLobby) {
     const auto record = nlohmann::ordered_json::parse(fieldOf(otp, "data"));
     std::vector<std::string> keys;
     for (auto it = record.begin(); it != record.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"name", "email", "mobile", "password", "parent_r_code",
-                                              "image", "key", "gameVersion", "fcm", "device",
-                                              "user_type"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "email", "mobile", "password",
+                                              "parent_r_code", "image", "key", "gameVersion", "fcm",
+                                              "device", "user_type"}));
     EXPECT_EQ(record["image"], "AVTAR-0");
     EXPECT_EQ(record["user_type"], "0");
 
@@ -183,8 +185,10 @@ TEST(CreateAccount, BackAndTheTopButtonsLeave) {
                           Case{"LoginLink", "LoginScene"}}) {
         World w;
         w.h.load("CreateAccount");
-        if (c.button) w.h.tap(c.button);
-        else w.h.back();
+        if (c.button)
+            w.h.tap(c.button);
+        else
+            w.h.back();
         w.h.frames(1);
         EXPECT_EQ(w.h.scene(), c.scene);
     }

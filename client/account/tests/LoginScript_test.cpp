@@ -105,8 +105,9 @@ TEST(LoginScript, AFailedTransportOrSessionLoadLiftsTheOverlayWithAMessage) {
         bool serverUp;
         const char* message;
     };
-    for (const Case& c : {Case{"transport", false, "Could not reach the server. Please try again."},
-                          Case{"session", true, "Could not load your account. Please try again."}}) {
+    for (const Case& c :
+         {Case{"transport", false, "Could not reach the server. Please try again."},
+          Case{"session", true, "Could not load your account. Please try again."}}) {
         World w;
         w.on("LOGIN", reply("OK", "", nlohmann::json::array({{{"token", "t"}}})));
         w.on("USER_INFO", reply("FAILED", "bad token"));

@@ -21,14 +21,15 @@ struct Outcome {
 
 std::string writeScript(const std::string& text) {
     static int n = 0;
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("kelvora-autoplay-" + std::to_string(::getpid()) + "-" + std::to_string(++n) + ".txt");
+    const auto path =
+        std::filesystem::temp_directory_path() /
+        ("kelvora-autoplay-" + std::to_string(::getpid()) + "-" + std::to_string(++n) + ".txt");
     std::ofstream(path) << text;
     return path.string();
 }
 
 class AutoplayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static const bool registered = (registerAllControllers(), true);
         (void)registered;
@@ -51,18 +52,18 @@ protected:
 };
 
 TEST_F(AutoplayTest, DrivesTheScreensThroughTapsAndTyping) {
-    const Outcome r = run(
-        "# sign-up form\n"
-        "expect-scene firstScene\n"
-        "tap SignUpButton\n"
-        "expect-scene CreateAccount 5\n"
-        "set NAME Asha Kumari\n"
-        "type player_name ${NAME}\n"
-        "expect-text player_name Asha Kumari\n"
-        "random MOBILE 10 9\n"
-        "type mobile ${MOBILE}\n"
-        "back\n"
-        "expect-scene firstScene 5\n");
+    const Outcome r =
+        run("# sign-up form\n"
+            "expect-scene firstScene\n"
+            "tap SignUpButton\n"
+            "expect-scene CreateAccount 5\n"
+            "set NAME Asha Kumari\n"
+            "type player_name ${NAME}\n"
+            "expect-text player_name Asha Kumari\n"
+            "random MOBILE 10 9\n"
+            "type mobile ${MOBILE}\n"
+            "back\n"
+            "expect-scene firstScene 5\n");
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("[3/10] expect-scene CreateAccount 5"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("all 10 steps passed"), std::string::npos);

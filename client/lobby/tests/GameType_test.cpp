@@ -14,7 +14,8 @@ GameType& card(World& w, const std::string& fee, const std::string& prize) {
     w.h.load("firstScene");
     auto& e = w.h.engine();
     auto* root = e.createObject("Card");
-    for (auto [name, value] : {std::pair{"Type", ""}, {"EntryFee", fee.c_str()}, {"winnerCoin", prize.c_str()}})
+    for (auto [name, value] :
+         {std::pair{"Type", ""}, {"EntryFee", fee.c_str()}, {"winnerCoin", prize.c_str()}})
         e.createObject(name, root)->addText().value = value;
     auto& c = root->addController<GameType>();
     w.h.frames(1);

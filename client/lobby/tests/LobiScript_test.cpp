@@ -46,7 +46,8 @@ TEST(LobiScript, ModeActionsWriteTheMatchSelection) {
     const Case cases[] = {
         {"one_on_one", "ghjghg", "PUBLIC", GameConstantData::OneToOne, 2, "One on one", false},
         {"one_on_Four", "ghjghg", "PUBLIC", GameConstantData::OneToFour, 4, "One on four", true},
-        {"PlayWithFrnds", "CREATE_TABLE", "PRIVATE", GameConstantData::Private, 1, "Play With Friends", false},
+        {"PlayWithFrnds", "CREATE_TABLE", "PRIVATE", GameConstantData::Private, 1,
+         "Play With Friends", false},
     };
     for (const Case& c : cases) {
         Lobby l;
@@ -124,11 +125,16 @@ TEST(LobiScript, BackClosesTheTopmostPanelInOrderElseOffersToQuit) {
     };
     const Case cases[] = {
         {{"MenuBarPanel", "ClosePanel"}, {"MenuBarPanel", "ClosePanel"}, {}},
-        {{"LeaderBoard", "ClosePanel", "profilePanel"}, {"LeaderBoard", "ClosePanel"}, {"profilePanel"}},
+        {{"LeaderBoard", "ClosePanel", "profilePanel"},
+         {"LeaderBoard", "ClosePanel"},
+         {"profilePanel"}},
         {{"profilePanel", "SettingPanel"}, {"profilePanel"}, {"SettingPanel"}},
         {{"FrndReachOnlinePanel", "ClosePanel", "InformationPanel"},
-         {"FrndReachOnlinePanel", "ClosePanel"}, {"InformationPanel"}},
-        {{"ChangePasswordPanel", "InformationPanel"}, {"ChangePasswordPanel"}, {"InformationPanel"}},
+         {"FrndReachOnlinePanel", "ClosePanel"},
+         {"InformationPanel"}},
+        {{"ChangePasswordPanel", "InformationPanel"},
+         {"ChangePasswordPanel"},
+         {"InformationPanel"}},
     };
     for (const Case& c : cases) {
         Lobby l;

@@ -41,7 +41,8 @@ TEST(PlayerPicture, ValuesLeadToASpriteOrAnAddress) {
 TEST(PictureDownload, OnlyHttpAndHttpsAddressesAreFetched) {
     for (const char* ok : {"http://127.0.0.1/a.png", "https://pics.example/a.png"})
         EXPECT_TRUE(PictureDownload::acceptedAddress(ok)) << ok;
-    for (const char* bad : {"file:///etc/passwd", "ftp://x/a.png", "javascript:alert(1)", "", "HTTPS"})
+    for (const char* bad :
+         {"file:///etc/passwd", "ftp://x/a.png", "javascript:alert(1)", "", "HTTPS"})
         EXPECT_FALSE(PictureDownload::acceptedAddress(bad)) << bad;
 }
 
@@ -49,11 +50,14 @@ TEST(PictureDownload, OnlyHttpAndHttpsAddressesAreFetched) {
 std::string scratchAssets() {
     static const std::string root = [] {
         const fs::path real = engine::Resources::defaultRoot();
-        const fs::path dir = fs::temp_directory_path() / ("kelvora-lobby-assets-" + std::to_string(::getpid()));
+        const fs::path dir =
+            fs::temp_directory_path() / ("kelvora-lobby-assets-" + std::to_string(::getpid()));
         fs::create_directories(dir / "sprites");
-        if (!fs::exists(dir / "scenes")) fs::create_directory_symlink(real / "scenes", dir / "scenes");
+        if (!fs::exists(dir / "scenes"))
+            fs::create_directory_symlink(real / "scenes", dir / "scenes");
         for (const auto& e : fs::directory_iterator(real / "sprites"))
-            if (e.path().filename() != "downloads" && !fs::exists(dir / "sprites" / e.path().filename()))
+            if (e.path().filename() != "downloads" &&
+                !fs::exists(dir / "sprites" / e.path().filename()))
                 fs::create_directory_symlink(e.path(), dir / "sprites" / e.path().filename());
         return dir.string();
     }();
@@ -69,10 +73,13 @@ TEST(LobiScript, TheAdvertIsDownloadedAndShownOrHiddenWhenItFails) {
         int status;
         bool shown;
     };
-    for (const Case& c : {Case{"picture", kPng, 200, true}, Case{"not a picture", "<html>", 200, false},
-                          Case{"no answer yet", "", 0, false}}) {
+    for (const Case& c :
+         {Case{"picture", kPng, 200, true}, Case{"not a picture", "<html>", 200, false},
+          Case{"no answer yet", "", 0, false}}) {
         World w(scratchAssets());
-        w.replies[""] = [body = c.body](const screentest::Fields&) { return std::optional<std::string>(body); };
+        w.replies[""] = [body = c.body](const screentest::Fields&) {
+            return std::optional<std::string>(body);
+        };
         if (c.status == 0) w.replies.erase("");
         w.h.load("firstScene");
         GameManager::getInstance()->adImageURL = w.server.url("/ads/banner.png");
@@ -82,7 +89,8 @@ TEST(LobiScript, TheAdvertIsDownloadedAndShownOrHiddenWhenItFails) {
         w.waitFor([&] { return w.h.shown("adImage"); }, c.shown ? 5000 : 400);
         EXPECT_EQ(w.h.shown("adImage"), c.shown) << c.what;
         if (c.shown) {
-            EXPECT_EQ(w.h.sprite("adImage"), PictureDownload::spriteFor(w.server.url("/ads/banner.png")));
+            EXPECT_EQ(w.h.sprite("adImage"),
+                      PictureDownload::spriteFor(w.server.url("/ads/banner.png")));
             EXPECT_TRUE(w.h.engine().resources().hasSprite(w.h.sprite("adImage")));
             w.h.tap("adImage");
             EXPECT_EQ(w.h.engine().device().openedURLs(),
@@ -100,7 +108,9 @@ TEST(PlayerPicture, AFailedDownloadShowsTheDefaultPicture) {
     w.h.load("firstScene");
     auto* image = w.h.engine().createObject("PlayerImage");
     image->addImage().sprite = "Avtar/1";
-    w.replies[""] = [](const screentest::Fields&) { return std::optional<std::string>("Not Found"); };
+    w.replies[""] = [](const screentest::Fields&) {
+        return std::optional<std::string>("Not Found");
+    };
     PictureDownload downloads(w.h.engine());
     showPlayerPicture(image, w.server.url("/uploads/missing.png"), downloads);
     EXPECT_EQ(image->image()->sprite, "Avtar/1");  // unchanged until the answer comes

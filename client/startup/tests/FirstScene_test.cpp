@@ -80,7 +80,8 @@ TEST(FirstScene, ButtonsOpenLoginAndSignUp) {
         const char* button;
         const char* scene;
     };
-    for (const Case& c : {Case{"LoginButton", "LoginScene"}, Case{"SignUpButton", "CreateAccount"}}) {
+    for (const Case& c :
+         {Case{"LoginButton", "LoginScene"}, Case{"SignUpButton", "CreateAccount"}}) {
         World w;
         w.h.load("firstScene");
         w.h.tap(c.button);

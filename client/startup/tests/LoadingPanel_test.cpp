@@ -21,7 +21,9 @@ LoadingPanel& showOverlay(World& w) {
 }
 
 // The overlay's own label (the message pop-up has one by the same name).
-std::string waitingText(LoadingPanel& panel) { return panel.msgText->text()->value; }
+std::string waitingText(LoadingPanel& panel) {
+    return panel.msgText->text()->value;
+}
 
 const std::vector<std::string> kWaitingTexts = {
     "Waiting for opponent.", "Stay tuned while we connect you to another real player.",
@@ -32,8 +34,9 @@ TEST(LoadingPanel, WaitingTextsRotateEveryFiveSecondsOnlyAtOneOnOne) {
         int gameType;
         bool rotates;
     };
-    for (const Case& c : {Case{GameConstantData::OneToOne, true}, Case{GameConstantData::Practice, false},
-                          Case{GameConstantData::Private, false}}) {
+    for (const Case& c :
+         {Case{GameConstantData::OneToOne, true}, Case{GameConstantData::Practice, false},
+          Case{GameConstantData::Private, false}}) {
         World w;
         GameConstantData::GameType = c.gameType;
         auto& panel = showOverlay(w);
@@ -44,7 +47,8 @@ TEST(LoadingPanel, WaitingTextsRotateEveryFiveSecondsOnlyAtOneOnOne) {
         w.h.seconds(0.2);
         const std::string shown = waitingText(panel);
         if (c.rotates) {
-            EXPECT_NE(std::find(kWaitingTexts.begin(), kWaitingTexts.end(), shown), kWaitingTexts.end());
+            EXPECT_NE(std::find(kWaitingTexts.begin(), kWaitingTexts.end(), shown),
+                      kWaitingTexts.end());
         } else {
             EXPECT_EQ(shown, "") << c.gameType;
         }

@@ -55,7 +55,8 @@ void collectCalls(engine::SceneLibrary& lib, const nlohmann::json& desc,
     if (desc.contains("button"))
         for (const auto& t : desc["button"].value("onClick", nlohmann::json::array()))
             out.push_back({t.value("object", ""), t.value("call", "")});
-    for (const auto& child : desc.value("children", nlohmann::json::array())) collectCalls(lib, child, out);
+    for (const auto& child : desc.value("children", nlohmann::json::array()))
+        collectCalls(lib, child, out);
 }
 
 TEST(SceneBindings, EveryButtonCallsAnOperationThatExists) {
@@ -64,7 +65,8 @@ TEST(SceneBindings, EveryButtonCallsAnOperationThatExists) {
         w.h.load(scene);
         wakeAll(w, true);
         std::vector<std::pair<std::string, std::string>> calls;
-        for (const auto& o : w.h.engine().library().document(scene)->value("objects", nlohmann::json::array()))
+        for (const auto& o :
+             w.h.engine().library().document(scene)->value("objects", nlohmann::json::array()))
             collectCalls(w.h.engine().library(), o, calls);
         EXPECT_FALSE(calls.empty()) << scene;
         for (const auto& [target, call] : calls) {
@@ -72,7 +74,8 @@ TEST(SceneBindings, EveryButtonCallsAnOperationThatExists) {
             bool offered = false;
             w.h.engine().forEachObject([&](engine::GameObject& o) {
                 if (o.name() != target) return;
-                for (const auto& c : o.controllers()) offered = offered || c->findAction(call) != nullptr;
+                for (const auto& c : o.controllers())
+                    offered = offered || c->findAction(call) != nullptr;
             });
             EXPECT_TRUE(offered) << scene << ": " << target << "." << call;
         }

@@ -7,12 +7,11 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "APIManager.h"
 #include "AccountControllers.h"
@@ -60,7 +59,7 @@ inline std::string userInfo(bool notice = false, const std::string& adImage = ""
 }
 
 class World {
-public:
+  public:
     // Scripted replies by operation; an operation without one gets no answer at all, so
     // the test sees what the screen does while it waits. Every request is recorded.
     std::map<std::string, std::function<std::optional<std::string>(const Fields&)>> replies;
@@ -68,7 +67,8 @@ public:
 
     // assetsRoot "": this checkout's assets.
     explicit World(const std::string& assetsRoot = "")
-        : h(assetsRoot), server([this](const engine::testing::TestHttpRequest& r)
+        : h(assetsRoot),
+          server([this](const engine::testing::TestHttpRequest& r)
                      -> std::optional<engine::testing::TestHttpReply> {
               requests.push_back(r.form);
               auto it = replies.find(fieldOf(r.form, "TAG"));
