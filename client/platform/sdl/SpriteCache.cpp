@@ -30,13 +30,18 @@ Border SpriteCache::border(const std::string& path) {
 }
 
 const SpriteCache::Sprite& SpriteCache::load(const std::string& path) {
-    if (auto it = sprites_.find(path); it != sprites_.end()) return it->second;
+    bool seenBefore = false;
+    if (auto it = sprites_.find(path); it != sprites_.end()) {
+        if (it->second.texture || SDL_GetTicks64() - it->second.missingSince < 1000)
+            return it->second;
+        seenBefore = true;
+    }
     Sprite s;
     std::string file = resources_.spriteFile(path);
     SDL_Surface* loaded = file.empty() ? nullptr : IMG_Load(file.c_str());
-    if (file.empty())
+    if (file.empty() && !seenBefore)
         log_.write("No sprite " + path);
-    else if (!loaded)
+    else if (!file.empty() && !loaded && !seenBefore)
         log_.write("Sprite " + path + " did not load: " + IMG_GetError());
     if (!file.empty()) s.border = readBorder(file.substr(0, file.size() - 4) + ".slice");
     if (loaded) {
@@ -47,6 +52,10 @@ const SpriteCache::Sprite& SpriteCache::load(const std::string& path) {
     if (s.texture) {
         SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(s.texture, SDL_ScaleModeLinear);
+    } else {
+        if (s.surface) SDL_FreeSurface(s.surface);
+        s.surface = nullptr;
+        s.missingSince = SDL_GetTicks64();
     }
     return sprites_[path] = s;
 }

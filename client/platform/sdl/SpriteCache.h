@@ -15,7 +15,8 @@ class DebugLog;
 
 namespace engine::sdl {
 
-// Loads and keeps the textures of sprite paths; a path with no picture is logged once.
+// Loads and keeps the textures of sprite paths. A path with no picture is logged once and
+// looked for again now and then: downloaded pictures appear while the app runs.
 class SpriteCache {
   public:
     SpriteCache(SDL_Renderer* renderer, const Resources& resources, DebugLog& log);
@@ -39,6 +40,7 @@ class SpriteCache {
         SDL_Texture* texture = nullptr;  // nullptr: known missing
         SDL_Surface* surface = nullptr;
         Border border;
+        Uint64 missingSince = 0;  // when a path with no picture was last looked for
     };
     const Sprite& load(const std::string& path);
     std::unordered_map<std::string, Sprite> sprites_;
