@@ -16,7 +16,8 @@ const char* const kScenes[] = {"firstScene", "LoginScene", "CreateAccount", "Lob
 
 // Panels whose controllers belong to screens built later; their buttons wait for them.
 const std::set<std::string> kLaterControllers = {"ForgetPanel", "Newpassword", "ErrorMsgPanel",
-                                                 "MoneyButtons", "MenuBarPanel"};
+                                                 "MoneyButtons", "MenuBarPanel", "LudoPanel",
+                                                 "SnakePanel"};
 
 void showWithParents(engine::GameObject* o) {
     for (; o; o = o->parent()) o->setActive(true);
