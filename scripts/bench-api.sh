@@ -157,6 +157,21 @@ run_wrk "payment/payout/fee mix, SQLite" "$base/" "$work/mix.lua"
 audit=$("$api" --data "$work/sqlite" admin audit 2>&1 | tail -1)
 echo "  after the mix: $audit"
 
+# The same mix with commits that survive a process crash but not a power cut (no fsync each).
+python3 - "$root/config" "$work/normal.json" <<'PY'
+import json, os, sys
+src, out = sys.argv[1], sys.argv[2]
+s = json.load(open(os.path.join(src, "api-server.json")))
+s["sqlite_synchronous"] = "NORMAL"
+for k, default in (("keys_file", "keys.json"), ("service_file", "service.json"), ("pages_dir", "../server/api/pages")):
+    s[k] = os.path.normpath(os.path.join(src, s.get(k, default)))
+json.dump(s, open(out, "w"))
+PY
+nbase=$(start_api normal 2 --config "$work/normal.json")
+read -r nuid ntoken < <(sign_up "$nbase" normal 9800000003)
+sed -e "s/local token, uid = \"$token\", \"$uid\"/local token, uid = \"$ntoken\", \"$nuid\"/" "$work/mix.lua" > "$work/mix-normal.lua"
+run_wrk "same mix, synchronous=NORMAL" "$nbase/" "$work/mix-normal.lua"
+
 # --- PostgreSQL ---
 if ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then
   mkdir -p "$work/pg"

@@ -79,6 +79,9 @@ class Database {
 
   protected:
     virtual std::unique_ptr<Connection> connect() = 0;
+    // Writers of one process queue here instead of in SQLite's sleeping busy handler, which
+    // lets a waiting writer starve while others commit; null where the engine queues fairly.
+    virtual std::mutex* writerQueue() { return nullptr; }
 
   private:
     std::mutex mutex_;
@@ -88,6 +91,8 @@ class Database {
 template <typename F>
 auto Database::transact(bool write, F&& work) -> decltype(work(std::declval<Connection&>())) {
     for (int attempt = 1;; ++attempt) {
+        std::unique_lock<std::mutex> queued;
+        if (std::mutex* queue = write ? writerQueue() : nullptr) queued = std::unique_lock(*queue);
         Lease conn = acquire();
         conn->begin(write);
         try {
