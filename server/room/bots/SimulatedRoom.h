@@ -5,7 +5,9 @@
 // Header-only: test support, never linked into the server.
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -221,10 +223,16 @@ class SimulatedRoom : public RoomContext {
         closed_ = true;
         timers_.clear();
     }
-    std::string newMatchId() override { return game_ + "-sim" + std::to_string(++matchCounter_); }
+    // Unique in the process, as the server's are.
+    std::string newMatchId() override {
+        static std::atomic<long> counter{0};
+        return game_ + "-sim" + std::to_string(++counter);
+    }
     void log(std::string_view line) override { logLines.emplace_back(line); }
 
     std::vector<std::pair<std::string, std::string>> relayed;
+    // Called after each server text reaches a member (tests inject their own texts here).
+    std::function<void(const std::string& user, const std::string& text)> afterDelivery;
 
   private:
     bool deliverOne() {
@@ -236,6 +244,7 @@ class SimulatedRoom : public RoomContext {
         it->second.inbox.push_back(text);
         if (it->second.player && it->second.connected)
             for (const auto& reply : it->second.player->onServerText(text)) say(user, reply);
+        if (afterDelivery) afterDelivery(user, text);
         return true;
     }
 
@@ -250,7 +259,6 @@ class SimulatedRoom : public RoomContext {
     TimerId nextTimer_ = 0;
     bool closed_ = false;
     bool joinable_ = true;
-    int matchCounter_ = 0;
 };
 
 }  // namespace kelvora::room::sim
