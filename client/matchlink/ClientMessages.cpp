@@ -1,12 +1,11 @@
 #include "ClientMessages.h"
 
-#include "MatchTags.h"
-
-#include <nlohmann/json.hpp>
-
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
+
+#include "MatchTags.h"
 
 namespace ClientMessages {
 namespace {
@@ -45,20 +44,26 @@ std::string diceRollDone(const std::string& player, int value) {
 }
 
 std::string selectGoti(int position, int steps, const std::string& player) {
-    return build(SELECT_GOTI,
-                 {{POSITION, std::to_string(position)}, {STEPS, std::to_string(steps)},
-                  {PLAYER, player}});
+    return build(
+        SELECT_GOTI,
+        {{POSITION, std::to_string(position)}, {STEPS, std::to_string(steps)}, {PLAYER, player}});
 }
 
-std::string turnRequestDone() { return build(TURN_REQUEST_DONE, {}); }
+std::string turnRequestDone() {
+    return build(TURN_REQUEST_DONE, {});
+}
 
 std::string boosterRequest(const std::string& player) {
     return build(BOOSTER_REQUEST, {{PLAYER, player}});
 }
 
-std::string boosterRequest() { return build(BOOSTER_REQUEST, {}); }
+std::string boosterRequest() {
+    return build(BOOSTER_REQUEST, {});
+}
 
-std::string leaveGame() { return build(LEAVE_GAME, {}); }
+std::string leaveGame() {
+    return build(LEAVE_GAME, {});
+}
 
 std::string chattingStart(const std::string& playerId, const std::string& message) {
     return build(CHATTING_START, {{PLAYER_NAME, playerId}, {CHAT_MSG, message}});

@@ -7,7 +7,7 @@ class roomlin;
 
 // Receiver of the Snakes & Ladders link; pause and resume notices are not shown here.
 class Listen : public MatchReceiver {
-public:
+  public:
     roomlin* m_roomlink = nullptr;
 
     void Awake() override;

@@ -15,7 +15,9 @@ bool isLocal(const std::string& user) {
 }
 }  // namespace
 
-Listener::Listener() { needs({"SessionExpire"}); }
+Listener::Listener() {
+    needs({"SessionExpire"});
+}
 
 void Listener::Awake() {
     SessionExpire = ref("SessionExpire");
@@ -24,7 +26,9 @@ void Listener::Awake() {
     m_roomlink = dynamic_cast<roomlink*>(link());
 }
 
-void Listener::onSessionExpired() { setShown(SessionExpire, true); }
+void Listener::onSessionExpired() {
+    setShown(SessionExpire, true);
+}
 
 void Listener::onUserPaused(const std::string&, const std::string& user, const std::string&) {
     MatchLink* l = link();

@@ -7,7 +7,7 @@ class roomlink;
 
 // Receiver of the Ludo link: shows the session-expired panel and the pause/resume notices.
 class Listener : public MatchReceiver {
-public:
+  public:
     roomlink* m_roomlink = nullptr;
     engine::GameObject* SessionExpire = nullptr;
 
@@ -19,6 +19,6 @@ public:
     void onUserResumed(const std::string& room, const std::string& user,
                        const std::string& reason) override;
 
-protected:
+  protected:
     void onSessionExpired() override;
 };

@@ -24,7 +24,9 @@ constexpr int kOneToFour = 2;
 constexpr int kPractice = 3;
 constexpr int kPrivate = 4;
 
-std::string pref(const char* key) { return SecurePlayerPrefs::GetString(key); }
+std::string pref(const char* key) {
+    return SecurePlayerPrefs::GetString(key);
+}
 
 void forEachDescendant(engine::GameObject& obj,
                        const std::function<void(engine::GameObject&)>& fn) {
@@ -45,9 +47,13 @@ MatchLink::MatchLink() {
     needs({"ConnectionAbort", "OpponentConnectionAbort", "BoosterBtn", "BoosterPanel"});
 }
 
-MatchLink::~MatchLink() { GameDelegate::unsubscribeAll(this); }
+MatchLink::~MatchLink() {
+    GameDelegate::unsubscribeAll(this);
+}
 
-std::string MatchLink::localPlayer() { return pref(PreferenceKeys::PLAYER_ID); }
+std::string MatchLink::localPlayer() {
+    return pref(PreferenceKeys::PLAYER_ID);
+}
 
 void MatchLink::show(engine::GameObject* panel, bool on) {
     if (panel) panel->setActive(on);
@@ -97,7 +103,9 @@ void MatchLink::OnDisable() {
     GameDelegate::onRecivedMassage.unsubscribe(this, &MatchLink::onRecivedMassage);
 }
 
-void MatchLink::OnDestroy() { GameDelegate::unsubscribeAll(this); }
+void MatchLink::OnDestroy() {
+    GameDelegate::unsubscribeAll(this);
+}
 
 // --- connection ---
 
@@ -226,7 +234,9 @@ void MatchLink::userSelectGoti(int pos, int number) {
     sendChat(ClientMessages::selectGoti(pos, number, localPlayer()));
 }
 
-void MatchLink::sendBoosterRequest() { sendChat(ClientMessages::boosterRequest(localPlayer())); }
+void MatchLink::sendBoosterRequest() {
+    sendChat(ClientMessages::boosterRequest(localPlayer()));
+}
 
 void MatchLink::sendBoosterNumber(const std::string& buttonName) {
     sendChat(ClientMessages::diceRollDone(localPlayer(), buttonName));
@@ -242,7 +252,9 @@ void MatchLink::SendEmoji(const std::string& /*name*/, const std::string& number
     sendChat(ClientMessages::emoji(localPlayer(), number));
 }
 
-void MatchLink::leaveGame() { sendChat(ClientMessages::leaveGame()); }
+void MatchLink::leaveGame() {
+    sendChat(ClientMessages::leaveGame());
+}
 
 // --- messages in ---
 

@@ -14,11 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Behaviour.h"
 #include "RoomClient.h"
@@ -28,7 +27,7 @@ class MatchReceiver;
 
 // What both links share; one per match screen, on the same object as its receiver.
 class MatchLink : public engine::Behaviour {
-public:
+  public:
     // Bad requests before the first successful connect are retried after 1, 2 and 4 s.
     static constexpr int kBadRequestRetries = 3;
     // Creates per connection before the room search gives up (a join that keeps failing
@@ -113,13 +112,13 @@ public:
     bool portUsable() const { return port > 0 && port <= 65535; }
     int badRequestTries() const { return badRequestTries_; }
 
-protected:
+  protected:
     // The game's own booster rules, after the shared ones.
     virtual void boosterMessage(const MatchMessage& m) = 0;
     void show(engine::GameObject* panel, bool on);
     static std::string localPlayer();
 
-private:
+  private:
     void createRoom(const std::string& name, int maxUsers, const engine::RoomProperties& p);
     void bindBoosterButtons();
 

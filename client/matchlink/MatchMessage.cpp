@@ -44,9 +44,9 @@ std::optional<std::string> MatchMessage::textOf(const json& v) {
 std::optional<int> MatchMessage::integerOf(const json& v) {
     if (v.is_number_integer()) {
         auto n = v.get<long long>();
-        if (v.is_number_unsigned() && v.get<unsigned long long>() >
-                                          static_cast<unsigned long long>(
-                                              std::numeric_limits<int>::max()))
+        if (v.is_number_unsigned() &&
+            v.get<unsigned long long>() >
+                static_cast<unsigned long long>(std::numeric_limits<int>::max()))
             return std::nullopt;
         if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
             return std::nullopt;
@@ -72,7 +72,9 @@ const json* MatchMessage::find(std::string_view field) const {
     return it == json_.end() ? nullptr : &*it;
 }
 
-bool MatchMessage::has(std::string_view field) const { return find(field) != nullptr; }
+bool MatchMessage::has(std::string_view field) const {
+    return find(field) != nullptr;
+}
 
 std::optional<std::string> MatchMessage::text(std::string_view field) const {
     const json* v = find(field);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +10,7 @@
 // A parsed match message. Values are read leniently the way servers send them: an integer
 // may arrive as a JSON number or as decimal text, a boolean as true/false or as text.
 class MatchMessage {
-public:
+  public:
     // The message in `text`, or nothing when the text is not a JSON object.
     static std::optional<MatchMessage> parse(std::string_view text);
 
@@ -40,7 +39,7 @@ public:
 
     const nlohmann::json& body() const { return json_; }
 
-private:
+  private:
     explicit MatchMessage(nlohmann::json json);
     const nlohmann::json* find(std::string_view field) const;
 

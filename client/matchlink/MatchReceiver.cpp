@@ -15,9 +15,13 @@ namespace {
 constexpr int kPrivate = 4;
 }  // namespace
 
-MatchReceiver::MatchReceiver() { needs({"GameID"}); }
+MatchReceiver::MatchReceiver() {
+    needs({"GameID"});
+}
 
-MatchReceiver::~MatchReceiver() { stopListening(); }
+MatchReceiver::~MatchReceiver() {
+    stopListening();
+}
 
 void MatchReceiver::stopListening() {
     if (RoomClient* client = RoomClient::getInstance()) client->removeListener(this);
@@ -32,7 +36,9 @@ void MatchReceiver::Awake() {
     recoveryTimer_ = invokeRepeating(0, kRecoveryInterval, [this] { recoveryCheck(); });
 }
 
-void MatchReceiver::OnDestroy() { stopListening(); }
+void MatchReceiver::OnDestroy() {
+    stopListening();
+}
 
 void MatchReceiver::OnApplicationPause(bool paused) {
     RoomClient* client = RoomClient::getInstance();

@@ -11,7 +11,7 @@ class MatchLink;
 
 // Shared part of both receivers; lives on the link's object.
 class MatchReceiver : public engine::Behaviour, public engine::RoomListener {
-public:
+  public:
     static constexpr double kRecoveryInterval = 8;
     static constexpr double kSessionExpirySeconds = 120;
 
@@ -39,11 +39,11 @@ public:
     void recoveryCheck();
     bool sessionExpiryPending() const;
 
-protected:
+  protected:
     virtual void onSessionExpired() {}
     void setGameId(const std::string& text);
 
-private:
+  private:
     void stopListening();
 
     MatchLink* link_ = nullptr;

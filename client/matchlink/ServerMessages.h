@@ -2,11 +2,11 @@
 // when the message has another tag or lacks a field the message cannot do without.
 #pragma once
 
-#include "MatchMessage.h"
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "MatchMessage.h"
 
 namespace ServerMessages {
 

@@ -1,10 +1,10 @@
 #include "TrustedSender.h"
 
+#include <array>
+
 #include "MatchMessage.h"
 #include "MatchTags.h"
 #include "RoomClient.h"
-
-#include <array>
 
 bool acceptMatchText(const std::string& sender, const std::string& text) {
     if (sender == engine::kRoomServerSender) return true;

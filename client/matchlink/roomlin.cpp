@@ -23,7 +23,9 @@ void roomlin::Awake() {
     currentPlayer = ref("currentPlayer");
 }
 
-void roomlin::BoosterRequest() { sendChat(ClientMessages::boosterRequest()); }
+void roomlin::BoosterRequest() {
+    sendChat(ClientMessages::boosterRequest());
+}
 
 void roomlin::sendBoosterNumber(const std::string& buttonName) {
     MatchLink::sendBoosterNumber(buttonName);

@@ -9,7 +9,7 @@ class Listen;
 // the API endpoint as "DOMAIN", the "BOOSTER_WALLET" booster rule, the booster request
 // without a player, and booster values that also stop the local seat's dice.
 class roomlin : public MatchLink {
-public:
+  public:
     Listen* listen = nullptr;
     engine::GameObject* currentPlayer = nullptr;
 
@@ -28,6 +28,6 @@ public:
     bool gameIdOnSubscribe() const override { return true; }
     void logChat(const std::string& sender, const std::string& text) override;
 
-protected:
+  protected:
     void boosterMessage(const MatchMessage& m) override;
 };

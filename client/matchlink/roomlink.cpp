@@ -18,7 +18,9 @@ void roomlink::Awake() {
     listen = dynamic_cast<Listener*>(receiver());
 }
 
-void roomlink::recievedTurn() { sendChat(ClientMessages::turnRequestDone()); }
+void roomlink::recievedTurn() {
+    sendChat(ClientMessages::turnRequestDone());
+}
 
 MatchLink::Settings roomlink::settings() const {
     return {GameConstantData::GameType, GameConstantData::UserLimit, GameConstantData::entryFee,
@@ -52,7 +54,9 @@ void roomlink::logRoomCreated(int code) {
     engine().log().write("Room created " + std::to_string(code));
 }
 
-void roomlink::logJoined() { engine().log().write("Join Success fully"); }
+void roomlink::logJoined() {
+    engine().log().write("Join Success fully");
+}
 
 void roomlink::boosterMessage(const MatchMessage& m) {
     if (!m.is(MatchTags::DICE_ROLL)) return;

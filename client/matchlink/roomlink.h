@@ -9,7 +9,7 @@ class Listener;
 // API address as "DOMAIN", the online-friend join, the "DICE_ROLL" booster rule and the
 // turn-start message.
 class roomlink : public MatchLink {
-public:
+  public:
     Listener* listen = nullptr;
 
     roomlink();
@@ -27,6 +27,6 @@ public:
     void logRoomCreated(int code) override;
     void logJoined() override;
 
-protected:
+  protected:
     void boosterMessage(const MatchMessage& m) override;
 };

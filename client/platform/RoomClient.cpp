@@ -20,11 +20,9 @@ SharedClient& shared() {
 
 }  // namespace
 
-RoomClient* RoomClient::initialize(const std::string& appKey, const std::string& host,
-                                   int port) {
+RoomClient* RoomClient::initialize(const std::string& appKey, const std::string& host, int port) {
     SharedClient& s = shared();
-    if (!s.client)
-        s.client = s.factory ? s.factory() : std::make_unique<WebSocketRoomClient>();
+    if (!s.client) s.client = s.factory ? s.factory() : std::make_unique<WebSocketRoomClient>();
     s.client->configure(appKey, host, port);
     Engine* engine = Engine::current();
     if (engine && engine != s.pumpedBy) {
@@ -37,7 +35,9 @@ RoomClient* RoomClient::initialize(const std::string& appKey, const std::string&
     return s.client.get();
 }
 
-RoomClient* RoomClient::getInstance() { return shared().client.get(); }
+RoomClient* RoomClient::getInstance() {
+    return shared().client.get();
+}
 
 void RoomClient::shutdown() {
     SharedClient& s = shared();
@@ -47,6 +47,8 @@ void RoomClient::shutdown() {
     s.client.reset();
 }
 
-void RoomClient::setFactory(Factory factory) { shared().factory = std::move(factory); }
+void RoomClient::setFactory(Factory factory) {
+    shared().factory = std::move(factory);
+}
 
 }  // namespace engine

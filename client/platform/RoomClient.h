@@ -23,7 +23,7 @@ inline constexpr const char* kRoomServerSender = "#server";
 // One room session. The process has one shared instance (initialize / getInstance); tests
 // and tools may also make their own.
 class RoomClient {
-public:
+  public:
     enum class State { Idle, Connecting, Connected, Dropped, Recovering, Disconnecting };
 
     virtual ~RoomClient() = default;

@@ -14,8 +14,8 @@ namespace engine {
 // Result codes shared by every room operation.
 namespace RoomCode {
 inline constexpr int Success = 0;
-inline constexpr int Refused = 1;          // bad key, token or user; not allowed
-inline constexpr int NotFound = 2;         // no such room / nothing matches / session gone
+inline constexpr int Refused = 1;   // bad key, token or user; not allowed
+inline constexpr int NotFound = 2;  // no such room / nothing matches / session gone
 inline constexpr int BadRequest = 4;
 inline constexpr int ConnectionError = 5;  // server unreachable or its checks unavailable
 inline constexpr int Full = 6;
@@ -44,7 +44,7 @@ struct RoomChat {
 
 // Receives the room client's callbacks; every one has a do-nothing default.
 class RoomListener {
-public:
+  public:
     virtual ~RoomListener() = default;
 
     virtual void onConnectDone(int /*code*/) {}

@@ -12,7 +12,7 @@ namespace engine {
 // Room properties in the order they were given; values are integers or text, and the
 // server compares them as text (2 equals "2").
 class RoomProperties {
-public:
+  public:
     using Value = std::variant<long long, std::string>;
 
     RoomProperties& set(const std::string& key, long long value);
@@ -26,7 +26,7 @@ public:
     const std::vector<std::pair<std::string, Value>>& entries() const { return entries_; }
     bool operator==(const RoomProperties&) const = default;
 
-private:
+  private:
     std::vector<std::pair<std::string, Value>> entries_;
 };
 

@@ -5,7 +5,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-
 #include <chrono>
 #include <deque>
 
@@ -69,15 +68,13 @@ struct WebSocketConnection::Impl : std::enable_shared_from_this<Impl> {
                 [self = shared_from_this()](beast::error_code e) { self->onConnect(e); });
             return;
         }
-        resolver.async_resolve(host, std::to_string(port),
-                               [self = shared_from_this()](beast::error_code e,
-                                                           tcp::resolver::results_type r) {
-                                   if (e) return self->finish(e.message());
-                                   beast::get_lowest_layer(self->ws).async_connect(
-                                       r, [self](beast::error_code e2, const tcp::endpoint&) {
-                                           self->onConnect(e2);
-                                       });
-                               });
+        resolver.async_resolve(
+            host, std::to_string(port),
+            [self = shared_from_this()](beast::error_code e, tcp::resolver::results_type r) {
+                if (e) return self->finish(e.message());
+                beast::get_lowest_layer(self->ws).async_connect(
+                    r, [self](beast::error_code e2, const tcp::endpoint&) { self->onConnect(e2); });
+            });
     }
 
     void onConnect(beast::error_code ec) {
@@ -90,10 +87,9 @@ struct WebSocketConnection::Impl : std::enable_shared_from_this<Impl> {
         t.keep_alive_pings = true;
         ws.set_option(t);
         ws.read_message_max(limits.maxMessageBytes);
-        ws.async_handshake(hostHeader, target,
-                           [self = shared_from_this()](beast::error_code e) {
-                               self->onHandshake(e);
-                           });
+        ws.async_handshake(hostHeader, target, [self = shared_from_this()](beast::error_code e) {
+            self->onHandshake(e);
+        });
     }
 
     void onHandshake(beast::error_code ec) {
@@ -142,10 +138,9 @@ struct WebSocketConnection::Impl : std::enable_shared_from_this<Impl> {
         }
         writing = true;
         ws.text(queue.front().text);
-        ws.async_write(net::buffer(queue.front().data),
-                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                           self->onWrite(ec);
-                       });
+        ws.async_write(
+            net::buffer(queue.front().data),
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
     }
 
     void onWrite(beast::error_code ec) {
@@ -203,7 +198,9 @@ WebSocketConnection::WebSocketConnection(WebSocketLoop& loop, Handlers handlers,
                                          WebSocketLimits limits)
     : impl_(std::make_shared<Impl>(loop.impl().ioc, std::move(handlers), limits)) {}
 
-WebSocketConnection::~WebSocketConnection() { impl_->abort(); }
+WebSocketConnection::~WebSocketConnection() {
+    impl_->abort();
+}
 
 void WebSocketConnection::open(const std::string& host, int port, const std::string& target) {
     impl_->start(host, port, target);
@@ -217,8 +214,12 @@ bool WebSocketConnection::sendBinary(std::vector<std::uint8_t> bytes) {
     return impl_->enqueue(false, std::string(bytes.begin(), bytes.end()));
 }
 
-void WebSocketConnection::close() { impl_->requestClose(); }
+void WebSocketConnection::close() {
+    impl_->requestClose();
+}
 
-bool WebSocketConnection::isOpen() const { return impl_->open && !impl_->finished; }
+bool WebSocketConnection::isOpen() const {
+    return impl_->open && !impl_->finished;
+}
 
 }  // namespace engine

@@ -14,7 +14,7 @@ namespace engine {
 
 // The network loop: completions of every connection made on it run from poll().
 class WebSocketLoop {
-public:
+  public:
     WebSocketLoop();
     ~WebSocketLoop();
     WebSocketLoop(const WebSocketLoop&) = delete;
@@ -28,7 +28,7 @@ public:
     struct Impl;
     Impl& impl() { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 
@@ -43,7 +43,7 @@ struct WebSocketLimits {
 // One client socket. Handlers run from the loop's poll(); after the object is destroyed,
 // none of them runs again.
 class WebSocketConnection {
-public:
+  public:
     struct Handlers {
         std::function<void()> opened;
         std::function<void(std::string)> text;
@@ -68,7 +68,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::shared_ptr<Impl> impl_;
 };
 

@@ -1,8 +1,7 @@
 #include "WebSocketRoomClient.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -40,7 +39,9 @@ RoomData roomData(const json& m) {
     return room;
 }
 
-bool validPort(int port) { return port > 0 && port <= 65535; }
+bool validPort(int port) {
+    return port > 0 && port <= 65535;
+}
 
 }  // namespace
 
@@ -53,8 +54,7 @@ WebSocketRoomClient::~WebSocketRoomClient() {
     retired_.clear();
 }
 
-void WebSocketRoomClient::configure(const std::string& appKey, const std::string& host,
-                                    int port) {
+void WebSocketRoomClient::configure(const std::string& appKey, const std::string& host, int port) {
     appKey_ = appKey;
     host_ = host;
     port_ = port;
@@ -66,8 +66,7 @@ void WebSocketRoomClient::addListener(RoomListener* listener) {
 }
 
 void WebSocketRoomClient::removeListener(RoomListener* listener) {
-    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener),
-                     listeners_.end());
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
 // --- session ---
@@ -311,7 +310,8 @@ void WebSocketRoomClient::handleError(int code, int seq, const std::string& reas
     Op op = it == pending_.end() ? Op::Other : it->second;
     if (it != pending_.end()) pending_.erase(it);
     if (op == Op::Connect || op == Op::Recover) {
-        handleConnectResult(code == RoomCode::Success ? RoomCode::BadRequest : code, json::object());
+        handleConnectResult(code == RoomCode::Success ? RoomCode::BadRequest : code,
+                            json::object());
         return;
     }
     failLocally(op, code, reason);
@@ -319,7 +319,9 @@ void WebSocketRoomClient::handleError(int code, int seq, const std::string& reas
 
 // --- delivery ---
 
-void WebSocketRoomClient::post(Event event) { events_.push_back(std::move(event)); }
+void WebSocketRoomClient::post(Event event) {
+    events_.push_back(std::move(event));
+}
 
 void WebSocketRoomClient::poll() {
     if (delivering_) return;  // a listener polling from its callback

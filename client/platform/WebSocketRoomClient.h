@@ -5,10 +5,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "RoomClient.h"
 #include "WebSocketConnection.h"
@@ -17,7 +16,7 @@ namespace engine {
 
 // A room session on its own network loop, polled by the caller; see RoomClient.
 class WebSocketRoomClient : public RoomClient {
-public:
+  public:
     // Largest chat text and request frame the server takes; larger ones fail here instead of
     // getting the connection closed.
     static constexpr std::size_t kMaxChatBytes = 4096;
@@ -61,7 +60,7 @@ public:
     // Drops the socket as a lost network would (tests of the recovery path).
     void simulateNetworkLoss();
 
-private:
+  private:
     enum class Op { Connect, Recover, Disconnect, Create, Join, Subscribe, Leave, Other };
     using Event = std::function<void(RoomListener&)>;
 

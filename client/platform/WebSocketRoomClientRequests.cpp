@@ -1,8 +1,8 @@
 // The requests of the room client: each checks what it can locally, then goes out with a
 // fresh "seq" so that its result or error finds its way back.
-#include "WebSocketRoomClient.h"
-
 #include <nlohmann/json.hpp>
+
+#include "WebSocketRoomClient.h"
 
 namespace engine {
 
@@ -69,7 +69,10 @@ bool WebSocketRoomClient::send(ojson request, Op op) {
 void WebSocketRoomClient::createRoom(const std::string& name, const std::string& owner,
                                      int maxUsers, const RoomProperties& properties) {
     if (!requireConnected(Op::Create)) return;
-    send({{"op", "create"}, {"name", name}, {"owner", owner}, {"max_users", maxUsers},
+    send({{"op", "create"},
+          {"name", name},
+          {"owner", owner},
+          {"max_users", maxUsers},
           {"properties", propertiesJson(properties)}},
          Op::Create);
 }
@@ -96,14 +99,16 @@ void WebSocketRoomClient::leaveRoom() {
 
 void WebSocketRoomClient::sendChat(const std::string& text) {
     if (!requireConnected(Op::Other)) return;
-    if (text.size() > kMaxChatBytes) return failLocally(Op::Other, RoomCode::BadRequest, "too_large");
+    if (text.size() > kMaxChatBytes)
+        return failLocally(Op::Other, RoomCode::BadRequest, "too_large");
     send({{"op", "chat"}, {"text", text}}, Op::Other);
 }
 
 void WebSocketRoomClient::sendUpdatePeers(const std::vector<std::uint8_t>& bytes) {
     if (!requireConnected(Op::Other)) return;
     if (bytes.size() != 12) return failLocally(Op::Other, RoomCode::BadRequest, "bad_update");
-    if (!socket_->sendBinary(bytes)) failLocally(Op::Other, RoomCode::TooManyRequests, "send_failed");
+    if (!socket_->sendBinary(bytes))
+        failLocally(Op::Other, RoomCode::TooManyRequests, "send_failed");
 }
 
 void WebSocketRoomClient::sendPause() {

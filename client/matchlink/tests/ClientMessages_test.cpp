@@ -12,8 +12,10 @@ TEST(ClientMessages, TagFirstFieldsInOrderEveryValueText) {
         {ClientMessages::gameRequest("250", "Asha", "AVTAR-3", "17"),
          R"({"TAG":"GAME_REQUEST","COIN":"250","DISPLAY_NAME":"Asha","PIC":"AVTAR-3",)"
          R"("PLAYER_ID":"17","TOTAL_MATCH":"12","WON_MATCH":"3"})"},
-        {ClientMessages::diceRollDone("17", 6), R"({"TAG":"DICE_ROLL_DONE","PLAYER":"17","VALUE":"6"})"},
-        {ClientMessages::diceRollDone("17", "4"), R"({"TAG":"DICE_ROLL_DONE","PLAYER":"17","VALUE":"4"})"},
+        {ClientMessages::diceRollDone("17", 6),
+         R"({"TAG":"DICE_ROLL_DONE","PLAYER":"17","VALUE":"6"})"},
+        {ClientMessages::diceRollDone("17", "4"),
+         R"({"TAG":"DICE_ROLL_DONE","PLAYER":"17","VALUE":"4"})"},
         {ClientMessages::selectGoti(2, 5, "17"),
          R"({"TAG":"SELECT_GOTI","POSITION":"2","STEPS":"5","PLAYER":"17"})"},
         {ClientMessages::turnRequestDone(), R"({"TAG":"TURN_REQUEST_DONE"})"},
@@ -22,7 +24,8 @@ TEST(ClientMessages, TagFirstFieldsInOrderEveryValueText) {
         {ClientMessages::leaveGame(), R"({"TAG":"LEAVE_GAME"})"},
         {ClientMessages::chattingStart("17", "hi \"all\""),
          R"({"TAG":"CHATTING_START","PLAYER_NAME":"17","CHAT_MSG":"hi \"all\""})"},
-        {ClientMessages::emoji("17", "4"), R"({"TAG":"EMOJI","PLAYER_NAME":"17","EMOJI_NUMBER":"4"})"},
+        {ClientMessages::emoji("17", "4"),
+         R"({"TAG":"EMOJI","PLAYER_NAME":"17","EMOJI_NUMBER":"4"})"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.built, c.expected);
 }

@@ -44,9 +44,10 @@ struct FakeRoomClient : engine::RoomClient {
             if (c.op == op) out.push_back(c);
         return out;
     }
-    void record(std::string op, std::string first = "", std::string second = "",
-                int maxUsers = 0, engine::RoomProperties p = {}) {
-        calls.push_back({std::move(op), std::move(first), std::move(second), maxUsers, std::move(p)});
+    void record(std::string op, std::string first = "", std::string second = "", int maxUsers = 0,
+                engine::RoomProperties p = {}) {
+        calls.push_back(
+            {std::move(op), std::move(first), std::move(second), maxUsers, std::move(p)});
     }
     void clearCalls() {
         calls.clear();
@@ -64,9 +65,7 @@ struct FakeRoomClient : engine::RoomClient {
             if (x == l) return;
         listeners.push_back(l);
     }
-    void removeListener(engine::RoomListener* l) override {
-        std::erase(listeners, l);
-    }
+    void removeListener(engine::RoomListener* l) override { std::erase(listeners, l); }
     void connect(const std::string& u, const std::string& auth) override {
         user = u;
         current = State::Connecting;

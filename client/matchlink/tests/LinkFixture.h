@@ -27,7 +27,9 @@
 // The local seat of the Snakes & Ladders screen, as far as the link uses it.
 struct SeatStandIn : engine::Behaviour {
     int stops = 0;
-    SeatStandIn() { action("StopAction", [this] { ++stops; }); }
+    SeatStandIn() {
+        action("StopAction", [this] { ++stops; });
+    }
 };
 
 // Every hub event a link raises.
@@ -57,16 +59,23 @@ struct HubRecorder {
 };
 
 class LinkTest : public ::testing::Test {
-protected:
-    static std::string assets() { return std::string(KELVORA_SOURCE_ROOT) + "/client/matchlink/tests/data"; }
+  protected:
+    static std::string assets() {
+        return std::string(KELVORA_SOURCE_ROOT) + "/client/matchlink/tests/data";
+    }
 
     void SetUp() override {
         engine::Preferences::shared().openInMemory();
         SecurePlayerPrefs::SetPassword("link-test-phrase");
-        for (auto [k, v] : std::vector<std::pair<const char*, const char*>>{
-                 {"PLAYER_ID", "17"}, {"TOKEN", "tok-17"}, {"PLAYER_COIN", "250"},
-                 {"PLAYER_NAME", "asha"}, {"PLAYER_IMAGE", "AVTAR-3"},
-                 {"PRIVATE_TABLE_TYPE", "ghjghg"}, {"OFFLINE", ""}, {"ROOM_ID", ""}})
+        for (auto [k, v] :
+             std::vector<std::pair<const char*, const char*>>{{"PLAYER_ID", "17"},
+                                                              {"TOKEN", "tok-17"},
+                                                              {"PLAYER_COIN", "250"},
+                                                              {"PLAYER_NAME", "asha"},
+                                                              {"PLAYER_IMAGE", "AVTAR-3"},
+                                                              {"PRIVATE_TABLE_TYPE", "ghjghg"},
+                                                              {"OFFLINE", ""},
+                                                              {"ROOM_ID", ""}})
             SecurePlayerPrefs::SetString(k, v);
         ApiSettings s;
         s.apiBaseUrl = "http://api.test";

@@ -1,8 +1,7 @@
-#include "roomlink.h"
-
-#include "Listener.h"
 #include "LinkFixture.h"
+#include "Listener.h"
 #include "roomlin.h"
+#include "roomlink.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
-#include "roomlink.h"
-
 #include "LinkFixture.h"
 #include "Listener.h"
 #include "PeerUpdate.h"
 #include "roomlin.h"
+#include "roomlink.h"
 
 namespace {
 
@@ -28,22 +27,24 @@ TEST_F(MatchLinkMessages, LudoBoosterFollowsDiceRollBoosters) {
     start("LudoLink");
     EXPECT_FALSE(h.shown("BoosterBtn"));
     EXPECT_FALSE(h.shown("BoosterPanel"));
-    runBoosterSteps(h,
-                    {
-                        {R"({"TAG":"DICE_ROLL","PLAYER":"17","VALUE":3,"BOOSTER":2})", true, false},
-                        {R"({"TAG":"ACTIVE_BOOSTER","PLAYER":"23"})", true, false},
-                        {R"({"TAG":"ACTIVE_BOOSTER","PLAYER":"17"})", false, true},
-                        {R"({"TAG":"TURN","PLAYER":"23"})", false, false},
-                        {R"({"TAG":"DICE_ROLL","PLAYER":"17","VALUE":"5","BOOSTER":"1"})", true, false},
-                        {"not json at all", true, false},
-                        {R"({"TAG":"DICE_ROLL","PLAYER":"23","VALUE":5,"BOOSTER":4})", false, false},
-                        {R"({"TAG":"DICE_ROLL","PLAYER":"17","VALUE":5,"BOOSTER":"0"})", false, false},
-                        {R"({"TAG":"DICE_ROLL","PLAYER":"17","VALUE":5,"BOOSTER":3})", true, false},
-                        {R"({"TAG":"ACTIVE_BOOSTER","PLAYER":"17"})", false, true},
-                        {R"({"TAG":"DICE_ROLL_DONE_COMPLETE","PLAYER":"17","VALUE":5,"STEPS":[5]})", false, false},
-                        {R"({"TAG":"BOOSTER_WALLET","PLAYER":"17","VALUE":3})", false, false},
-                    },
-                    [this](const std::string& t) { serverSays(t); });
+    runBoosterSteps(
+        h,
+        {
+            {R"({"TAG":"DICE_ROLL","PLAYER":"17","VALUE":3,"BOOSTER":2})", true, false},
+            {R"({"TAG":"ACTIVE_BOOSTER","PLAYER":"23"})", true, false},
+            {R"({"TAG":"ACTIVE_BOOSTER","PLAYER":"17"})", false, true},
+            {R"({"TAG":"TURN","PLAYER":"23"})", false, false},
+            {R"({"TAG":"DICE_ROLL","PLAYER":"17","VALUE":"5","BOOSTER":"1"})", true, false},
+            {"not json at all", true, false},
+            {R"({"TAG":"DICE_ROLL","PLAYER":"23","VALUE":5,"BOOSTER":4})", false, false},
+            {R"({"TAG":"DICE_ROLL","PLAYER":"17","VALUE":5,"BOOSTER":"0"})", false, false},
+            {R"({"TAG":"DICE_ROLL","PLAYER":"17","VALUE":5,"BOOSTER":3})", true, false},
+            {R"({"TAG":"ACTIVE_BOOSTER","PLAYER":"17"})", false, true},
+            {R"({"TAG":"DICE_ROLL_DONE_COMPLETE","PLAYER":"17","VALUE":5,"STEPS":[5]})", false,
+             false},
+            {R"({"TAG":"BOOSTER_WALLET","PLAYER":"17","VALUE":3})", false, false},
+        },
+        [this](const std::string& t) { serverSays(t); });
 }
 
 TEST_F(MatchLinkMessages, SnakesBoosterFollowsTheWalletAndPractice) {
@@ -57,7 +58,8 @@ TEST_F(MatchLinkMessages, SnakesBoosterFollowsTheWalletAndPractice) {
                         {R"({"TAG":"BOOSTER_WALLET","PLAYER":"17","VALUE":0})", false, false},
                         {R"({"TAG":"BOOSTER_WALLET","PLAYER":"17","VALUE":2})", true, false},
                         {R"({"TAG":"TURN","PLAYER":"17"})", true, false},
-                        {R"({"TAG":"DICE_ROLL_DONE_COMPLETE","PLAYER":"17","VALUE":5,"STEPS":[5]})", false, false},
+                        {R"({"TAG":"DICE_ROLL_DONE_COMPLETE","PLAYER":"17","VALUE":5,"STEPS":[5]})",
+                         false, false},
                     },
                     [this](const std::string& t) { serverSays(t); });
     SecurePlayerPrefs::SetString("OFFLINE", "OFFLINE");
@@ -71,18 +73,18 @@ TEST_F(MatchLinkMessages, BoosterButtonsSendRequestsAndTheirValue) {
     h.tap("BoosterBtn");
     serverSays(R"({"TAG":"ACTIVE_BOOSTER","PLAYER":"17"})");
     h.tap("4");
-    EXPECT_EQ(fake->chats, (std::vector<std::string>{
-                               R"({"TAG":"BOOSTER_REQUEST","PLAYER":"17"})",
-                               R"({"TAG":"DICE_ROLL_DONE","PLAYER":"17","VALUE":"4"})"}));
+    EXPECT_EQ(fake->chats,
+              (std::vector<std::string>{R"({"TAG":"BOOSTER_REQUEST","PLAYER":"17"})",
+                                        R"({"TAG":"DICE_ROLL_DONE","PLAYER":"17","VALUE":"4"})"}));
 
     start("SnakeLink");
     fake->clearCalls();
     h.controller<roomlin>("Canvas").BoosterRequest();
     serverSays(R"({"TAG":"ACTIVE_BOOSTER","PLAYER":"17"})");
     h.tap("5");
-    EXPECT_EQ(fake->chats, (std::vector<std::string>{
-                               R"({"TAG":"BOOSTER_REQUEST"})",
-                               R"({"TAG":"DICE_ROLL_DONE","PLAYER":"17","VALUE":"5"})"}));
+    EXPECT_EQ(fake->chats,
+              (std::vector<std::string>{R"({"TAG":"BOOSTER_REQUEST"})",
+                                        R"({"TAG":"DICE_ROLL_DONE","PLAYER":"17","VALUE":"5"})"}));
     EXPECT_EQ(h.controller<SeatStandIn>("currentPlayer").stops, 1) << "the local dice stop";
 }
 
@@ -132,8 +134,8 @@ TEST_F(MatchLinkMessages, BinaryUpdatesFromOthersAreAnnounced) {
         }
         return b;
     };
-    for (auto b : {bytes({3, 14, -1}, u"23"), bytes({1, 1, 1}, u"17"),
-                   std::vector<std::uint8_t>(5, 0)})
+    for (auto b :
+         {bytes({3, 14, -1}, u"23"), bytes({1, 1, 1}, u"17"), std::vector<std::uint8_t>(5, 0)})
         fake->later([b](engine::RoomListener& l) { l.onUpdatePeersReceived(b); });
     deliver();
     ASSERT_EQ(hub.syncs.size(), 1u) << "own updates and broken ones are ignored";

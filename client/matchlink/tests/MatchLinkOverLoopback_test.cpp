@@ -1,9 +1,6 @@
 // Both match links with the real room client against the real `kelvora-room` process on
 // loopback: a practice table is created, joined and subscribed, the player is announced,
 // and the referee's messages reach the event hub from the server's own sender.
-#include "roomlink.h"
-#include "roomlin.h"
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,7 +8,6 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -19,6 +15,8 @@
 #include "FakeApiServer.h"
 #include "LinkFixture.h"
 #include "MatchMessage.h"
+#include "roomlin.h"
+#include "roomlink.h"
 
 extern char** environ;
 
@@ -43,22 +41,29 @@ bool accepting(unsigned short port) {
 
 // One `kelvora-room` process started by the test and stopped with it.
 class RoomServerProcess {
-public:
+  public:
     RoomServerProcess(const std::string& game, const std::string& api, const std::string& key) {
         dir_ = fs::temp_directory_path() / ("kelvora-link-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         std::ofstream(dir_ / "keys.json") << R"({"server_key":")" << key << R"("})";
         port = freePort();
-        std::vector<std::string> args = {KELVORA_ROOM_EXE, "--game", game,
-                                         "--port", std::to_string(port), "--api", api,
-                                         "--keys", (dir_ / "keys.json").string()};
+        std::vector<std::string> args = {KELVORA_ROOM_EXE,
+                                         "--game",
+                                         game,
+                                         "--port",
+                                         std::to_string(port),
+                                         "--api",
+                                         api,
+                                         "--keys",
+                                         (dir_ / "keys.json").string()};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         std::string log = (dir_ / "room.log").string();
-        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         posix_spawn_file_actions_adddup2(&files, 1, 2);
         if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&files);
@@ -76,13 +81,13 @@ public:
     bool running() const { return pid_ != 0 && accepting(port); }
     unsigned short port = 0;
 
-private:
+  private:
     fs::path dir_;
     pid_t pid_ = 0;
 };
 
 class MatchLinkOverLoopback : public LinkTest {
-protected:
+  protected:
     void SetUp() override {
         LinkTest::SetUp();
         engine::RoomClient::setFactory(nullptr);  // the real client this time
@@ -91,7 +96,8 @@ protected:
     // Starts the game's server and points the session's entry for that game at it.
     bool startServer(const std::string& game) {
         server = std::make_unique<RoomServerProcess>(game, api.baseUrl(), "link-test-server-key");
-        nlohmann::json entry = {{"key", game + "-key"}, {"ipaddress", "127.0.0.1"},
+        nlohmann::json entry = {{"key", game + "-key"},
+                                {"ipaddress", "127.0.0.1"},
                                 {"port", std::to_string(server->port)}};
         (game == "ludo" ? session->LudoServer : session->SnakeServer) = entry;
         return server->running();
@@ -99,16 +105,19 @@ protected:
     // Answers every roll the server announces for the local player until one completes.
     bool playFirstRoll(MatchLink& link) {
         size_t answered = 0;
-        return until([&] {
-            std::vector<MatchMessage> rolls;
-            for (const auto& [sender, text] : hub.messages)
-                if (auto m = MatchMessage::parse(text);
-                    sender == "#server" && m && m->is("DICE_ROLL") && m->textOr("PLAYER") == "17")
-                    rolls.push_back(*m);
-            for (; answered < rolls.size(); ++answered)
-                link.sendTapDone(rolls[answered].integer("VALUE").value_or(0));
-            return heard("DICE_ROLL_DONE_COMPLETE", "17").has_value();
-        }, 60s);
+        return until(
+            [&] {
+                std::vector<MatchMessage> rolls;
+                for (const auto& [sender, text] : hub.messages)
+                    if (auto m = MatchMessage::parse(text); sender == "#server" && m &&
+                                                            m->is("DICE_ROLL") &&
+                                                            m->textOr("PLAYER") == "17")
+                        rolls.push_back(*m);
+                for (; answered < rolls.size(); ++answered)
+                    link.sendTapDone(rolls[answered].integer("VALUE").value_or(0));
+                return heard("DICE_ROLL_DONE_COMPLETE", "17").has_value();
+            },
+            60s);
     }
     // Frames in real time, since the server is a real process.
     bool until(const std::function<bool()>& pred, std::chrono::seconds limit = 10s) {

@@ -1,7 +1,6 @@
-#include "roomlink.h"
-
 #include "LinkFixture.h"
 #include "Listener.h"
+#include "roomlink.h"
 
 namespace {
 

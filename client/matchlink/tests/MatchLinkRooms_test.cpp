@@ -1,9 +1,8 @@
-#include "roomlink.h"
-
 #include "LinkFixture.h"
 #include "Listener.h"
 #include "MatchMessage.h"
 #include "roomlin.h"
+#include "roomlink.h"
 
 namespace {
 
@@ -38,7 +37,10 @@ TEST_F(MatchLinkRooms, PropertiesCarryTheTableInOrder) {
     deliver();
     ASSERT_EQ(fake->callsOf("joinRoomWithProperties").size(), 1u);
     RoomProperties expected;
-    expected.set("GameType", 1).set("GAME_ENTRY", 10).set("GAME_PRICE", 18).set("UserLimit", "2")
+    expected.set("GameType", 1)
+        .set("GAME_ENTRY", 10)
+        .set("GAME_PRICE", 18)
+        .set("UserLimit", "2")
         .set("DOMAIN", "http://api.test/app/v2.7/");
     EXPECT_EQ(fake->callsOf("joinRoomWithProperties")[0].properties, expected);
 }
@@ -59,7 +61,14 @@ TEST_F(MatchLinkRooms, SearchOnConnectByModeAndTableType) {
         {true, 2, "ghjghg", {"joinRoomWithProperties"}, "", 0, "4", ""},
         {true, 4, "CREATE_TABLE", {"createRoom"}, "private", 2, "1", ""},
         {true, 4, "JOIN_TABLE", {}, "", 0, "", ""},
-        {true, 1, "FB_FRIEND_ONLINE", {"joinRoomWithProperties", "joinRoom"}, "K7PQ2MZX", 0, "", ""},
+        {true,
+         1,
+         "FB_FRIEND_ONLINE",
+         {"joinRoomWithProperties", "joinRoom"},
+         "K7PQ2MZX",
+         0,
+         "",
+         ""},
         {false, 3, "ghjghg", {"createRoom"}, "Practice", 1, "1", "http://api.test/app/vp3.4/"},
         {false, 1, "ghjghg", {"joinRoomWithProperties"}, "", 0, "2", "http://api.test/app/vp3.4/"},
         {false, 4, "CREATE_TABLE", {"createRoom"}, "private", 2, "1", ""},
@@ -67,8 +76,8 @@ TEST_F(MatchLinkRooms, SearchOnConnectByModeAndTableType) {
         {false, 1, "FB_FRIEND_ONLINE", {"joinRoomWithProperties"}, "", 0, "2", ""},
     };
     for (const auto& c : cases) {
-        std::string where = std::string(c.ludo ? "ludo " : "snakes ") + std::to_string(c.type) +
-                            " " + c.tableType;
+        std::string where =
+            std::string(c.ludo ? "ludo " : "snakes ") + std::to_string(c.type) + " " + c.tableType;
         setMode(c.ludo, c.type, 1, 0, 0);
         SecurePlayerPrefs::SetString("PRIVATE_TABLE_TYPE", c.tableType);
         SecurePlayerPrefs::SetString("ROOM_ID", "K7PQ2MZX");
@@ -93,7 +102,8 @@ TEST_F(MatchLinkRooms, SearchOnConnectByModeAndTableType) {
         if (c.first == "Practice") {
             EXPECT_EQ(last.second, "Ludo") << where;
             // Practice keeps the seat count as a number, the other tables as text.
-            EXPECT_TRUE(std::holds_alternative<long long>(withProps.properties.entries()[3].second));
+            EXPECT_TRUE(
+                std::holds_alternative<long long>(withProps.properties.entries()[3].second));
         }
     }
 }
@@ -104,8 +114,8 @@ TEST_F(MatchLinkRooms, FailedJoinCreatesTheRoomForTheMode) {
         std::string name;
         int maxUsers;
         std::string userLimit;
-    } cases[] = {{1, "One2One", 2, "2"}, {2, "One2Four", 4, "4"}, {3, "Practice", 1, "1"},
-                 {4, "", 0, ""}};
+    } cases[] = {
+        {1, "One2One", 2, "2"}, {2, "One2Four", 4, "4"}, {3, "Practice", 1, "1"}, {4, "", 0, ""}};
     for (const auto& c : cases) {
         setMode(true, c.type, 1, 10, 18);
         SecurePlayerPrefs::SetString("PRIVATE_TABLE_TYPE", c.type == 4 ? "JOIN_TABLE" : "ghjghg");
@@ -197,10 +207,14 @@ TEST_F(MatchLinkRooms, GameIdTextOfEachLink) {
         std::string afterJoin;
         std::string afterSubscribe;
     } cases[] = {
-        {true, 1, "Game ID : R1", "Game ID : R1"}, {true, 2, "Game ID : R1", "Game ID : R1"},
-        {true, 3, " ", " "},                       {true, 4, "Game ID : R1", "Game ID : R1"},
-        {false, 1, "Game ID : R1", "Game ID : R1"}, {false, 2, "", "Game ID : R1"},
-        {false, 3, "", "Game ID : R1"},            {false, 4, "", "Game ID : R1"},
+        {true, 1, "Game ID : R1", "Game ID : R1"},
+        {true, 2, "Game ID : R1", "Game ID : R1"},
+        {true, 3, " ", " "},
+        {true, 4, "Game ID : R1", "Game ID : R1"},
+        {false, 1, "Game ID : R1", "Game ID : R1"},
+        {false, 2, "", "Game ID : R1"},
+        {false, 3, "", "Game ID : R1"},
+        {false, 4, "", "Game ID : R1"},
     };
     for (const auto& c : cases) {
         setMode(c.ludo, c.type, 2, 0, 0);

@@ -22,11 +22,15 @@ TEST(MatchMessage, IntegersReadFromNumbersOrDecimalText) {
         const char* value;
         std::optional<int> expected;
     } cases[] = {
-        {"5", 5},          {"\"5\"", 5},          {"-1", -1},         {"\"-1\"", -1},
-        {"\"0\"", 0},      {"2147483647", 2147483647},                {"2147483648", {}},
-        {"\"99999999999\"", {}}, {"3.0", {}},     {"\"3.0\"", {}},    {"\"\"", {}},
-        {"\" 5\"", {}},    {"\"5x\"", {}},        {"\"-\"", {}},      {"true", {}},
-        {"null", {}},      {"[5]", {}},           {"\"+5\"", {}},
+        {"5", 5},           {"\"5\"", 5},
+        {"-1", -1},         {"\"-1\"", -1},
+        {"\"0\"", 0},       {"2147483647", 2147483647},
+        {"2147483648", {}}, {"\"99999999999\"", {}},
+        {"3.0", {}},        {"\"3.0\"", {}},
+        {"\"\"", {}},       {"\" 5\"", {}},
+        {"\"5x\"", {}},     {"\"-\"", {}},
+        {"true", {}},       {"null", {}},
+        {"[5]", {}},        {"\"+5\"", {}},
     };
     for (const auto& c : cases) {
         auto m = parsed(std::string(R"({"VALUE":)") + c.value + "}");
@@ -39,8 +43,8 @@ TEST(MatchMessage, BooleansReadFromJsonOrText) {
     struct Case {
         const char* value;
         std::optional<bool> expected;
-    } cases[] = {{"true", true},    {"false", false},      {"\"true\"", true},
-                 {"\"False\"", false}, {"\"yes\"", {}},    {"1", {}}};
+    } cases[] = {{"true", true},       {"false", false}, {"\"true\"", true},
+                 {"\"False\"", false}, {"\"yes\"", {}},  {"1", {}}};
     for (const auto& c : cases)
         EXPECT_EQ(parsed(std::string(R"({"jump":)") + c.value + "}").boolean("jump"), c.expected)
             << c.value;
@@ -57,8 +61,7 @@ TEST(MatchMessage, EveryScalarReadsAsText) {
 }
 
 TEST(MatchMessage, IntegerListsAcceptMixedFormsButNoStrays) {
-    EXPECT_EQ(parsed(R"({"STEPS":[6,"1","3"]})").integerList("STEPS"),
-              (std::vector<int>{6, 1, 3}));
+    EXPECT_EQ(parsed(R"({"STEPS":[6,"1","3"]})").integerList("STEPS"), (std::vector<int>{6, 1, 3}));
     EXPECT_EQ(parsed(R"({"STEPS":[]})").integerList("STEPS"), std::vector<int>{});
     EXPECT_EQ(parsed(R"({"STEPS":[6,"x"]})").integerList("STEPS"), std::nullopt);
     EXPECT_EQ(parsed(R"({"STEPS":"6"})").integerList("STEPS"), std::nullopt);

@@ -32,11 +32,11 @@ TEST(PeerUpdate, MalformedUpdatesDecodeToNothing) {
     auto odd = withId({0, 0, 0}, u"7");
     odd.push_back(0x37);
     std::vector<std::vector<std::uint8_t>> cases = {
-        {},                                   // empty
-        std::vector<std::uint8_t>(11, 0),     // short of three integers
-        odd,                                  // half a code unit
-        withId({0, 0, 0}, u"\xD83D"),         // lone high surrogate
-        withId({0, 0, 0}, u"\xDE00"),         // lone low surrogate
+        {},                                // empty
+        std::vector<std::uint8_t>(11, 0),  // short of three integers
+        odd,                               // half a code unit
+        withId({0, 0, 0}, u"\xD83D"),      // lone high surrogate
+        withId({0, 0, 0}, u"\xDE00"),      // lone low surrogate
     };
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_FALSE(PeerUpdate::decode(cases[i])) << "case " << i;

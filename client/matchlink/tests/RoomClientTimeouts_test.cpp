@@ -1,15 +1,14 @@
 // The room client against servers that never answer: one that takes the TCP connection but
 // not the WebSocket handshake, and one that takes the handshake but never answers connect.
-#include "WebSocketRoomClient.h"
-
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-
-#include <atomic>
 #include <thread>
+
+#include "WebSocketRoomClient.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ struct CodeRecorder : engine::RoomListener {
 
 // Accepts one connection on a background thread and then stays silent.
 class SilentServer {
-public:
+  public:
     explicit SilentServer(bool acceptHandshake) {
         port = acceptor_.local_endpoint().port();
         thread_ = std::thread([this, acceptHandshake] {
@@ -46,7 +45,7 @@ public:
     }
     unsigned short port = 0;
 
-private:
+  private:
     net::io_context io_;
     tcp::acceptor acceptor_{io_, {net::ip::make_address("127.0.0.1"), 0}};
     std::atomic<bool> stop_{false};

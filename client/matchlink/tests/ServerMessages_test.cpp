@@ -6,7 +6,9 @@ using namespace ServerMessages;
 
 namespace {
 
-MatchMessage msg(const char* text) { return *MatchMessage::parse(text); }
+MatchMessage msg(const char* text) {
+    return *MatchMessage::parse(text);
+}
 
 TEST(ServerMessages, NumbersMayArriveAsNumbersOrText) {
     for (const char* text : {R"({"TAG":"DICE_ROLL","PLAYER":"9","VALUE":6,"BOOSTER":2})",
@@ -24,7 +26,8 @@ TEST(ServerMessages, WrongTagOrMissingRequiredFieldReadsNothing) {
     EXPECT_FALSE(DiceRoll::read(msg(R"({"TAG":"DICE_ROLL","PLAYER":"9"})")));
     EXPECT_FALSE(RoomPrice::read(msg(R"({"TAG":"ROOM_PRICE","PLAYER_ID":"9","VALUE":"ten"})")));
     EXPECT_FALSE(TurnMiss::read(msg(R"({"TAG":"TURN_MISS","VALUE":1})")));
-    EXPECT_FALSE(ReadyGoti::read(msg(R"({"TAG":"READY_GOTI","PLAYER":"9","POSITION":1,"STEPS":[6,"?"]})")));
+    EXPECT_FALSE(
+        ReadyGoti::read(msg(R"({"TAG":"READY_GOTI","PLAYER":"9","POSITION":1,"STEPS":[6,"?"]})")));
     EXPECT_FALSE(PlayerNotice::read(msg(R"({"TAG":"TURN","PLAYER":"9"})"), "FEE_SUBMIT"));
     EXPECT_TRUE(PlayerNotice::read(msg(R"({"TAG":"TURN","PLAYER":"9"})"), "TURN"));
 }
@@ -33,7 +36,9 @@ TEST(ServerMessages, MoveGotiJumpIsOptionalButMustBeABoolean) {
     struct Case {
         const char* jump;
         std::optional<bool> expected;
-    } cases[] = {{"", false}, {R"(,"jump":true)", true}, {R"(,"jump":"false")", false},
+    } cases[] = {{"", false},
+                 {R"(,"jump":true)", true},
+                 {R"(,"jump":"false")", false},
                  {R"(,"jump":"sometimes")", {}}};
     for (const auto& c : cases) {
         std::string text = std::string(R"({"TAG":"MOVE_GOTI","PLAYER":"9","FROM_POSITION":"2",)") +
@@ -83,7 +88,8 @@ TEST(ServerMessages, DiceCompleteAndGotiWin) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->steps, (std::vector<int>{6, 6, 2}));
 
-    auto w = GotiWin::read(msg(R"({"TAG":"GOTI_WIN","PLAYER":"4","PLAYER_ID":"4","FROM_POSITION":"3"})"));
+    auto w = GotiWin::read(
+        msg(R"({"TAG":"GOTI_WIN","PLAYER":"4","PLAYER_ID":"4","FROM_POSITION":"3"})"));
     ASSERT_TRUE(w);
     EXPECT_EQ(w->playerId, "4");
     EXPECT_EQ(w->fromPosition, 3);

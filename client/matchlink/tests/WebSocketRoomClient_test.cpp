@@ -42,7 +42,9 @@ struct Recorder : engine::RoomListener {
     void onJoinRoomDone(int code, const RoomData& r) override { joins.emplace_back(code, r); }
     void onSubscribeRoomDone(int code, const std::string&) override { subscribes.push_back(code); }
     void onChatReceived(const engine::RoomChat& c) override { chats.push_back(c); }
-    void onUpdatePeersReceived(const std::vector<std::uint8_t>& b) override { updates.push_back(b); }
+    void onUpdatePeersReceived(const std::vector<std::uint8_t>& b) override {
+        updates.push_back(b);
+    }
     void onUserPaused(const std::string&, const std::string& u, const std::string& why) override {
         notices.push_back("paused " + u + " " + why);
     }
@@ -66,13 +68,16 @@ struct Player {
 
 RoomProperties table(int fee) {
     RoomProperties p;
-    p.set("GameType", 1).set("GAME_ENTRY", fee).set("GAME_PRICE", 18).set("UserLimit", "2")
+    p.set("GameType", 1)
+        .set("GAME_ENTRY", fee)
+        .set("GAME_PRICE", 18)
+        .set("UserLimit", "2")
         .set("DOMAIN", "http://127.0.0.1:8480/app/v2.7/");
     return p;
 }
 
 class WebSocketRoomClientTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { startServer(120s); }
 
     void startServer(std::chrono::seconds allowance) {
@@ -171,7 +176,8 @@ TEST_F(WebSocketRoomClientTest, ResultsArriveFromPollNotFromTheRequest) {
     EXPECT_EQ(p->heard.creates, std::vector<int>{4}) << "not connected yet";
 }
 
-TEST_F(WebSocketRoomClientTest, SameTableMeetsInOneRoomAndChatReachesEveryoneWithTheVerifiedSender) {
+TEST_F(WebSocketRoomClientTest,
+       SameTableMeetsInOneRoomAndChatReachesEveryoneWithTheVerifiedSender) {
     auto a = player("17");
     auto b = player("23");
     auto c = player("31");
@@ -219,9 +225,8 @@ TEST_F(WebSocketRoomClientTest, DroppedSessionRecoversWithItsRoomAndWhatWasSaidM
     seat(*b, 10, {a.get()});
 
     a->client->simulateNetworkLoss();
-    ASSERT_TRUE(until({a.get(), b.get()}, [&] {
-        return a->heard.connects.size() == 2 && !b->heard.notices.empty();
-    }));
+    ASSERT_TRUE(until({a.get(), b.get()},
+                      [&] { return a->heard.connects.size() == 2 && !b->heard.notices.empty(); }));
     EXPECT_EQ(a->heard.connects[1], 9);
     EXPECT_EQ(a->client->state(), RoomClient::State::Dropped);
     EXPECT_EQ(b->heard.notices[0], "paused 17 connection");
@@ -274,7 +279,8 @@ TEST_F(WebSocketRoomClientTest, LeavingWhileDroppedFreesTheSeatAtOnce) {
     ASSERT_TRUE(until({a.get(), b.get()}, [&] { return b->heard.notices.size() == 1; }));
     b->client->sendChat("kept for 17 while away");
     a->client->disconnect();
-    ASSERT_TRUE(until({a.get(), b.get()}, [&] { return b->heard.notices.back() == "left 17"; }, 3s))
+    ASSERT_TRUE(until(
+        {a.get(), b.get()}, [&] { return b->heard.notices.back() == "left 17"; }, 3s))
         << "the others need not wait out the allowance";
     EXPECT_EQ(a->heard.disconnects, std::vector<int>{0});
     EXPECT_EQ(a->heard.connects, (std::vector<int>{0, 9})) << "the farewell is not reported";
@@ -307,15 +313,14 @@ TEST_F(WebSocketRoomClientTest, PauseAndResumeReachTheRoom) {
     a->client->sendPause();
     a->client->sendResume();
     ASSERT_TRUE(until({a.get(), b.get()}, [&] { return b->heard.notices.size() == 2; }));
-    EXPECT_EQ(b->heard.notices,
-              (std::vector<std::string>{"paused 17 app", "resumed 17 app"}));
+    EXPECT_EQ(b->heard.notices, (std::vector<std::string>{"paused 17 app", "resumed 17 app"}));
 }
 
 TEST_F(WebSocketRoomClientTest, SigningInElsewhereEndsTheOldSession) {
     auto first = player("17");
     auto second = player("17");
-    ASSERT_TRUE(until({first.get(), second.get()},
-                      [&] { return !first->heard.disconnects.empty(); }));
+    ASSERT_TRUE(
+        until({first.get(), second.get()}, [&] { return !first->heard.disconnects.empty(); }));
     EXPECT_EQ(first->heard.disconnects, std::vector<int>{1});
     EXPECT_EQ(first->client->state(), RoomClient::State::Idle);
     EXPECT_EQ(first->heard.connects, std::vector<int>{0}) << "no recovery offered";
