@@ -373,6 +373,36 @@ TEST_F(LudoRefereeTest, MissedTurnsAndLeavingPutAPlayerOut) {
     }
 }
 
+TEST_F(LudoRefereeTest, PlayersWhoGoOutRankLastTheLastToGoFirst) {
+    auto room = makeRoom(table(2, 50, "4"));
+    for (const char* id : {"101", "102", "103", "104"}) {
+        room->ledger.balance[id] = 100;
+        ASSERT_TRUE(room->join(account(id), true));
+    }
+    std::size_t delivered = 0;
+    room->afterDelivery = [&](const std::string&, const std::string&) {
+        ++delivered;
+        if (delivered == 400) room->leave("101");
+        if (delivered == 800) room->say("102", R"({"TAG":"LEAVE_GAME"})");
+    };
+    ASSERT_TRUE(room->run());
+    auto result = withTag(room->transcript, "WINNER_PLAYER");
+    ASSERT_EQ(result.size(), 1u);
+    auto ranking = result[0]["RESULT"];
+    ASSERT_EQ(ranking.size(), 4u);
+    EXPECT_EQ(ranking[2]["PLAYER_ID"], "102");
+    EXPECT_EQ(ranking[3]["PLAYER_ID"], "101");
+    EXPECT_EQ(result[0]["VALUE"], "180");  // the pot of four seats, whoever is left
+    // The gotis of a player who goes out leave the board.
+    for (const auto& id : {"101", "102"}) {
+        int seat = id == std::string("101") ? 0 : 1;
+        for (int g = 1; g <= 4; ++g) {
+            int p = referee(*room).board()->position(seat, g);
+            EXPECT_TRUE(p == -1 || p == 56) << id << " goti " << g << " at " << p;
+        }
+    }
+}
+
 TEST_F(LudoRefereeTest, APlayerWhoCannotPayIsToldThePriceAndNobodyPays) {
     auto room = makeRoom(table(1, 50));
     room->ledger.balance["1"] = 1000;
