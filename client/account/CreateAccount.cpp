@@ -159,8 +159,11 @@ void CreateAccount::onUserExistReply(bool status, const std::string& reply) {
 
 void CreateAccount::onVarifyOTP() {
     screen::setShown(optPanel, false);
-    if (!engine().device().networkReachable()) return;
-    if (!validateField()) return;
+    // The spinner has been up since the check; a stop here must not leave it turning.
+    if (!engine().device().networkReachable() || !validateField()) {
+        screen::setShown(loading, false);
+        return;
+    }
     screen::setShown(loading, true);
     APIManager* api = APIManager::getInstance();
     if (!api) return;
