@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GameDelegate.h"
 #include "ScreenTestKit.h"
 
 using screentest::fieldOf;
@@ -152,6 +153,21 @@ TEST(CreateAccount, SignUpRunsTheCheckTheCodeTheLoginAndOpensTheLobby) {
     EXPECT_EQ(fieldOf(w.sent("LOGIN")[0], "email"), "9876543210");
     EXPECT_EQ(fieldOf(w.sent("LOGIN")[0], "password"), "secret1");
     EXPECT_EQ(SecurePlayerPrefs::GetString("TOKEN"), "tok-9");
+}
+
+TEST(CreateAccount, AVerifiedCodeWithoutNetworkSendsNoLoginAndLowersTheSpinner) {
+    World w;
+    w.on("USER_EXIST", reply("NOT_OK"));
+    w.h.load("CreateAccount");
+    fill(w, Form{});
+    w.h.tap("CreateButton");
+    ASSERT_TRUE(w.waitFor([&] { return w.h.shown("OTPContainer"); }));
+    w.h.engine().device().setNetworkReachable(false);
+    GameDelegate::doneOTP();
+    w.h.frames(1);
+    EXPECT_FALSE(w.h.shown("OTPContainer"));
+    EXPECT_FALSE(w.h.shown("loading"));
+    EXPECT_TRUE(w.sent("LOGIN").empty());
 }
 
 TEST(CreateAccount, TheFormMovesUpForTheLowerFieldsAndBackWhenTypingIsDone) {
