@@ -103,14 +103,14 @@ void PostgresConnection::begin(bool) {
 }
 
 void PostgresConnection::commit() {
-    inTransaction_ = false;
     guarded(healthy_, [&] { session_->work.exec("COMMIT"); });
+    inTransaction_ = false;
 }
 
 void PostgresConnection::rollback() {
     if (!inTransaction_) return;
-    inTransaction_ = false;
     guarded(healthy_, [&] { session_->work.exec("ROLLBACK"); });
+    inTransaction_ = false;
 }
 
 void PostgresConnection::script(const std::string& sql) {

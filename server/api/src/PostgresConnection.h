@@ -20,7 +20,8 @@ class PostgresConnection : public Connection {
     void commit() override;
     void rollback() override;
     void script(const std::string& sql) override;
-    bool healthy() const override { return healthy_; }
+    // Broken sessions and ones still inside a transaction are not reused.
+    bool healthy() const override { return healthy_ && !inTransaction_; }
 
     // Rewrites '?' outside quotes as numbered parameters.
     static std::string numberPlaceholders(const std::string& sql);

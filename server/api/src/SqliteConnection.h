@@ -23,6 +23,8 @@ class SqliteConnection : public Connection {
     void commit() override;
     void rollback() override;
     void script(const std::string& sql) override;
+    // A session still inside a transaction (a failed rollback) is not reused.
+    bool healthy() const override { return sqlite3_get_autocommit(db_) != 0; }
 
   private:
     sqlite3_stmt* statement(const std::string& sql);
