@@ -1,0 +1,54 @@
+// The storage layer both backends share: placeholders, rollback on failure, NULL as "".
+#include "Database.h"
+
+#include "BackendTest.h"
+#include "PostgresConnection.h"
+
+using namespace kelvora::api;
+using namespace kelvora::api::test;
+
+namespace {
+
+TEST(Placeholders, AreNumberedOutsideQuotesOnly) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"SELECT ?", "SELECT $1"},
+        {"a = ? AND b = ?", "a = $1 AND b = $2"},
+        {"x = '?' AND y = ?", "x = '?' AND y = $1"},
+        {"\"we?ird\" = ?", "\"we?ird\" = $1"},
+        {"'it''s ?' || ?", "'it''s ?' || $1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PostgresConnection::numberPlaceholders(c.in), c.out) << c.in;
+}
+
+class Storage : public BackendTest {};
+
+TEST_P(Storage, FailedTransactionsLeaveNothingAndNullReadsEmpty) {
+    Database& db = server->server().database();
+    db.acquire()->script("CREATE TABLE probe (id BIGINT PRIMARY KEY, note TEXT)");
+    EXPECT_THROW(db.transact(true,
+                             [](Connection& c) {
+                                 c.query("INSERT INTO probe (id, note) VALUES (1, ?)", {"kept?"});
+                                 throw std::runtime_error("fails after the insert");
+                             }),
+                 std::runtime_error);
+    EXPECT_THROW(db.transact(true,
+                             [](Connection& c) {
+                                 c.query("INSERT INTO probe (id, note) VALUES (2, NULL)");
+                                 c.query("INSERT INTO probe (id, note) VALUES (2, NULL)");
+                             }),
+                 DbError);
+    EXPECT_TRUE(db.acquire()->query("SELECT id FROM probe").empty());
+    db.transact(true,
+                [](Connection& c) { c.query("INSERT INTO probe (id, note) VALUES (3, NULL)"); });
+    Rows rows = db.acquire()->query("SELECT id, note FROM probe");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (Row{"3", ""}));
+}
+
+KELVORA_ON_BOTH_BACKENDS(Storage);
+
+}  // namespace
