@@ -14,6 +14,7 @@
 #include "Engine.h"
 #include "OffscreenCanvas.h"
 #include "Preferences.h"
+#include "RoomClient.h"
 #include "SdlAudio.h"
 #include "SdlDevice.h"
 #include "Settings.h"
@@ -89,6 +90,7 @@ int App::run() {
     } else {
         code = runHeadless();
     }
+    engine::RoomClient::shutdown();  // the room connection goes with its engine's pump
     engine_.reset();  // controllers and sounds go before SDL does
     return code;
 }

@@ -4,6 +4,7 @@
 #include "ApiControllers.h"
 #include "ControllerRegistry.h"
 #include "LobbyControllers.h"
+#include "MatchLinkControllers.h"
 #include "StartupControllers.h"
 
 // Each subsystem offers one registration function; they are added here as they land.
@@ -12,4 +13,5 @@ void registerAllControllers() {
     registerStartupControllers();
     registerAccountControllers();
     registerLobbyControllers();
+    registerMatchLinkControllers();
 }
