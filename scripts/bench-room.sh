@@ -12,6 +12,12 @@ DURATION=${DURATION:-20}
 SIZES=${SIZES:-"4 2"}
 SERVER_CORE=${SERVER_CORE:-auto}
 CLIENT_CORES=${CLIENT_CORES:-auto}
+# On a shared machine other work lands on the pinned cores too; a higher priority stands in
+# for a dedicated core (ignored where not permitted).
+SERVER_NICE=${SERVER_NICE:--10}
+CLIENT_NICE=${CLIENT_NICE:--5}
+nice -n "$SERVER_NICE" true 2>/dev/null || SERVER_NICE=0
+nice -n "$CLIENT_NICE" true 2>/dev/null || CLIENT_NICE=0
 PORT=${PORT:-28491}
 API_PORT=${API_PORT:-28480}
 
@@ -55,13 +61,13 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 for size in $SIZES; do
   n=$(( CLIENTS / size * size ))
-  taskset -c "$SERVER_CORE" "$BUILD/kelvora-room" --game chat --port "$PORT" \
+  nice -n "$SERVER_NICE" taskset -c "$SERVER_CORE" "$BUILD/kelvora-room" --game chat --port "$PORT" \
     --api "http://127.0.0.1:$API_PORT/app/v2.7/" --keys "$work/keys.json" --config "$work/room.json" \
     2> "$work/server.log" &
   server_pid=$!
   sleep 0.5
-  echo "== $n clients in rooms of $size, $RATE msg/s each, server on core $SERVER_CORE, clients on $CLIENT_CORES"
-  timeout 280 taskset -c "$CLIENT_CORES" "$BUILD/kelvora_room_load_bench" --port "$PORT" --api-port "$API_PORT" \
+  echo "== $n clients in rooms of $size, $RATE msg/s each, server on core $SERVER_CORE (nice $SERVER_NICE), clients on $CLIENT_CORES"
+  timeout 280 nice -n "$CLIENT_NICE" taskset -c "$CLIENT_CORES" "$BUILD/kelvora_room_load_bench" --port "$PORT" --api-port "$API_PORT" \
     --server-key "$key" --clients "$n" --room-size "$size" --rate "$RATE" --seconds "$DURATION" \
     --threads "${CLIENT_THREADS:-6}" --busy-poll "${BUSY_POLL:-0}" > "$work/bench.log" 2>&1 &
   bench_pid=$!
