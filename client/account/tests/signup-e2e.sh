@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end against the real API server: the autoplay player signs up a new account with
 # the code from the server's outbox and quits; the next launch lands in the lobby signed in
-# with the stored token; the preference file then shows no key name or value in the clear.
+# with the stored token; the preference file then shows no key name or value in the clear;
+# a fresh install signs the same player in with the password.
 # Arguments: the client, the API server, the source tree. Exit 77 (skipped) when either
 # program is not built.
 set -euo pipefail
@@ -25,9 +26,10 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 
-run() {  # script
+run() {  # script [prefs file]
+  local prefs=${2:-$work/prefs.json}
   OUTBOX="$work/api/otp-outbox.jsonl" SHOTS="$work/shots" \
-    "$client" --headless --prefs "$work/prefs.json" --set "api_base_url=http://127.0.0.1:$port" \
+    "$client" --headless --prefs "$prefs" --set "api_base_url=http://127.0.0.1:$port" \
     --autoplay "$root/scripts/autoplay/$1" >"$work/$1.log" 2>&1 || {
       echo "FAILED: $1"; tail -20 "$work/$1.log"; exit 1; }
 }
@@ -46,7 +48,11 @@ prefs="$work/prefs.json"
 for clear in TOKEN PLAYER_ID PLAYER_NAME PLAYER_MOBILE PLAYER_EMAIL "$mobile" Autoplayer "auto$mobile"; do
   if grep -q -- "$clear" "$prefs"; then echo "FAILED: \"$clear\" readable in $prefs"; exit 1; fi
 done
-for shot in 01-start 02-sign-up 03-otp 04-lobby 05-lobby-again; do
+# On another device (no stored session) the same player signs in with the password.
+MOBILE=$mobile PASSWORD="pass-$mobile" run login.txt "$work/other-device.json"
+grep -q "autoplay: signed in as $mobile" "$work/login.txt.log" || { echo "FAILED: login"; exit 1; }
+
+for shot in 01-start 02-sign-up 03-otp 04-lobby 05-lobby-again 06-login; do
   [ -s "$work/shots/$shot.png" ] || { echo "FAILED: no screenshot $shot"; exit 1; }
 done
-echo "passed: signed up $mobile, signed in again with the stored token"
+echo "passed: signed up $mobile, signed in again with the stored token, then with the password"
