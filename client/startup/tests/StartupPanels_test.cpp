@@ -14,6 +14,7 @@ TEST(FeatureManagement, FreePlayHidesTheFourMoneyButtonsEachTimeThePanelShows) {
         w.h.load("firstScene");
         GameManager::getInstance()->FreeGame = free;
         w.h.load("LobiScene");
+        EXPECT_EQ(w.h.shown("AddCashbtn"), !free);  // the top bar holds it too
         w.h.object("MenuBarPanel").setActive(true);
         w.h.frames(1);
         for (const char* b : {"RedeemMenuBtn", "AddCashbtn", "RedeemBtn", "TransactionBtn"})
