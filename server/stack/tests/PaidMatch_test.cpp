@@ -1,0 +1,144 @@
+// Paid tables played to the end through the real servers: every fee, the prize, the match
+// record and the dice log are checked afterwards through the API, its admin commands and the
+// log itself.
+#include <fstream>
+
+#include "StackTest.h"
+#include "bots/MatchOrder.h"
+#include "dice/MatchLogVerifier.h"
+
+using namespace kelvora::stack;
+using kelvora::room::ScriptedGame;
+
+namespace {
+
+struct PaidTable {
+    const char* label;
+    const char* game;
+    ScriptedGame kind;
+    int gameType;
+    int seats;
+    long long fee;
+    const char* mode;
+    const char* historyTag;
+};
+
+class PaidMatch : public StackTest, public ::testing::WithParamInterface<PaidTable> {};
+
+TEST_P(PaidMatch, TakesEachFeeOncePaysTheWinnerOnceAndRecordsTheMatch) {
+    const PaidTable& t = GetParam();
+    const long long bought = 1000;
+    ASSERT_TRUE(stack.startRoom(t.game)) << stack.roomOutput(t.game);
+    std::vector<Player> ps = players(t.seats, bought);
+    Table table(stack.roomPort(t.game), ps, tableProperties(t.gameType, t.fee, t.seats));
+    ASSERT_TRUE(table.seated()) << table.failure() << "\n" << stack.roomOutput(t.game);
+
+    Table::Outcome out = table.play(t.kind);
+    std::cout << "[ stack    ] " << t.label << " played in " << out.seconds << " s\n";
+    RecordProperty("match_seconds", std::to_string(out.seconds));
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        ASSERT_TRUE(out.finished[i]) << ps[i].id << " saw no result\n" << stack.roomOutput(t.game);
+        EXPECT_EQ(kelvora::room::checkMatchOrder(out.seen[i]), "") << ps[i].id;
+    }
+    const std::string matchId = out.result.value("MATCH_ID", "");
+    const std::string winner = winnerOf(out.result);
+    ASSERT_FALSE(winner.empty()) << "no winner: " << out.result.dump();
+    const long long pot = t.fee * t.seats, prize = pot - pot / 10;
+    EXPECT_EQ(out.result.value("VALUE", ""), std::to_string(prize));
+
+    // Bookings and the record land after the result went out.
+    auto expected = [&](const Player& p) { return bought - t.fee + (p.id == winner ? prize : 0); };
+    EXPECT_TRUE(eventually([&] {
+        for (const auto& p : ps)
+            if (stack.coin(p) != expected(p) || historyRow(p, t.historyTag, matchId).is_null())
+                return false;
+        return true;
+    })) << stack.roomOutput(t.game);
+
+    long long total = 0;
+    for (const auto& p : ps) {
+        SCOPED_TRACE("player " + p.id + (p.id == winner ? " (winner)" : ""));
+        long long coin = stack.coin(p);
+        total += coin;
+        EXPECT_EQ(coin, expected(p));
+        auto rows = stack.ledger(p);
+        long long paidIn = 0;
+        for (const auto& [key, amount] : rows)
+            if (key.first == "PAYMENT") paidIn += amount;
+        EXPECT_EQ(paidIn, bought);
+        EXPECT_EQ((rows[{"TAKE_FEE", matchId}]), -t.fee);
+        EXPECT_EQ((rows[{"PAY_PRIZE", matchId}]), p.id == winner ? prize : 0);
+        EXPECT_EQ((rows.count({"REFUND", matchId})), 0u);
+
+        Json row = historyRow(p, t.historyTag, matchId);
+        EXPECT_EQ(row.value("join_fee", ""), std::to_string(t.fee));
+        EXPECT_EQ(row.value("winner_player", ""), winner);
+        EXPECT_EQ(row.value("mode", ""), t.mode);
+
+        Json payments = stack.call("PAYMENT_HISTORY", {{"user_id", p.id}}, p.token);
+        ASSERT_EQ(payments["data"].size(), 1u) << payments.dump();
+        EXPECT_EQ(payments["data"][0].value("payed_amount", ""), std::to_string(bought));
+        EXPECT_EQ(payments["data"][0].value("status", ""), "1");
+
+        Json rewards = stack.call("REWARD_HISTORY", {{"user_id", p.id}}, p.token);
+        EXPECT_EQ(rewards["data"].size(), p.id == winner ? 1u : 0u) << rewards.dump();
+        if (p.id == winner && rewards["data"].size() == 1) {
+            EXPECT_EQ(rewards["data"][0].value("prize", ""), std::to_string(prize));
+        }
+    }
+    // What the players hold is what they paid in, less the house's tenth of the pot.
+    EXPECT_EQ(total, bought * t.seats - pot / 10);
+    expectLedgerAudits();
+
+    Json board = stack.call("LEADER_BOARD", {{"user_id", ps[0].id}}, ps[0].token);
+    ASSERT_EQ(board["data"].size(), ps.size()) << board.dump();
+    EXPECT_EQ(board["data"][0].value("win_amount", ""), std::to_string(prize));
+    for (const auto& row : board["data"]) EXPECT_EQ(row.value("game_count", ""), "1");
+
+    // The dice of the match check out against the commitment the log opened it with.
+    std::ifstream log(stack.matchLog(t.game));
+    auto audits = kelvora::room::MatchLogVerifier().audit(log);
+    ASSERT_EQ(audits.size(), 1u);
+    EXPECT_EQ(audits[0].match, matchId);
+    EXPECT_TRUE(audits[0].verified());
+    EXPECT_GT(audits[0].rollsChecked, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, PaidMatch,
+    ::testing::Values(
+        PaidTable{"LudoOneOnOne", "ludo", ScriptedGame::Ludo, 1, 2, 50, "OneToOne", "LUDO_HISTORY"},
+        PaidTable{"LudoFourPlayers", "ludo", ScriptedGame::Ludo, 2, 4, 100, "OneToFour",
+                  "LUDO_HISTORY"},
+        PaidTable{"SnakesOneOnOne", "snakes", ScriptedGame::Snakes, 1, 2, 250, "OneToOne",
+                  "SNAKE_HISTORY"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(StackTest, APlayerWhoCannotPayIsToldThePriceAndNothingIsKept) {
+    ASSERT_TRUE(stack.startRoom("ludo"));
+    std::vector<Player> ps = players(1, 1000);
+    std::vector<Player> poor = players(1, 20);
+    ps.push_back(poor[0]);
+    Table table(stack.roomPort("ludo"), ps, tableProperties(1, 50, 2));
+    ASSERT_TRUE(table.seated()) << table.failure();
+    for (std::size_t i = 0; i < ps.size(); ++i)
+        table.client(i).chat(kelvora::room::ScriptedPlayer(ps[i].id, ScriptedGame::Ludo).gameRequest());
+
+    auto price = table.client(1).waitChat("#server", "ROOM_PRICE");
+    ASSERT_TRUE(price) << stack.roomOutput("ludo");
+    Json msg = Json::parse((*price)["text"].get<std::string>());
+    EXPECT_EQ(msg.value("PLAYER_ID", ""), poor[0].id);
+    EXPECT_EQ(msg.value("VALUE", ""), "50");
+    EXPECT_TRUE(table.client(0).nothing([](const Json& j) {
+        return j.value("text", "").find("START_DEAL") != std::string::npos;
+    }));
+
+    // The other player's fee, if it was taken first, comes back.
+    EXPECT_TRUE(eventually([&] { return stack.coin(ps[0]) == 1000; })) << stack.coin(ps[0]);
+    EXPECT_EQ(stack.coin(poor[0]), 20);
+    for (const auto& [key, amount] : stack.ledger(poor[0]))
+        EXPECT_EQ(key.first, "PAYMENT") << key.second << " " << amount;
+    expectLedgerAudits();
+}
+
+}  // namespace
