@@ -11,8 +11,10 @@ std::string valueText(const json& value, const std::string& fallback) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number_integer()) return value.dump();
     if (value.is_number_float()) {
+        // Whole numbers print without a fraction; the range check comes first because
+        // converting a double outside the 64-bit range is undefined.
         const double d = value.get<double>();
-        if (d == static_cast<double>(static_cast<std::int64_t>(d))) {
+        if (d >= -9.2e18 && d <= 9.2e18 && d == static_cast<double>(static_cast<std::int64_t>(d))) {
             return std::to_string(static_cast<std::int64_t>(d));
         }
         return value.dump();

@@ -8,7 +8,7 @@ using nlohmann::json;
 
 TEST(ApiReply, NumbersReadTheSameWhetherSentAsNumbersOrStrings) {
     const json j = json::parse(R"({"a":250,"b":"250","c":2.0,"d":" 7 ","e":"7x","f":2.5,
-        "g":"","h":null,"i":true,"j":"-3","k":[1]})");
+        "g":"","h":null,"i":true,"j":"-3","k":[1],"l":1e300,"m":-1e19})");
     struct Case {
         const char* key;
         std::string text;
@@ -18,6 +18,8 @@ TEST(ApiReply, NumbersReadTheSameWhetherSentAsNumbersOrStrings) {
         {"d", " 7 ", 7},        {"e", "7x", std::nullopt}, {"f", "2.5", std::nullopt},
         {"g", "", std::nullopt}, {"h", "", std::nullopt}, {"i", "true", std::nullopt},
         {"j", "-3", -3},        {"k", "", std::nullopt},   {"absent", "", std::nullopt},
+        // Beyond the 64-bit range: printed as sent, never converted.
+        {"l", "1e+300", std::nullopt}, {"m", "-1e+19", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(jsonText(j, c.key), c.text) << c.key;
