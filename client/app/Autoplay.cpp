@@ -52,7 +52,7 @@ class Driver {
         int n = 0;
         for (const Step& s : steps) {
             ++n;
-            const std::string shown = expand(s.text);
+            const std::string shown = printable(s);
             std::cout << "autoplay: [" << n << "/" << steps.size() << "] " << shown << std::endl;
             try {
                 perform(s);
@@ -146,6 +146,17 @@ class Driver {
             out += text[i];
         }
         return out;
+    }
+
+    // The step as printed: what is typed into a password field is not shown.
+    std::string printable(const Step& s) const {
+        if (s.command == "type" && !s.args.empty()) {
+            const engine::GameObject* field = shownObject(arg(s, 0));
+            if (field && field->input() && field->input()->kind == engine::TextKind::Password)
+                return "type " + arg(s, 0) + " (" + std::to_string(arg(s, 1).size()) +
+                       " characters)";
+        }
+        return expand(s.text);
     }
 
     std::string arg(const Step& s, size_t i) const {

@@ -14,11 +14,6 @@ namespace {
 // of their address, so the renderer finds them like any other sprite.
 const char* const kFolder = "downloads";
 
-engine::HttpLimits pictureLimits() {
-    engine::HttpLimits l = engine::HttpClient::downloadLimits();
-    return l;
-}
-
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -86,5 +81,5 @@ void PictureDownload::fetch(const std::string& url, Done done) {
             fs::rename(tmp, file, ec);
             done(ec ? "" : sprite);
         },
-        pictureLimits());
+        engine::HttpClient::downloadLimits());
 }
