@@ -107,7 +107,7 @@ std::string HttpClient::encodeForm(const HttpFields& fields) {
     return out;
 }
 
-std::string HttpClient::checkAddress(const std::string& url) {
+std::string HttpClient::checkAddress(const std::string& url, bool cleartextAnywhere) {
     CURLU* u = curl_url();
     std::string why;
     char* scheme = nullptr;
@@ -121,7 +121,8 @@ std::string HttpClient::checkAddress(const std::string& url) {
         std::string s = scheme;
         if (s == "https") {
         } else if (s == "http") {
-            if (!isLoopbackHost(host)) why = "cleartext http is allowed only to this machine";
+            if (!cleartextAnywhere && !isLoopbackHost(host))
+                why = "cleartext http is allowed only to this machine";
         } else {
             why = "unsupported scheme " + s;
         }
@@ -156,7 +157,7 @@ HttpClient::RequestId HttpClient::get(const std::string& url, Completion done, H
     auto t = std::make_unique<Transfer>();
     t->done = std::move(done);
     t->limits = limits;
-    if (std::string why = checkAddress(url); !why.empty()) return refuse(std::move(t), why);
+    if (std::string why = checkAddress(url, true); !why.empty()) return refuse(std::move(t), why);
     t->easy = curl_easy_init();
     curl_easy_setopt(t->easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(t->easy, CURLOPT_HTTPGET, 1L);

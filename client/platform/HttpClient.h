@@ -68,9 +68,11 @@ public:
     // "a=1&b=x%20y": each name and value percent-encoded, fields in order.
     static std::string encodeForm(const HttpFields& fields);
 
-    // Cleartext HTTP is only for this machine; anything else must be HTTPS. Returns "" when the
-    // address is acceptable, otherwise the reason.
-    static std::string checkAddress(const std::string& url);
+    // Cleartext HTTP is only for this machine; anything else must be HTTPS. Picture
+    // downloads (GET) may also use plain http anywhere: pictures carry no secret and are
+    // checked before they are shown. Returns "" when the address is acceptable, otherwise
+    // the reason.
+    static std::string checkAddress(const std::string& url, bool cleartextAnywhere = false);
 
 private:
     struct Transfer;

@@ -92,6 +92,9 @@ TEST(HttpClient, AddressRules) {
     for (const auto& c : cases) {
         EXPECT_EQ(HttpClient::checkAddress(c.url).empty(), c.allowed) << c.url;
     }
+    // Picture downloads take plain http from anywhere, but still no other scheme.
+    EXPECT_EQ(HttpClient::checkAddress("http://pictures.example.com/a.png", true), "");
+    EXPECT_NE(HttpClient::checkAddress("file:///etc/passwd", true), "");
 }
 
 TEST(HttpClient, RefusedAddressCompletesOnALaterPollNeverInsideTheCall) {
