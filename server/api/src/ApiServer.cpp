@@ -81,9 +81,15 @@ void ApiServer::start() {
     watching_ = true;
     watcher_ = std::thread([this] {
         // Operators edit the service file in place; changes apply within a few seconds.
-        while (watching_) {
-            for (int i = 0; i < 20 && watching_; ++i)
+        for (int tick = 0; watching_; ++tick) {
+            for (int i = 0; i < 10 && watching_; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            try {
+                db_->maintain();
+            } catch (const std::exception& e) {
+                std::clog << "storage housekeeping failed: " << e.what() << std::endl;
+            }
+            if (tick % 2 != 1) continue;
             std::string error = service_->refresh();
             if (!error.empty())
                 std::clog << "service file refused, keeping the old one: " << error << std::endl;

@@ -56,6 +56,8 @@ class Database {
     virtual ~Database() = default;
 
     virtual bool postgres() const = 0;
+    // Housekeeping a server runs about once a second, off the request path.
+    virtual void maintain() {}
 
     // A pooled connection, returned to the pool when the lease ends.
     class Lease {

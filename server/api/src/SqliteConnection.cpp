@@ -15,7 +15,9 @@ SqliteConnection::SqliteConnection(const std::string& path, const std::string& s
     sqlite3_busy_timeout(db_, 10000);
     std::string sync = synchronous == "NORMAL" ? "NORMAL" : "FULL";
     script("PRAGMA journal_mode=WAL; PRAGMA synchronous=" + sync +
-           "; PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY;");
+           "; PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY;"
+           // Checkpoints run in the background (Database::maintain); this is the backstop.
+           " PRAGMA wal_autocheckpoint=20000;");
 }
 
 SqliteConnection::~SqliteConnection() {
