@@ -9,10 +9,11 @@
 namespace kelvora::room {
 
 class ApiClient {
-public:
+  public:
     virtual ~ApiClient() = default;
     // Posts "TAG", "server_key" and `fields`; `done` runs on the event loop exactly once.
-    virtual void call(std::string tag, ApiFields fields, std::function<void(const ApiReply&)> done) = 0;
+    virtual void call(std::string tag, ApiFields fields,
+                      std::function<void(const ApiReply&)> done) = 0;
 };
 
 }  // namespace kelvora::room

@@ -7,11 +7,11 @@ namespace kelvora::room {
 
 // Relays every screened text to every subscriber, the sender included.
 class ChatRoomGame : public RoomGame {
-public:
+  public:
     explicit ChatRoomGame(RoomContext& context) : context_(context) {}
     void onMessage(const ClientMessage& message) override;
 
-private:
+  private:
     RoomContext& context_;
 };
 

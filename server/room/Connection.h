@@ -10,7 +10,7 @@ namespace kelvora::room {
 using SharedText = std::shared_ptr<const std::string>;
 
 class Connection {
-public:
+  public:
     virtual ~Connection() = default;
     virtual std::uint64_t id() const = 0;
     virtual void sendText(SharedText text) = 0;
@@ -22,7 +22,7 @@ public:
 // Receives a connection's events; each connection reports onOpen once, then frames, then
 // onClosed once, after which the connection is never used again.
 class ConnectionHandler {
-public:
+  public:
     virtual ~ConnectionHandler() = default;
     virtual void onOpen(Connection& connection) = 0;
     virtual void onText(Connection& connection, std::string text) = 0;

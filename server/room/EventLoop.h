@@ -10,7 +10,7 @@
 namespace kelvora::room {
 
 class EventLoop {
-public:
+  public:
     virtual ~EventLoop() = default;
     virtual void post(std::function<void()> fn) = 0;
     virtual TimerId startTimer(std::chrono::milliseconds after, std::function<void()> fn) = 0;

@@ -1,9 +1,8 @@
 // Game registry and the built-in plain chat room.
-#include "RoomGame.h"
-
 #include <algorithm>
 
 #include "ChatRoomGame.h"
+#include "RoomGame.h"
 
 namespace kelvora::room {
 namespace {

@@ -5,7 +5,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
 #include <deque>
 #include <stdexcept>
 
@@ -61,7 +60,8 @@ struct HttpApiClient::Impl : std::enable_shared_from_this<Impl> {
     Impl(net::io_context& io_context, const std::string& url, std::string key)
         : io(io_context), server_key(std::move(key)) {
         const std::string scheme = "http://";
-        if (url.rfind(scheme, 0) != 0) throw std::invalid_argument("API address must start with http://");
+        if (url.rfind(scheme, 0) != 0)
+            throw std::invalid_argument("API address must start with http://");
         std::string rest = url.substr(scheme.size());
         auto slash = rest.find('/');
         std::string authority = rest.substr(0, slash);
@@ -106,21 +106,26 @@ struct HttpApiClient::Impl : std::enable_shared_from_this<Impl> {
         ex->request.prepare_payload();
         auto self = shared_from_this();
         auto fail = [self, ex](const beast::error_code&) { self->finish(ex, ApiReply{}); };
-        ex->resolver.async_resolve(host, port, [self, ex, fail](beast::error_code ec, tcp::resolver::results_type results) {
-            if (ec) return fail(ec);
-            ex->stream.expires_after(kTimeout);
-            ex->stream.async_connect(results, [self, ex, fail](beast::error_code ec, const tcp::endpoint&) {
+        ex->resolver.async_resolve(
+            host, port,
+            [self, ex, fail](beast::error_code ec, tcp::resolver::results_type results) {
                 if (ec) return fail(ec);
-                http::async_write(ex->stream, ex->request, [self, ex, fail](beast::error_code ec, std::size_t) {
+                ex->stream.expires_after(kTimeout);
+                ex->stream.async_connect(results, [self, ex, fail](beast::error_code ec,
+                                                                   const tcp::endpoint&) {
                     if (ec) return fail(ec);
-                    http::async_read(ex->stream, ex->buffer, ex->response,
-                                     [self, ex, fail](beast::error_code ec, std::size_t) {
-                                         if (ec) return fail(ec);
-                                         self->finish(ex, parse(ex->response.body()));
-                                     });
+                    http::async_write(ex->stream, ex->request,
+                                      [self, ex, fail](beast::error_code ec, std::size_t) {
+                                          if (ec) return fail(ec);
+                                          http::async_read(
+                                              ex->stream, ex->buffer, ex->response,
+                                              [self, ex, fail](beast::error_code ec, std::size_t) {
+                                                  if (ec) return fail(ec);
+                                                  self->finish(ex, parse(ex->response.body()));
+                                              });
+                                      });
                 });
             });
-        });
     }
 
     static ApiReply parse(const std::string& body) {
@@ -129,14 +134,18 @@ struct HttpApiClient::Impl : std::enable_shared_from_this<Impl> {
         if (json.is_discarded() || !json.is_object()) return reply;
         reply.transport_ok = true;
         if (auto it = json.find("status"); it != json.end() && it->is_string()) reply.status = *it;
-        if (auto it = json.find("message"); it != json.end() && it->is_string()) reply.message = *it;
-        if (auto it = json.find("data"); it != json.end() && it->is_object()) reply.data = *it;
-        else reply.data = nlohmann::json::object();
+        if (auto it = json.find("message"); it != json.end() && it->is_string())
+            reply.message = *it;
+        if (auto it = json.find("data"); it != json.end() && it->is_object())
+            reply.data = *it;
+        else
+            reply.data = nlohmann::json::object();
         return reply;
     }
 };
 
-HttpApiClient::HttpApiClient(net::io_context& io, const std::string& base_url, std::string server_key)
+HttpApiClient::HttpApiClient(net::io_context& io, const std::string& base_url,
+                             std::string server_key)
     : impl_(std::make_shared<Impl>(io, base_url, std::move(server_key))) {}
 
 HttpApiClient::~HttpApiClient() = default;
@@ -150,7 +159,8 @@ std::string HttpApiClient::formEncode(const ApiFields& fields) {
     return out;
 }
 
-void HttpApiClient::call(std::string tag, ApiFields fields, std::function<void(const ApiReply&)> done) {
+void HttpApiClient::call(std::string tag, ApiFields fields,
+                         std::function<void(const ApiReply&)> done) {
     ApiFields all{{"TAG", std::move(tag)}, {"server_key", impl_->server_key}};
     for (auto& f : fields) all.push_back(std::move(f));
     impl_->submit(Impl::Request{formEncode(all), std::move(done)});

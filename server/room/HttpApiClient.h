@@ -14,15 +14,16 @@ class io_context;
 namespace kelvora::room {
 
 class HttpApiClient : public ApiClient {
-public:
+  public:
     // `base_url` like "http://127.0.0.1:8480/app/v2.7/"; throws std::invalid_argument otherwise.
     HttpApiClient(boost::asio::io_context& io, const std::string& base_url, std::string server_key);
     ~HttpApiClient() override;
-    void call(std::string tag, ApiFields fields, std::function<void(const ApiReply&)> done) override;
+    void call(std::string tag, ApiFields fields,
+              std::function<void(const ApiReply&)> done) override;
 
     static std::string formEncode(const ApiFields& fields);
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };

@@ -44,7 +44,9 @@ int Room::freeSeatsFor(const std::string& user) {
     return description_.max_users - static_cast<int>(members_.size()) - held;
 }
 
-void Room::hold(const std::string& user, Clock::time_point until) { holds_[user] = until; }
+void Room::hold(const std::string& user, Clock::time_point until) {
+    holds_[user] = until;
+}
 
 void Room::dropExpiredHolds() {
     auto now = Clock::now();
@@ -76,7 +78,9 @@ void Room::cancelGameTimers() {
     game_timers_.clear();
 }
 
-const std::string& Room::gameName() const { return server_.settings().game; }
+const std::string& Room::gameName() const {
+    return server_.settings().game;
+}
 
 const nlohmann::json& Room::settings() const {
     static const nlohmann::json empty = nlohmann::json::object();
@@ -177,10 +181,16 @@ void Room::removeMember(std::string_view user) {
     if (Session* s = memberByUser(user)) server_.removeFromRoom(*s, std::nullopt);
 }
 
-void Room::closeRoom() { server_.closeRoom(*this); }
+void Room::closeRoom() {
+    server_.closeRoom(*this);
+}
 
-std::string Room::newMatchId() { return server_.settings().game + "-" + randomHex(12); }
+std::string Room::newMatchId() {
+    return server_.settings().game + "-" + randomHex(12);
+}
 
-void Room::log(std::string_view line) { std::cerr << "room " << description_.id << ": " << line << '\n'; }
+void Room::log(std::string_view line) {
+    std::cerr << "room " << description_.id << ": " << line << '\n';
+}
 
 }  // namespace kelvora::room

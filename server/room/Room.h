@@ -18,7 +18,7 @@ namespace kelvora::room {
 class RoomServer;
 
 class Room final : public RoomContext {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     Room(RoomServer& server, RoomDescription description, std::uint64_t seq, bool public_table,
@@ -70,14 +70,15 @@ public:
     void relayChat(std::string_view from_user, std::string text) override;
     TimerId setTimer(std::chrono::milliseconds after, std::function<void()> fn) override;
     void cancelTimer(TimerId id) override;
-    void callApi(std::string tag, ApiFields fields, std::function<void(const ApiReply&)> done) override;
+    void callApi(std::string tag, ApiFields fields,
+                 std::function<void(const ApiReply&)> done) override;
     void setJoinable(bool joinable) override;
     void removeMember(std::string_view user) override;
     void closeRoom() override;
     std::string newMatchId() override;
     void log(std::string_view line) override;
 
-private:
+  private:
     Session* memberByUser(std::string_view user) const;
     SharedText chatEvent(std::string_view sender, std::string_view text) const;
 

@@ -61,7 +61,8 @@ Room* RoomDirectory::findMatching(const Properties& wanted, const std::string& u
     return best;
 }
 
-Room* RoomDirectory::findSame(const Properties& properties, int max_users, const std::string& user) {
+Room* RoomDirectory::findSame(const Properties& properties, int max_users,
+                              const std::string& user) {
     auto it = buckets_.find(bucketKey(properties, max_users));
     return it == buckets_.end() ? nullptr : firstWithSeat(it->second, user);
 }

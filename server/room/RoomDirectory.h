@@ -13,7 +13,7 @@
 namespace kelvora::room {
 
 class RoomDirectory {
-public:
+  public:
     // A public table is one whose "GameType" is 1 (one-on-one) or 2 (one-on-four).
     static bool isPublicTable(const Properties& properties);
     static std::string bucketKey(const Properties& properties, int max_users);
@@ -29,7 +29,7 @@ public:
     void erase(const std::string& id);
     std::size_t size() const { return rooms_.size(); }
 
-private:
+  private:
     struct Bucket {
         Properties properties;
         std::map<std::uint64_t, Room*> open;  // by creation order

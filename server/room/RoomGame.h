@@ -35,12 +35,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace kelvora::room {
 
@@ -79,10 +78,10 @@ enum class LeaveReason {
 
 // One screened text a member sent to the room.
 struct ClientMessage {
-    const Account& sender;              // verified sender
-    std::string text;                   // screened text (what relayChat should pass on)
-    std::string tag;                    // "TAG" of a match message; empty for plain text
-    const nlohmann::ordered_json* json; // the parsed object; nullptr for plain text
+    const Account& sender;               // verified sender
+    std::string text;                    // screened text (what relayChat should pass on)
+    std::string tag;                     // "TAG" of a match message; empty for plain text
+    const nlohmann::ordered_json* json;  // the parsed object; nullptr for plain text
 };
 
 // Reply of an internal API operation.
@@ -90,7 +89,7 @@ struct ApiReply {
     bool transport_ok = false;  // false: no HTTP reply (unreachable, timeout, not JSON)
     std::string status;         // "OK", "LOW_BALANCE", ...
     std::string message;
-    nlohmann::json data;        // the reply's "data" object (values are strings)
+    nlohmann::json data;  // the reply's "data" object (values are strings)
     bool ok() const { return transport_ok && status == "OK"; }
 };
 
@@ -101,13 +100,14 @@ using TimerId = std::uint64_t;
 
 // The room as a game sees it: members, delivery, timers, the API and closing.
 class RoomContext {
-public:
+  public:
     virtual ~RoomContext() = default;
 
     virtual const RoomDescription& room() const = 0;
-    virtual const std::string& gameName() const = 0;       // the --game name
-    virtual const nlohmann::json& settings() const = 0;    // "games"."<name>" of the server config, or {}
-    virtual std::vector<std::string> members() const = 0;  // user ids in join order
+    virtual const std::string& gameName() const = 0;  // the --game name
+    virtual const nlohmann::json& settings()
+        const = 0;  // "games"."<name>" of the server config, or {}
+    virtual std::vector<std::string> members() const = 0;             // user ids in join order
     virtual const Account* account(std::string_view user) const = 0;  // nullptr: not a member
     virtual bool isConnected(std::string_view user) const = 0;        // false while dropped
 
@@ -140,7 +140,7 @@ public:
 
 // A game running in one room. Every hook has an empty default.
 class RoomGame {
-public:
+  public:
     virtual ~RoomGame() = default;
 
     // Asked before a member joins; false refuses the join with "full" (code 6).
@@ -148,10 +148,10 @@ public:
     virtual void onMemberJoined(const Account& /*account*/) {}
     virtual void onMemberSubscribed(std::string_view /*user*/) {}
     virtual void onMemberLeft(std::string_view /*user*/, LeaveReason /*why*/) {}
-    virtual void onMemberPaused(std::string_view /*user*/) {}    // app went to the background
-    virtual void onMemberResumed(std::string_view /*user*/) {}   // app came back
-    virtual void onMemberDropped(std::string_view /*user*/) {}   // connection lost, recovery pending
-    virtual void onMemberRecovered(std::string_view /*user*/) {} // recovered within the allowance
+    virtual void onMemberPaused(std::string_view /*user*/) {}   // app went to the background
+    virtual void onMemberResumed(std::string_view /*user*/) {}  // app came back
+    virtual void onMemberDropped(std::string_view /*user*/) {}  // connection lost, recovery pending
+    virtual void onMemberRecovered(std::string_view /*user*/) {}  // recovered within the allowance
     virtual void onMessage(const ClientMessage& /*message*/) {}
 };
 
@@ -159,7 +159,7 @@ using RoomGameFactory = std::function<std::unique_ptr<RoomGame>(RoomContext&)>;
 
 // Games by name; filled by KELVORA_REGISTER_ROOM_GAME before main() runs.
 class GameRegistry {
-public:
+  public:
     static bool add(std::string name, RoomGameFactory factory);
     static const RoomGameFactory* find(std::string_view name);
     static std::vector<std::string> names();
@@ -167,6 +167,6 @@ public:
 
 }  // namespace kelvora::room
 
-#define KELVORA_REGISTER_ROOM_GAME(name, factory) \
+#define KELVORA_REGISTER_ROOM_GAME(name, factory)           \
     static const bool kelvora_room_game_registered_##name = \
         ::kelvora::room::GameRegistry::add(#name, factory)

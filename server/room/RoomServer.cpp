@@ -47,7 +47,9 @@ RoomServer::RoomServer(RoomServerSettings settings, EventLoop& loop, ApiClient& 
                        RoomGameFactory factory)
     : settings_(std::move(settings)), loop_(loop), api_(api), factory_(std::move(factory)) {}
 
-RoomServer::~RoomServer() { *alive_ = false; }
+RoomServer::~RoomServer() {
+    *alive_ = false;
+}
 
 RoomServer::Stats RoomServer::stats() const {
     return {connections_.size(), sessions_.size(), rooms_.size()};
@@ -58,7 +60,9 @@ RoomServer::ConnState* RoomServer::state(std::uint64_t connection_id) {
     return it == connections_.end() ? nullptr : &it->second;
 }
 
-void RoomServer::send(ConnState& st, const Object& frame) { st.connection->sendText(encode(frame)); }
+void RoomServer::send(ConnState& st, const Object& frame) {
+    st.connection->sendText(encode(frame));
+}
 
 void RoomServer::reply(ConnState& st, const Json& req, Object frame) {
     if (auto it = req.find("seq"); it != req.end() && it->is_number_integer()) frame["seq"] = *it;
@@ -118,7 +122,8 @@ void RoomServer::onText(Connection& connection, std::string frame) {
     ConnState* st = state(connection.id());
     if (!st || !admitFrame(*st)) return;
     Json req = Json::parse(frame, nullptr, false);
-    if (req.is_discarded() || !req.is_object()) return error(*st, Json::object(), kBadRequest, "bad_json");
+    if (req.is_discarded() || !req.is_object())
+        return error(*st, Json::object(), kBadRequest, "bad_json");
     try {
         handle(*st, req);
     } catch (const std::exception& e) {
@@ -140,7 +145,8 @@ void RoomServer::handle(ConnState& st, const Json& req) {
     if (*op == "connect") return opConnect(st, req);
     if (*op == "recover") return opRecover(st, req);
     static const char* const kSessionOps[] = {"disconnect", "create", "join", "join_properties",
-                                              "subscribe", "leave", "chat", "pause", "resume"};
+                                              "subscribe",  "leave",  "chat", "pause",
+                                              "resume"};
     if (std::find(std::begin(kSessionOps), std::end(kSessionOps), *op) == std::end(kSessionOps))
         return error(st, req, kBadRequest, "unknown_op");
     if (!st.session) return error(st, req, kBadRequest, "not_connected");
@@ -157,7 +163,9 @@ void RoomServer::handle(ConnState& st, const Json& req) {
 }
 
 void RoomServer::opConnect(ConnState& st, const Json& req) {
-    auto result = [&](int code) { reply(st, req, Object{{"op", "connect_result"}, {"code", code}}); };
+    auto result = [&](int code) {
+        reply(st, req, Object{{"op", "connect_result"}, {"code", code}});
+    };
     if (st.session || st.verifying) return result(kBadRequest);
     const std::string* user = stringField(req, "user");
     const std::string* auth = stringField(req, "auth");
@@ -174,14 +182,17 @@ void RoomServer::opConnect(ConnState& st, const Json& req) {
               });
 }
 
-void RoomServer::finishConnect(std::uint64_t connection_id, const Json& req, const std::string& user,
-                               const ApiReply& api_reply) {
+void RoomServer::finishConnect(std::uint64_t connection_id, const Json& req,
+                               const std::string& user, const ApiReply& api_reply) {
     ConnState* st = state(connection_id);
     if (!st) return;
     st->verifying = false;
-    auto result = [&](int code) { reply(*st, req, Object{{"op", "connect_result"}, {"code", code}}); };
+    auto result = [&](int code) {
+        reply(*st, req, Object{{"op", "connect_result"}, {"code", code}});
+    };
     if (!api_reply.transport_ok) return result(kConnectionError);
-    if (api_reply.status != "OK" || text(api_reply.data, "user_id") != user) return result(kRefused);
+    if (api_reply.status != "OK" || text(api_reply.data, "user_id") != user)
+        return result(kRefused);
 
     if (auto old = sessions_by_user_.find(user); old != sessions_by_user_.end()) {
         Session& previous = *old->second;
@@ -196,20 +207,30 @@ void RoomServer::finishConnect(std::uint64_t connection_id, const Json& req, con
     auto session = std::make_unique<Session>();
     session->secret = randomHex(16);
     const Json& d = api_reply.data;
-    session->account = Account{user, text(d, "name"), text(d, "image"), number(d, "coin"),
-                               number(d, "played"), number(d, "won")};
+    session->account = Account{user,
+                               text(d, "name"),
+                               text(d, "image"),
+                               number(d, "coin"),
+                               number(d, "played"),
+                               number(d, "won")};
     session->connection = st->connection;
     st->session = session.get();
     sessions_by_user_[user] = session.get();
     std::string secret = session->secret;
     sessions_.emplace(secret, std::move(session));
     if (st->deadline) loop_.cancelTimer(std::exchange(st->deadline, 0));
-    reply(*st, req, Object{{"op", "connect_result"}, {"code", kSuccess}, {"user", user},
-                           {"session", secret}, {"allowance", settings_.recovery_allowance.count()}});
+    reply(*st, req,
+          Object{{"op", "connect_result"},
+                 {"code", kSuccess},
+                 {"user", user},
+                 {"session", secret},
+                 {"allowance", settings_.recovery_allowance.count()}});
 }
 
 void RoomServer::opRecover(ConnState& st, const Json& req) {
-    auto result = [&](int code) { reply(st, req, Object{{"op", "connect_result"}, {"code", code}}); };
+    auto result = [&](int code) {
+        reply(st, req, Object{{"op", "connect_result"}, {"code", code}});
+    };
     if (st.session || st.verifying) return result(kBadRequest);
     const std::string* secret = stringField(req, "session");
     if (!secret) return result(kBadRequest);
@@ -228,8 +249,11 @@ void RoomServer::opRecover(ConnState& st, const Json& req) {
     session.connection = st.connection;
     st.session = &session;
     if (st.deadline) loop_.cancelTimer(std::exchange(st.deadline, 0));
-    Object frame{{"op", "connect_result"}, {"code", kRecovered}, {"user", session.user()},
-                 {"session", session.secret}, {"allowance", settings_.recovery_allowance.count()}};
+    Object frame{{"op", "connect_result"},
+                 {"code", kRecovered},
+                 {"user", session.user()},
+                 {"session", session.secret},
+                 {"allowance", settings_.recovery_allowance.count()}};
     if (session.room) {
         frame["room"] = session.room->room().id;
         frame["subscribed"] = session.subscribed;

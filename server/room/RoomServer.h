@@ -6,11 +6,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <unordered_map>
-
-#include <nlohmann/json.hpp>
 
 #include "Connection.h"
 #include "Protocol.h"
@@ -25,12 +24,13 @@ class ApiClient;
 class EventLoop;
 
 class RoomServer : public ConnectionHandler {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     using Json = nlohmann::json;
     using Object = protocol::Object;
 
-    RoomServer(RoomServerSettings settings, EventLoop& loop, ApiClient& api, RoomGameFactory factory);
+    RoomServer(RoomServerSettings settings, EventLoop& loop, ApiClient& api,
+               RoomGameFactory factory);
     ~RoomServer() override;
 
     void onOpen(Connection& connection) override;
@@ -55,7 +55,7 @@ public:
     };
     Stats stats() const;
 
-private:
+  private:
     // Fixed one-minute window counter.
     struct Window {
         Clock::time_point start{};

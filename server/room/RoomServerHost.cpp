@@ -6,7 +6,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-
 #include <deque>
 #include <future>
 #include <iostream>
@@ -29,7 +28,7 @@ using Socket = net::basic_stream_socket<tcp, net::io_context::executor_type>;
 
 // Timers and posting on the io_context that runs the whole server.
 class AsioEventLoop : public EventLoop {
-public:
+  public:
     explicit AsioEventLoop(net::io_context& io) : io_(io) {}
     void post(std::function<void()> fn) override { net::post(io_, std::move(fn)); }
     TimerId startTimer(std::chrono::milliseconds after, std::function<void()> fn) override {
@@ -50,7 +49,7 @@ public:
         timers_.erase(it);
     }
 
-private:
+  private:
     net::io_context& io_;
     std::unordered_map<TimerId, std::unique_ptr<net::steady_timer>> timers_;
     TimerId next_ = 1;
@@ -58,7 +57,7 @@ private:
 
 // One client WebSocket: a read loop and a queue with one write in flight.
 class WsConnection : public Connection, public std::enable_shared_from_this<WsConnection> {
-public:
+  public:
     WsConnection(Socket socket, ConnectionHandler& handler, std::uint64_t id,
                  const RoomServerSettings& settings)
         : ws_(std::move(socket)), handler_(handler), id_(id), max_queue_(settings.max_queue_bytes) {
@@ -93,7 +92,7 @@ public:
         if (!writing_) closeNow();
     }
 
-private:
+  private:
     void read() {
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->finish();
@@ -126,18 +125,19 @@ private:
         writing_ = true;
         auto& [binary, frame] = queue_.front();
         ws_.binary(binary);
-        ws_.async_write(net::buffer(*frame), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->writing_ = false;
-            if (ec || self->finished_) {
-                self->queue_.clear();
-                self->queued_bytes_ = 0;
-                return;
-            }
-            self->queued_bytes_ -= self->queue_.front().second->size();
-            self->queue_.pop_front();
-            if (!self->queue_.empty()) return self->write();
-            if (self->close_requested_) self->closeNow();
-        });
+        ws_.async_write(net::buffer(*frame),
+                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            self->writing_ = false;
+                            if (ec || self->finished_) {
+                                self->queue_.clear();
+                                self->queued_bytes_ = 0;
+                                return;
+                            }
+                            self->queued_bytes_ -= self->queue_.front().second->size();
+                            self->queue_.pop_front();
+                            if (!self->queue_.empty()) return self->write();
+                            if (self->close_requested_) self->closeNow();
+                        });
     }
 
     void closeNow() {
@@ -161,7 +161,8 @@ private:
     std::size_t max_queue_;
     std::deque<std::pair<bool, SharedText>> queue_;
     std::size_t queued_bytes_ = 0;
-    bool open_ = false, writing_ = false, close_requested_ = false, closing_ = false, finished_ = false;
+    bool open_ = false, writing_ = false, close_requested_ = false, closing_ = false,
+         finished_ = false;
     int close_code_ = 1000;
 };
 
@@ -191,7 +192,8 @@ struct RoomServerHost::Impl {
                 });
                 return;
             }
-            std::make_shared<WsConnection>(std::move(*socket), *server, next_id++, settings)->start();
+            std::make_shared<WsConnection>(std::move(*socket), *server, next_id++, settings)
+                ->start();
             accept();
         });
     }
@@ -201,7 +203,8 @@ RoomServerHost::RoomServerHost(RoomServerSettings settings, RoomGameFactory fact
     : impl_(std::make_unique<Impl>()) {
     impl_->settings = settings;
     impl_->api = std::make_unique<HttpApiClient>(impl_->io, settings.api_url, settings.server_key);
-    impl_->server = std::make_unique<RoomServer>(settings, impl_->loop, *impl_->api, std::move(factory));
+    impl_->server =
+        std::make_unique<RoomServer>(settings, impl_->loop, *impl_->api, std::move(factory));
     beast::error_code ec;
     tcp::endpoint endpoint(net::ip::make_address(settings.bind, ec), settings.port);
     if (ec) throw std::runtime_error("bad bind address " + settings.bind);
@@ -210,8 +213,9 @@ RoomServerHost::RoomServerHost(RoomServerSettings settings, RoomGameFactory fact
     if (!ec) a.set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) a.bind(endpoint, ec);
     if (!ec) a.listen(net::socket_base::max_listen_connections, ec);
-    if (ec) throw std::runtime_error("cannot listen on " + settings.bind + ":" + std::to_string(settings.port) +
-                                     ": " + ec.message());
+    if (ec)
+        throw std::runtime_error("cannot listen on " + settings.bind + ":" +
+                                 std::to_string(settings.port) + ": " + ec.message());
     impl_->accept();
 }
 
@@ -222,7 +226,9 @@ RoomServerHost::~RoomServerHost() {
     impl_->server.reset();
 }
 
-unsigned short RoomServerHost::port() const { return impl_->acceptor.local_endpoint().port(); }
+unsigned short RoomServerHost::port() const {
+    return impl_->acceptor.local_endpoint().port();
+}
 
 void RoomServerHost::run() {
     auto guard = net::make_work_guard(impl_->io);
@@ -235,7 +241,8 @@ void RoomServerHost::start() {
 
 void RoomServerHost::stop() {
     impl_->io.stop();
-    if (impl_->thread.joinable() && impl_->thread.get_id() != std::this_thread::get_id()) impl_->thread.join();
+    if (impl_->thread.joinable() && impl_->thread.get_id() != std::this_thread::get_id())
+        impl_->thread.join();
 }
 
 RoomServer::Stats RoomServerHost::stats() {

@@ -11,7 +11,7 @@
 namespace kelvora::room {
 
 class RoomServerHost {
-public:
+  public:
     // Binds the listening socket at once (throws std::runtime_error when it cannot).
     RoomServerHost(RoomServerSettings settings, RoomGameFactory factory);
     ~RoomServerHost();
@@ -19,12 +19,12 @@ public:
     RoomServerHost& operator=(const RoomServerHost&) = delete;
 
     unsigned short port() const;
-    void run();    // runs the event loop on this thread until stop()
-    void start();  // runs it on a background thread
-    void stop();   // safe from any thread
+    void run();                 // runs the event loop on this thread until stop()
+    void start();               // runs it on a background thread
+    void stop();                // safe from any thread
     RoomServer::Stats stats();  // snapshot, safe from any thread while running
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

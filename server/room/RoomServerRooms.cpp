@@ -54,7 +54,8 @@ std::string utf16le(const std::string& utf8) {
         unsigned cp = c;
         int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
         if (extra) cp = c & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+        for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
+            cp = (cp << 6) | (utf8[i + k] & 0x3F);
         i += extra + 1;
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -71,13 +72,19 @@ std::string utf16le(const std::string& utf8) {
 
 RoomServer::Object RoomServer::roomResult(const char* op, Room& room) const {
     const auto& d = room.room();
-    Object out{{"op", op}, {"code", kSuccess}, {"room", d.id}, {"name", d.name}, {"owner", d.owner},
-               {"max_users", d.max_users}, {"properties", propertiesObject(d.properties)}};
+    Object out{{"op", op},
+               {"code", kSuccess},
+               {"room", d.id},
+               {"name", d.name},
+               {"owner", d.owner},
+               {"max_users", d.max_users},
+               {"properties", propertiesObject(d.properties)}};
     if (std::string_view(op) == "room_joined") out["members"] = room.members();
     return out;
 }
 
-RoomServer::Object RoomServer::memberEvent(const char* op, const Room& room, const std::string& user) const {
+RoomServer::Object RoomServer::memberEvent(const char* op, const Room& room,
+                                           const std::string& user) const {
     return Object{{"op", op}, {"room", room.room().id}, {"user", user}};
 }
 
@@ -98,13 +105,14 @@ void RoomServer::holdSeat(Room& room, const std::string& user) {
     room.hold(user, Clock::now() + settings_.hold_seat);
     rooms_.refresh(room);
     std::string id = room.room().id;
-    loop_.startTimer(settings_.hold_seat + std::chrono::milliseconds(10), [this, id, alive = alive_] {
-        if (!*alive) return;
-        if (Room* r = rooms_.find(id)) {
-            r->dropExpiredHolds();
-            rooms_.refresh(*r);
-        }
-    });
+    loop_.startTimer(settings_.hold_seat + std::chrono::milliseconds(10),
+                     [this, id, alive = alive_] {
+                         if (!*alive) return;
+                         if (Room* r = rooms_.find(id)) {
+                             r->dropExpiredHolds();
+                             rooms_.refresh(*r);
+                         }
+                     });
 }
 
 void RoomServer::opCreate(ConnState& st, Session& session, const Json& req) {
@@ -113,7 +121,8 @@ void RoomServer::opCreate(ConnState& st, Session& session, const Json& req) {
     const std::string* owner = stringField(req, "owner", 64);
     auto max = req.find("max_users");
     auto properties = readProperties(req);
-    if (!name || !owner || max == req.end() || !max->is_number_integer() || !properties) return fail(kBadRequest);
+    if (!name || !owner || max == req.end() || !max->is_number_integer() || !properties)
+        return fail(kBadRequest);
     int max_users = max->get<int>();
     if (max_users < 1 || max_users > kMaxUsers) return fail(kBadRequest);
     Window& creates = limitsFor(session.user()).creates;
@@ -180,7 +189,8 @@ void RoomServer::opSubscribe(ConnState& st, Session& session, const Json& req) {
     Object result{{"op", "room_subscribed"}, {"code", kRefused}};
     if (!typed) result["code"] = kBadRequest;
     if (id) result["room"] = *id;
-    if (!id || !session.room || session.room->room().id != *id) return reply(st, req, std::move(result));
+    if (!id || !session.room || session.room->room().id != *id)
+        return reply(st, req, std::move(result));
     session.subscribed = true;
     result["code"] = kSuccess;
     reply(st, req, std::move(result));
@@ -226,7 +236,9 @@ void RoomServer::binaryUpdate(ConnState& st, Session& session, const std::string
                             &session, true);
 }
 
-void RoomServer::roomChanged(Room& room) { rooms_.refresh(room); }
+void RoomServer::roomChanged(Room& room) {
+    rooms_.refresh(room);
+}
 
 void RoomServer::removeFromRoom(Session& session, std::optional<LeaveReason> why) {
     Room* room = session.room;

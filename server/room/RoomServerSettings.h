@@ -3,19 +3,18 @@
 
 #include <chrono>
 #include <cstddef>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace kelvora::room {
 
 struct RoomServerSettings {
-    std::string game = "chat";        // --game
+    std::string game = "chat";  // --game
     std::string bind = "127.0.0.1";
-    unsigned short port = 0;          // 0: any free port (tests)
-    std::string api_url;              // internal API base address
-    std::string server_key;           // sent with every internal API request
-    std::string app_key;              // empty: not checked
+    unsigned short port = 0;  // 0: any free port (tests)
+    std::string api_url;      // internal API base address
+    std::string server_key;   // sent with every internal API request
+    std::string app_key;      // empty: not checked
     std::chrono::seconds recovery_allowance{120};
     std::chrono::seconds connect_deadline{10};
     std::chrono::seconds hold_seat{15};

@@ -13,13 +13,13 @@ namespace kelvora::room {
 class Room;
 
 struct Session {
-    std::string secret;                  // recovery secret
-    Account account;                     // verified user
-    Connection* connection = nullptr;    // nullptr while dropped
-    Room* room = nullptr;                // at most one room
+    std::string secret;                // recovery secret
+    Account account;                   // verified user
+    Connection* connection = nullptr;  // nullptr while dropped
+    Room* room = nullptr;              // at most one room
     bool subscribed = false;
     std::deque<std::pair<bool, SharedText>> kept;  // (binary, frame) while dropped
-    TimerId expiry = 0;                  // end of the recovery allowance while dropped
+    TimerId expiry = 0;                            // end of the recovery allowance while dropped
 
     const std::string& user() const { return account.user_id; }
 };

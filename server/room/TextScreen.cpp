@@ -6,14 +6,26 @@ namespace kelvora::room {
 namespace {
 
 constexpr std::array<std::string_view, 8> kClientTags = {
-    "GAME_REQUEST", "DICE_ROLL_DONE", "SELECT_GOTI", "TURN_REQUEST_DONE",
-    "BOOSTER_REQUEST", "LEAVE_GAME", "CHATTING_START", "EMOJI"};
+    "GAME_REQUEST",    "DICE_ROLL_DONE", "SELECT_GOTI",    "TURN_REQUEST_DONE",
+    "BOOSTER_REQUEST", "LEAVE_GAME",     "CHATTING_START", "EMOJI"};
 
-constexpr std::array<std::string_view, 17> kServerTags = {
-    "ROOM_INFO", "START_DEAL", "FEE_SUBMIT", "ROOM_PRICE", "TURN", "DICE_ROLL",
-    "DICE_ROLL_DONE_COMPLETE", "READY_GOTI", "MOVE_GOTI", "RESET_GOTI", "GOTI_WIN",
-    "TURN_MISS", "ACTIVE_BOOSTER", "BOOSTER_WALLET", "WINNER_PLAYER", "WINNER_PLAYERS",
-    "DRAW_GAME"};
+constexpr std::array<std::string_view, 17> kServerTags = {"ROOM_INFO",
+                                                          "START_DEAL",
+                                                          "FEE_SUBMIT",
+                                                          "ROOM_PRICE",
+                                                          "TURN",
+                                                          "DICE_ROLL",
+                                                          "DICE_ROLL_DONE_COMPLETE",
+                                                          "READY_GOTI",
+                                                          "MOVE_GOTI",
+                                                          "RESET_GOTI",
+                                                          "GOTI_WIN",
+                                                          "TURN_MISS",
+                                                          "ACTIVE_BOOSTER",
+                                                          "BOOSTER_WALLET",
+                                                          "WINNER_PLAYER",
+                                                          "WINNER_PLAYERS",
+                                                          "DRAW_GAME"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& list, std::string_view tag) {
@@ -25,15 +37,20 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view tag)
 // The field of a client message that names its sender, if it has one.
 std::string_view identityField(std::string_view tag) {
     if (tag == "GAME_REQUEST") return "PLAYER_ID";
-    if (tag == "DICE_ROLL_DONE" || tag == "SELECT_GOTI" || tag == "BOOSTER_REQUEST") return "PLAYER";
+    if (tag == "DICE_ROLL_DONE" || tag == "SELECT_GOTI" || tag == "BOOSTER_REQUEST")
+        return "PLAYER";
     if (tag == "CHATTING_START" || tag == "EMOJI") return "PLAYER_NAME";
     return {};
 }
 
 }  // namespace
 
-bool isClientTag(std::string_view tag) { return contains(kClientTags, tag); }
-bool isServerTag(std::string_view tag) { return contains(kServerTags, tag); }
+bool isClientTag(std::string_view tag) {
+    return contains(kClientTags, tag);
+}
+bool isServerTag(std::string_view tag) {
+    return contains(kServerTags, tag);
+}
 
 ScreenedText screenClientText(std::string_view text, std::string_view verified_user) {
     ScreenedText out;

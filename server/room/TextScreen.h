@@ -2,11 +2,10 @@
 // with their identity fields set to the verified sender; server tags never do.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace kelvora::room {
 

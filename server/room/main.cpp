@@ -1,12 +1,12 @@
 // kelvora-room: the room server of one game.
+#include <pthread.h>
+
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
-
-#include <pthread.h>
 
 #include "RoomGame.h"
 #include "RoomServerHost.h"
@@ -57,15 +57,24 @@ int main(int argc, char** argv) {
             if (arg == "--help" || arg == "-h") {
                 std::cout << kUsage;
                 return 0;
-            } else if (arg == "--game") settings.game = value();
-            else if (arg == "--port") port = std::stoi(value());
-            else if (arg == "--api") settings.api_url = value();
-            else if (arg == "--bind") bind = value();
-            else if (arg == "--config") config_path = value(), config_given = true;
-            else if (arg == "--keys") keys_path = value();
-            else if (arg == "--app-key") app_key = value();
-            else if (arg == "--recovery-seconds") recovery = std::stoll(value());
-            else throw std::runtime_error("unknown option " + arg);
+            } else if (arg == "--game")
+                settings.game = value();
+            else if (arg == "--port")
+                port = std::stoi(value());
+            else if (arg == "--api")
+                settings.api_url = value();
+            else if (arg == "--bind")
+                bind = value();
+            else if (arg == "--config")
+                config_path = value(), config_given = true;
+            else if (arg == "--keys")
+                keys_path = value();
+            else if (arg == "--app-key")
+                app_key = value();
+            else if (arg == "--recovery-seconds")
+                recovery = std::stoll(value());
+            else
+                throw std::runtime_error("unknown option " + arg);
         }
         if (port < 0 || port > 65535 || settings.api_url.empty())
             throw std::runtime_error("--port and --api are required");
@@ -84,7 +93,8 @@ int main(int argc, char** argv) {
 
     const RoomGameFactory* factory = GameRegistry::find(settings.game);
     if (!factory) {
-        std::cerr << "kelvora-room: no game \"" << settings.game << "\" in this build; rooms run as plain chat rooms\n";
+        std::cerr << "kelvora-room: no game \"" << settings.game
+                  << "\" in this build; rooms run as plain chat rooms\n";
         factory = GameRegistry::find("chat");
     }
 
@@ -104,8 +114,8 @@ int main(int argc, char** argv) {
             host.stop();
         });
         waiter.detach();
-        std::cerr << "kelvora-room: " << settings.game << " on " << settings.bind << ":" << host.port()
-                  << ", API " << settings.api_url << '\n';
+        std::cerr << "kelvora-room: " << settings.game << " on " << settings.bind << ":"
+                  << host.port() << ", API " << settings.api_url << '\n';
         host.run();
         std::cerr << "kelvora-room: stopped\n";
     } catch (const std::exception& e) {

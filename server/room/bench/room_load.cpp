@@ -1,25 +1,23 @@
 // Load tool for a room server on loopback: N clients sign in, sit in rooms of K, and chat at a
 // fixed rate; reports connected clients, messages per second and own-echo latency.
 // It also serves the account service the room server verifies tokens with (any "T<id>").
+#include <algorithm>
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <future>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "../testing/FakeApiServer.h"
 
@@ -43,9 +41,9 @@ struct Options {
     int warmup = 3;
     int threads = 4;
     int setup_seconds = 180;
-    int concurrency = 256;  // clients setting up at once per worker
-    bool busy_poll = false; // workers spin instead of sleeping: the server then does not pay
-                            // for waking them, as it would not for clients on other machines
+    int concurrency = 256;   // clients setting up at once per worker
+    bool busy_poll = false;  // workers spin instead of sleeping: the server then does not pay
+                             // for waking them, as it would not for clients on other machines
 };
 
 std::atomic<int> g_ready{0};
@@ -77,28 +75,40 @@ struct Worker {
 };
 
 class Client : public std::enable_shared_from_this<Client> {
-public:
+  public:
     Client(Worker& worker, int index, Group& group, bool leader)
-        : worker_(worker), ws_(worker.io), timer_(worker.io), index_(index), user_(std::to_string(100000 + index)),
-          group_(group), leader_(leader) {}
+        : worker_(worker),
+          ws_(worker.io),
+          timer_(worker.io),
+          index_(index),
+          user_(std::to_string(100000 + index)),
+          group_(group),
+          leader_(leader) {}
 
     void start() {
         auto& sock = beast::get_lowest_layer(ws_).socket();
         beast::error_code ec;
         sock.open(tcp::v4(), ec);
         // Spread source addresses so the ephemeral ports of one address are not the limit.
-        sock.bind(tcp::endpoint(net::ip::make_address_v4(0x7F000002u + static_cast<unsigned>(index_ % 8)), 0), ec);
+        sock.bind(tcp::endpoint(
+                      net::ip::make_address_v4(0x7F000002u + static_cast<unsigned>(index_ % 8)), 0),
+                  ec);
         sock.set_option(tcp::no_delay(true), ec);
         tcp::endpoint server(net::ip::make_address("127.0.0.1"), worker_.options->port);
-        beast::get_lowest_layer(ws_).async_connect(server, [self = shared_from_this()](beast::error_code ec) {
-            if (ec) return self->fail();
-            self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec) {
+        beast::get_lowest_layer(ws_).async_connect(
+            server, [self = shared_from_this()](beast::error_code ec) {
                 if (ec) return self->fail();
-                self->open_ = true;
-                self->read();
-                self->send(Json{{"op", "connect"}, {"app_key", ""}, {"user", self->user_}, {"auth", "T" + self->user_}}.dump());
+                self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec) {
+                    if (ec) return self->fail();
+                    self->open_ = true;
+                    self->read();
+                    self->send(Json{{"op", "connect"},
+                                    {"app_key", ""},
+                                    {"user", self->user_},
+                                    {"auth", "T" + self->user_}}
+                                   .dump());
+                });
             });
-        });
     }
 
     void joinRoom() { send(Json{{"op", "join"}, {"room", group_.room}}.dump()); }
@@ -111,13 +121,15 @@ public:
 
     void stopSending() { timer_.cancel(); }
 
-private:
+  private:
     void schedule(std::chrono::duration<double> after) {
         timer_.expires_after(std::chrono::duration_cast<Clock::duration>(after));
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec || !g_sending) return;
             auto now = Clock::now();
-            long long t = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
+            long long t =
+                std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch())
+                    .count();
             self->send(R"({"op":"chat","text":"b )" + std::to_string(t) + "\"}");
             ++self->worker_.stats.sent;
             self->schedule(std::chrono::duration<double>(1.0 / self->worker_.options->rate));
@@ -164,11 +176,14 @@ private:
                 auto b = text.find("\"b ", mark);
                 if (b == std::string::npos) return;
                 long long sent = std::atoll(text.c_str() + b + 3);
-                auto now = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+                auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                               Clock::now().time_since_epoch())
+                               .count();
                 auto sent_at = Clock::time_point(std::chrono::microseconds(sent));
                 ++worker_.stats.echoes;
                 if (sent_at >= g_measure_from)
-                    worker_.stats.latency_us.push_back(static_cast<std::uint32_t>(std::max(0LL, now - sent)));
+                    worker_.stats.latency_us.push_back(
+                        static_cast<std::uint32_t>(std::max(0LL, now - sent)));
             }
             return;
         }
@@ -180,10 +195,17 @@ private:
             if (code != 0) return fail();
             ++worker_.stats.connected;
             if (leader_) {
-                Json props{{"GameType", 4}, {"GAME_ENTRY", 0}, {"GAME_PRICE", 0},
-                           {"UserLimit", std::to_string(worker_.options->room_size)}, {"DOMAIN", ""}};
-                send(Json{{"op", "create"}, {"name", "private"}, {"owner", "bench"},
-                          {"max_users", worker_.options->room_size}, {"properties", props}}.dump());
+                Json props{{"GameType", 4},
+                           {"GAME_ENTRY", 0},
+                           {"GAME_PRICE", 0},
+                           {"UserLimit", std::to_string(worker_.options->room_size)},
+                           {"DOMAIN", ""}};
+                send(Json{{"op", "create"},
+                          {"name", "private"},
+                          {"owner", "bench"},
+                          {"max_users", worker_.options->room_size},
+                          {"properties", props}}
+                         .dump());
             } else if (!group_.room.empty()) {
                 joinRoom();
             } else {
@@ -214,12 +236,13 @@ private:
 
     void write() {
         writing_ = true;
-        ws_.async_write(net::buffer(out_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->out_.pop_front();
-            self->writing_ = false;
-            if (ec) return;
-            if (!self->out_.empty()) self->write();
-        });
+        ws_.async_write(net::buffer(out_.front()),
+                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            self->out_.pop_front();
+                            self->writing_ = false;
+                            if (ec) return;
+                            if (!self->out_.empty()) self->write();
+                        });
     }
 
     Worker& worker_;
@@ -254,17 +277,28 @@ int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i], v = argv[i + 1];
-        if (a == "--port") o.port = static_cast<unsigned short>(std::stoi(v));
-        else if (a == "--api-port") o.api_port = static_cast<unsigned short>(std::stoi(v));
-        else if (a == "--server-key") o.server_key = v;
-        else if (a == "--clients") o.clients = std::stoi(v);
-        else if (a == "--room-size") o.room_size = std::stoi(v);
-        else if (a == "--rate") o.rate = std::stod(v);
-        else if (a == "--seconds") o.seconds = std::stoi(v);
-        else if (a == "--warmup") o.warmup = std::stoi(v);
-        else if (a == "--threads") o.threads = std::stoi(v);
-        else if (a == "--setup-seconds") o.setup_seconds = std::stoi(v);
-        else if (a == "--busy-poll") o.busy_poll = v == "1";
+        if (a == "--port")
+            o.port = static_cast<unsigned short>(std::stoi(v));
+        else if (a == "--api-port")
+            o.api_port = static_cast<unsigned short>(std::stoi(v));
+        else if (a == "--server-key")
+            o.server_key = v;
+        else if (a == "--clients")
+            o.clients = std::stoi(v);
+        else if (a == "--room-size")
+            o.room_size = std::stoi(v);
+        else if (a == "--rate")
+            o.rate = std::stod(v);
+        else if (a == "--seconds")
+            o.seconds = std::stoi(v);
+        else if (a == "--warmup")
+            o.warmup = std::stoi(v);
+        else if (a == "--threads")
+            o.threads = std::stoi(v);
+        else if (a == "--setup-seconds")
+            o.setup_seconds = std::stoi(v);
+        else if (a == "--busy-poll")
+            o.busy_poll = v == "1";
         else {
             std::cerr << "unknown option " << a << '\n';
             return 2;
@@ -301,11 +335,12 @@ int main(int argc, char** argv) {
     }
 
     auto setup_start = Clock::now();
-    while (g_ready + g_failed < o.clients && Clock::now() - setup_start < std::chrono::seconds(o.setup_seconds))
+    while (g_ready + g_failed < o.clients &&
+           Clock::now() - setup_start < std::chrono::seconds(o.setup_seconds))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     double setup_s = std::chrono::duration<double>(Clock::now() - setup_start).count();
-    std::printf("setup: %d of %d clients in rooms of %d (%d failed) in %.1f s\n", g_ready.load(), o.clients,
-                o.room_size, g_failed.load(), setup_s);
+    std::printf("setup: %d of %d clients in rooms of %d (%d failed) in %.1f s\n", g_ready.load(),
+                o.clients, o.room_size, g_failed.load(), setup_s);
     std::fflush(stdout);
 
     g_measure_from = Clock::now() + std::chrono::seconds(o.warmup);
@@ -348,7 +383,8 @@ int main(int argc, char** argv) {
             total.echoes += w->stats.echoes;
             total.delivered += w->stats.delivered;
             total.errors += w->stats.errors;
-            total.latency_us.insert(total.latency_us.end(), w->stats.latency_us.begin(), w->stats.latency_us.end());
+            total.latency_us.insert(total.latency_us.end(), w->stats.latency_us.begin(),
+                                    w->stats.latency_us.end());
             p.set_value();
         });
         p.get_future().wait();
@@ -362,10 +398,12 @@ int main(int argc, char** argv) {
     auto p99 = percentile(total.latency_us, 0.99);
     auto max = percentile(total.latency_us, 1.0);
     std::printf("connected clients: %lld, rooms: %d of %d\n", total.connected, groups, o.room_size);
-    std::printf("chat in: %.0f msg/s, delivered out: %.0f msg/s over %.1f s\n", sent / window, delivered / window, window);
-    std::printf("own echoes: %lld of %lld sent; errors: %lld\n", total.echoes, total.sent, total.errors);
-    std::printf("echo latency: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu samples)\n", p50 / 1000.0, p99 / 1000.0,
-                max / 1000.0, total.latency_us.size());
+    std::printf("chat in: %.0f msg/s, delivered out: %.0f msg/s over %.1f s\n", sent / window,
+                delivered / window, window);
+    std::printf("own echoes: %lld of %lld sent; errors: %lld\n", total.echoes, total.sent,
+                total.errors);
+    std::printf("echo latency: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu samples)\n", p50 / 1000.0,
+                p99 / 1000.0, max / 1000.0, total.latency_us.size());
     std::fflush(stdout);
     for (auto& w : workers) w->io.stop();
     for (auto& t : threads) t.join();

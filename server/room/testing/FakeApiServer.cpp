@@ -3,7 +3,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
 #include <set>
 #include <thread>
 #include <tuple>
@@ -36,9 +35,12 @@ FormFields parseForm(const std::string& body) {
     std::size_t pos = 0;
     while (pos <= body.size()) {
         auto amp = body.find('&', pos);
-        std::string pair = body.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+        std::string pair =
+            body.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
         auto eq = pair.find('=');
-        if (!pair.empty()) out[urlDecode(pair.substr(0, eq))] = eq == std::string::npos ? "" : urlDecode(pair.substr(eq + 1));
+        if (!pair.empty())
+            out[urlDecode(pair.substr(0, eq))] =
+                eq == std::string::npos ? "" : urlDecode(pair.substr(eq + 1));
         if (amp == std::string::npos) break;
         pos = amp + 1;
     }
@@ -83,9 +85,12 @@ struct FakeApiServer::Impl {
             }
             if (it == users_by_token.end()) return envelope("NOT_VALID");
             const Account& a = it->second;
-            return envelope("OK", {{"user_id", a.user_id}, {"name", a.name}, {"image", a.image},
+            return envelope("OK", {{"user_id", a.user_id},
+                                   {"name", a.name},
+                                   {"image", a.image},
                                    {"coin", std::to_string(balances[a.user_id])},
-                                   {"played", std::to_string(a.played)}, {"won", std::to_string(a.won)}});
+                                   {"played", std::to_string(a.played)},
+                                   {"won", std::to_string(a.won)}});
         }
         if (tag == "TAKE_FEE" || tag == "PAY_PRIZE" || tag == "REFUND") {
             auto id = std::make_tuple(get("match_id"), get("user_id"), tag);
@@ -101,7 +106,8 @@ struct FakeApiServer::Impl {
                 if (balance < amount) return envelope("LOW_BALANCE");
                 balance -= amount;
             } else if (tag == "REFUND") {
-                if (!booked.count(std::make_tuple(get("match_id"), get("user_id"), std::string("TAKE_FEE"))))
+                if (!booked.count(
+                        std::make_tuple(get("match_id"), get("user_id"), std::string("TAKE_FEE"))))
                     return envelope("NO_FEE");
                 balance += amount;
             } else {
@@ -131,29 +137,31 @@ struct FakeApiServer::Impl {
             if (ec) return;
             auto ex = std::make_shared<Exchange>(std::move(socket));
             ex->stream.expires_after(std::chrono::seconds(10));
-            http::async_read(ex->stream, ex->buffer, ex->request, [this, ex](beast::error_code ec, std::size_t) {
-                if (ec) return;
-                bool drop;
-                {
-                    std::lock_guard lock(mutex);
-                    drop = unreachable;
-                }
-                if (drop) {
-                    beast::error_code ignored;
-                    ex->stream.socket().close(ignored);
-                    return;
-                }
-                auto body = answer(parseForm(ex->request.body()));
-                ex->response = http::response<http::string_body>(http::status::ok, 11);
-                ex->response.set(http::field::content_type, "application/json");
-                ex->response.set(http::field::connection, "close");
-                ex->response.body() = body.dump();
-                ex->response.prepare_payload();
-                http::async_write(ex->stream, ex->response, [ex](beast::error_code, std::size_t) {
-                    beast::error_code ignored;
-                    ex->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            http::async_read(
+                ex->stream, ex->buffer, ex->request, [this, ex](beast::error_code ec, std::size_t) {
+                    if (ec) return;
+                    bool drop;
+                    {
+                        std::lock_guard lock(mutex);
+                        drop = unreachable;
+                    }
+                    if (drop) {
+                        beast::error_code ignored;
+                        ex->stream.socket().close(ignored);
+                        return;
+                    }
+                    auto body = answer(parseForm(ex->request.body()));
+                    ex->response = http::response<http::string_body>(http::status::ok, 11);
+                    ex->response.set(http::field::content_type, "application/json");
+                    ex->response.set(http::field::connection, "close");
+                    ex->response.body() = body.dump();
+                    ex->response.prepare_payload();
+                    http::async_write(
+                        ex->stream, ex->response, [ex](beast::error_code, std::size_t) {
+                            beast::error_code ignored;
+                            ex->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                        });
                 });
-            });
             accept();
         });
     }
@@ -177,7 +185,8 @@ FakeApiServer::~FakeApiServer() {
 }
 
 std::string FakeApiServer::baseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(impl_->acceptor.local_endpoint().port()) + "/app/v2.7/";
+    return "http://127.0.0.1:" + std::to_string(impl_->acceptor.local_endpoint().port()) +
+           "/app/v2.7/";
 }
 
 void FakeApiServer::addUser(const std::string& token, const Account& account) {

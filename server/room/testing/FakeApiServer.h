@@ -19,7 +19,7 @@ namespace kelvora::room::testing {
 using FormFields = std::map<std::string, std::string>;
 
 class FakeApiServer {
-public:
+  public:
     explicit FakeApiServer(std::string server_key = "test-server-key", unsigned short port = 0);
     ~FakeApiServer();
     FakeApiServer(const FakeApiServer&) = delete;
@@ -40,7 +40,7 @@ public:
     // While true, any token "T<id>" verifies as user <id> with 100000 coins (load tools).
     void acceptAnyToken(bool any);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string server_key_;

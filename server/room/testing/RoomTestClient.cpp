@@ -1,13 +1,12 @@
 #include "RoomTestClient.h"
 
+#include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-
-#include <atomic>
 #include <future>
 
 namespace kelvora::room::testing {
@@ -77,11 +76,12 @@ struct RoomTestClient::Impl {
         if (s->writing || s->out.empty() || !s->open) return;
         s->writing = true;
         s->ws.binary(s->out.front().first);
-        s->ws.async_write(net::buffer(s->out.front().second), [this, s](beast::error_code ec, std::size_t) {
-            s->writing = false;
-            s->out.pop_front();
-            if (!ec) write(s);
-        });
+        s->ws.async_write(net::buffer(s->out.front().second),
+                          [this, s](beast::error_code ec, std::size_t) {
+                              s->writing = false;
+                              s->out.pop_front();
+                              if (!ec) write(s);
+                          });
     }
 
     void closeSocket() {
@@ -105,7 +105,8 @@ struct RoomTestClient::Impl {
     }
 };
 
-RoomTestClient::RoomTestClient(std::string host, unsigned short port) : impl_(std::make_unique<Impl>()) {
+RoomTestClient::RoomTestClient(std::string host, unsigned short port)
+    : impl_(std::make_unique<Impl>()) {
     impl_->host = std::move(host);
     impl_->port = std::to_string(port);
     impl_->thread = std::thread([this] { impl_->io.run(); });
@@ -128,19 +129,22 @@ bool RoomTestClient::open(std::chrono::milliseconds timeout) {
         auto s = std::make_shared<Socket>(im.io);
         im.socket = s;
         beast::get_lowest_layer(s->ws).expires_after(timeout);
-        tcp::endpoint endpoint(net::ip::make_address(im.host), static_cast<unsigned short>(std::stoi(im.port)));
-        beast::get_lowest_layer(s->ws).async_connect(endpoint, [this, s, result](beast::error_code ec) {
-            if (ec) return result->set_value(false);
-            s->ws.async_handshake(impl_->host + ":" + impl_->port, "/", [this, s, result](beast::error_code ec) {
+        tcp::endpoint endpoint(net::ip::make_address(im.host),
+                               static_cast<unsigned short>(std::stoi(im.port)));
+        beast::get_lowest_layer(s->ws).async_connect(
+            endpoint, [this, s, result](beast::error_code ec) {
                 if (ec) return result->set_value(false);
-                beast::get_lowest_layer(s->ws).expires_never();
-                s->open = true;
-                if (s == impl_->socket) impl_->open = true;
-                impl_->read(s);
-                impl_->write(s);
-                result->set_value(true);
+                s->ws.async_handshake(impl_->host + ":" + impl_->port, "/",
+                                      [this, s, result](beast::error_code ec) {
+                                          if (ec) return result->set_value(false);
+                                          beast::get_lowest_layer(s->ws).expires_never();
+                                          s->open = true;
+                                          if (s == impl_->socket) impl_->open = true;
+                                          impl_->read(s);
+                                          impl_->write(s);
+                                          result->set_value(true);
+                                      });
             });
-        });
     });
     if (future.wait_for(timeout + 1s) != std::future_status::ready) return false;
     return future.get();
@@ -150,8 +154,12 @@ void RoomTestClient::drop() {
     impl_->onIo([&] { impl_->closeSocket(); });
 }
 
-bool RoomTestClient::isOpen() const { return impl_->open; }
-int RoomTestClient::closeCode() const { return impl_->close_code; }
+bool RoomTestClient::isOpen() const {
+    return impl_->open;
+}
+int RoomTestClient::closeCode() const {
+    return impl_->close_code;
+}
 
 void RoomTestClient::sendText(const std::string& text) {
     net::post(impl_->io, [this, text] {
@@ -175,7 +183,8 @@ Json RoomTestClient::request(Json req, std::chrono::milliseconds timeout) {
     long long seq = ++seq_;
     req["seq"] = seq;
     sendText(req.dump());
-    auto reply = waitFor([seq](const Json& j) { return j.is_object() && j.value("seq", -1LL) == seq; }, timeout);
+    auto reply = waitFor(
+        [seq](const Json& j) { return j.is_object() && j.value("seq", -1LL) == seq; }, timeout);
     return reply ? *reply : Json();
 }
 
@@ -185,7 +194,8 @@ static int codeOf(const Json& result) {
                : -1;
 }
 
-int RoomTestClient::connect(const std::string& user, const std::string& token, const std::string& app_key) {
+int RoomTestClient::connect(const std::string& user, const std::string& token,
+                            const std::string& app_key) {
     if (!isOpen() && !open()) return -1;
     Json r = request({{"op", "connect"}, {"app_key", app_key}, {"user", user}, {"auth", token}});
     if (codeOf(r) == 0) {
@@ -200,21 +210,33 @@ int RoomTestClient::recover() {
     return codeOf(request({{"op", "recover"}, {"session", session_}}));
 }
 
-int RoomTestClient::disconnect() { return codeOf(request({{"op", "disconnect"}})); }
-
-Json RoomTestClient::create(const std::string& name, const std::string& owner, int max_users, const Json& properties) {
-    return request({{"op", "create"}, {"name", name}, {"owner", owner}, {"max_users", max_users}, {"properties", properties}});
+int RoomTestClient::disconnect() {
+    return codeOf(request({{"op", "disconnect"}}));
 }
 
-Json RoomTestClient::join(const std::string& room) { return request({{"op", "join"}, {"room", room}}); }
+Json RoomTestClient::create(const std::string& name, const std::string& owner, int max_users,
+                            const Json& properties) {
+    return request({{"op", "create"},
+                    {"name", name},
+                    {"owner", owner},
+                    {"max_users", max_users},
+                    {"properties", properties}});
+}
+
+Json RoomTestClient::join(const std::string& room) {
+    return request({{"op", "join"}, {"room", room}});
+}
 
 Json RoomTestClient::joinProperties(const Json& properties) {
     return request({{"op", "join_properties"}, {"properties", properties}});
 }
 
-Json RoomTestClient::subscribe(const std::string& room) { return request({{"op", "subscribe"}, {"room", room}}); }
+Json RoomTestClient::subscribe(const std::string& room) {
+    return request({{"op", "subscribe"}, {"room", room}});
+}
 
-std::string RoomTestClient::findOrCreate(const std::string& name, int max_users, const Json& properties) {
+std::string RoomTestClient::findOrCreate(const std::string& name, int max_users,
+                                         const Json& properties) {
     Json joined = joinProperties(properties);
     if (codeOf(joined) != 0) {
         Json created = create(name, "ludo", max_users, properties);
@@ -226,9 +248,15 @@ std::string RoomTestClient::findOrCreate(const std::string& name, int max_users,
     return codeOf(subscribe(room)) == 0 ? room : "";
 }
 
-void RoomTestClient::chat(const std::string& text) { sendText(Json{{"op", "chat"}, {"text", text}}.dump()); }
-void RoomTestClient::pause() { sendText(R"({"op":"pause"})"); }
-void RoomTestClient::resume() { sendText(R"({"op":"resume"})"); }
+void RoomTestClient::chat(const std::string& text) {
+    sendText(Json{{"op", "chat"}, {"text", text}}.dump());
+}
+void RoomTestClient::pause() {
+    sendText(R"({"op":"pause"})");
+}
+void RoomTestClient::resume() {
+    sendText(R"({"op":"resume"})");
+}
 
 std::optional<Json> RoomTestClient::waitFor(const std::function<bool(const Json&)>& match,
                                             std::chrono::milliseconds timeout) {
@@ -259,7 +287,8 @@ std::optional<Json> RoomTestClient::waitChat(const std::string& sender, const st
                                              std::chrono::milliseconds timeout) {
     return waitFor(
         [&](const Json& j) {
-            return j.value("op", "") == "chat" && (sender.empty() || j.value("sender", "") == sender) &&
+            return j.value("op", "") == "chat" &&
+                   (sender.empty() || j.value("sender", "") == sender) &&
                    j.value("text", "").find(contains) != std::string::npos;
         },
         timeout);
@@ -275,11 +304,13 @@ std::optional<std::string> RoomTestClient::waitBinary(std::chrono::milliseconds 
                 impl_->frames.erase(it);
                 return data;
             }
-        if (impl_->changed.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
+        if (impl_->changed.wait_until(lock, deadline) == std::cv_status::timeout)
+            return std::nullopt;
     }
 }
 
-bool RoomTestClient::nothing(const std::function<bool(const Json&)>& match, std::chrono::milliseconds quiet) {
+bool RoomTestClient::nothing(const std::function<bool(const Json&)>& match,
+                             std::chrono::milliseconds quiet) {
     return !waitFor(match, quiet).has_value();
 }
 

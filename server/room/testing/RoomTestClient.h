@@ -14,11 +14,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 namespace kelvora::room::testing {
 
@@ -34,7 +33,7 @@ struct Frame {
 
 // A room-protocol client with blocking calls.
 class RoomTestClient {
-public:
+  public:
     RoomTestClient(std::string host, unsigned short port);
     ~RoomTestClient();
     RoomTestClient(const RoomTestClient&) = delete;
@@ -63,7 +62,8 @@ public:
     const std::string& user() const { return user_; }
 
     // Rooms: return the whole result object (null on timeout).
-    Json create(const std::string& name, const std::string& owner, int max_users, const Json& properties);
+    Json create(const std::string& name, const std::string& owner, int max_users,
+                const Json& properties);
     Json join(const std::string& room);
     Json joinProperties(const Json& properties);
     Json subscribe(const std::string& room);
@@ -89,7 +89,7 @@ public:
     // Removes and returns every kept frame.
     std::deque<Frame> drain();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string session_;

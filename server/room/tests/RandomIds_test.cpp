@@ -25,9 +25,11 @@ TEST(RandomIds, TypedCodes) {
         const char* id;  // nullptr: not a room id
     };
     const Case cases[] = {
-        {"K7PQ2MZX", "K7PQ2MZX"}, {"k7pq-2mzx", "K7PQ2MZX"}, {" K7PQ 2MZX ", "K7PQ2MZX"},
-        {"K7PQ2MZ", nullptr},     {"K7PQ2MZXA", nullptr},    {"K7PQ2MZ0", nullptr},
-        {"K7PQ2MZI", nullptr},    {"", nullptr},             {"K7PQ2MZ\xc3\xa9", nullptr},
+        {"K7PQ2MZX", "K7PQ2MZX"},     {"k7pq-2mzx", "K7PQ2MZX"},
+        {" K7PQ 2MZX ", "K7PQ2MZX"},  {"K7PQ2MZ", nullptr},
+        {"K7PQ2MZXA", nullptr},       {"K7PQ2MZ0", nullptr},
+        {"K7PQ2MZI", nullptr},        {"", nullptr},
+        {"K7PQ2MZ\xc3\xa9", nullptr},
     };
     for (const auto& c : cases) {
         auto got = normaliseRoomId(c.typed);

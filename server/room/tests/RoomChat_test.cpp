@@ -5,7 +5,7 @@ namespace kelvora::room::testing {
 namespace {
 
 class RoomChat : public RoomServerFixture {
-protected:
+  protected:
     void SetUp() override {
         RoomServerFixture::SetUp();
         a = player("101");
@@ -29,7 +29,9 @@ TEST_F(RoomChat, ChatReachesEverySubscriberIncludingTheSender) {
 }
 
 TEST_F(RoomChat, TextsArriveByteForByte) {
-    const std::string tricky = "quote \" backslash \\ newline \n tab \t bell \x07 rupee \xe2\x82\xb9 smile \xf0\x9f\x98\x80";
+    const std::string tricky =
+        "quote \" backslash \\ newline \n tab \t bell \x07 rupee \xe2\x82\xb9 smile "
+        "\xf0\x9f\x98\x80";
     a->chat(tricky);
     auto got = b->waitChat("101", "quote");
     ASSERT_TRUE(got);
@@ -78,7 +80,8 @@ TEST_F(RoomChat, BadFramesAreRefusedWithoutHarmingTheRoom) {
         {"no op", R"({"seq":1})", "unknown_op"},
         {"unknown op", R"({"op":"explode"})", "unknown_op"},
         {"chat without text", R"({"op":"chat"})", "bad_request"},
-        {"chat text too long", Json{{"op", "chat"}, {"text", std::string(5000, 'x')}}.dump(), "bad_request"},
+        {"chat text too long", Json{{"op", "chat"}, {"text", std::string(5000, 'x')}}.dump(),
+         "bad_request"},
     };
     for (const auto& c : cases) {
         a->sendText(c.frame);
@@ -110,12 +113,26 @@ TEST_F(RoomChat, RequestsBeforeConnectAreRefused) {
 }
 
 TEST_F(RoomChat, BinaryUpdateReachesTheOthersWithTheSenderId) {
-    std::string update = {1, 0, 0, 0, 2, 0, 0, 0, static_cast<char>(0xFF), static_cast<char>(0xFF),
-                          static_cast<char>(0xFF), static_cast<char>(0xFF)};
+    std::string update = {1,
+                          0,
+                          0,
+                          0,
+                          2,
+                          0,
+                          0,
+                          0,
+                          static_cast<char>(0xFF),
+                          static_cast<char>(0xFF),
+                          static_cast<char>(0xFF),
+                          static_cast<char>(0xFF)};
     a->sendBinary(update);
     auto got = b->waitBinary();
     ASSERT_TRUE(got);
-    std::string expected = update + std::string("1\0" "0\0" "1\0", 6);
+    std::string expected = update + std::string(
+                                        "1\0"
+                                        "0\0"
+                                        "1\0",
+                                        6);
     EXPECT_EQ(*got, expected);
     EXPECT_TRUE(c->waitBinary());
     EXPECT_FALSE(a->waitBinary(300ms));
@@ -123,7 +140,8 @@ TEST_F(RoomChat, BinaryUpdateReachesTheOthersWithTheSenderId) {
 
 TEST_F(RoomChat, FloodingIsRateLimited) {
     for (int i = 0; i < 100; ++i) a->sendText(R"({"op":"ping"})");
-    auto limited = a->waitFor([](const Json& j) { return j.value("reason", "") == "rate_limited"; });
+    auto limited =
+        a->waitFor([](const Json& j) { return j.value("reason", "") == "rate_limited"; });
     EXPECT_TRUE(limited);
     EXPECT_TRUE(a->isOpen());
 }

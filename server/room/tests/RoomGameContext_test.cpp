@@ -9,12 +9,14 @@ namespace {
 
 // Records hooks as lines; answers a few chat commands by acting on its context.
 class RecordingGame : public RoomGame {
-public:
+  public:
     RecordingGame(RoomContext& ctx, std::vector<std::string>& events, std::mutex& mutex)
         : ctx_(ctx), events_(events), mutex_(mutex) {}
 
     bool acceptsMember(const Account& a) override { return a.user_id != "666"; }
-    void onMemberJoined(const Account& a) override { note("joined " + a.user_id + " " + a.name + " " + std::to_string(a.coin)); }
+    void onMemberJoined(const Account& a) override {
+        note("joined " + a.user_id + " " + a.name + " " + std::to_string(a.coin));
+    }
     void onMemberSubscribed(std::string_view u) override { note("subscribed " + std::string(u)); }
     void onMemberLeft(std::string_view u, LeaveReason why) override {
         note("left " + std::string(u) + " " + std::to_string(static_cast<int>(why)));
@@ -30,20 +32,28 @@ public:
         if (m.text == "lock") ctx_.setJoinable(false);
         if (m.text == "timer") {
             ctx_.setTimer(std::chrono::milliseconds(20), [this] { ctx_.sendToRoom("tick"); });
-            auto never = ctx_.setTimer(std::chrono::milliseconds(20), [this] { ctx_.sendToRoom("never"); });
+            auto never =
+                ctx_.setTimer(std::chrono::milliseconds(20), [this] { ctx_.sendToRoom("never"); });
             ctx_.cancelTimer(never);
         }
         if (m.text == "timer-then-close") {
-            ctx_.setTimer(std::chrono::milliseconds(50), [this] { ctx_.sendToRoom("after close"); });
+            ctx_.setTimer(std::chrono::milliseconds(50),
+                          [this] { ctx_.sendToRoom("after close"); });
             ctx_.closeRoom();
         }
         if (m.text == "fee")
-            ctx_.callApi("TAKE_FEE", {{"match_id", ctx_.newMatchId()}, {"user_id", m.sender.user_id}, {"amount", "30"}, {"game", ctx_.gameName()}},
-                         [this](const ApiReply& r) { ctx_.sendToRoom("fee " + r.status + " " + r.data.value("coin", "")); });
+            ctx_.callApi("TAKE_FEE",
+                         {{"match_id", ctx_.newMatchId()},
+                          {"user_id", m.sender.user_id},
+                          {"amount", "30"},
+                          {"game", ctx_.gameName()}},
+                         [this](const ApiReply& r) {
+                             ctx_.sendToRoom("fee " + r.status + " " + r.data.value("coin", ""));
+                         });
         if (m.text == "kick") ctx_.removeMember(m.sender.user_id);
     }
 
-private:
+  private:
     void note(std::string line) {
         std::lock_guard lock(mutex_);
         events_.push_back(std::move(line));
@@ -54,7 +64,7 @@ private:
 };
 
 class RoomGameContext : public RoomServerFixture {
-protected:
+  protected:
     void SetUp() override {
         startServer(std::chrono::seconds(120), [this](RoomContext& ctx) {
             return std::make_unique<RecordingGame>(ctx, events, mutex);
@@ -85,10 +95,16 @@ TEST_F(RoomGameContext, HooksSeeVerifiedMembers) {
     std::this_thread::sleep_for(100ms);
     ASSERT_EQ(b->recover(), 8);
     EXPECT_EQ(a->disconnect(), 0);
-    std::vector<std::string> expected = {
-        "joined 301 Name301 500", "subscribed 301", "joined 302 Name302 500", "subscribed 302",
-        "message 302 GAME_REQUEST", "paused 302", "resumed 302", "dropped 302", "recovered 302",
-        "left 301 1"};
+    std::vector<std::string> expected = {"joined 301 Name301 500",
+                                         "subscribed 301",
+                                         "joined 302 Name302 500",
+                                         "subscribed 302",
+                                         "message 302 GAME_REQUEST",
+                                         "paused 302",
+                                         "resumed 302",
+                                         "dropped 302",
+                                         "recovered 302",
+                                         "left 301 1"};
     EXPECT_EQ(recorded(), expected);
 }
 
@@ -100,7 +116,8 @@ TEST_F(RoomGameContext, ServerMessagesComeFromTheReservedSender) {
     }
     a->chat("whisper");
     EXPECT_TRUE(a->waitChat("#server", "ROOM_PRICE"));
-    EXPECT_TRUE(b->nothing([](const Json& j) { return j.value("text", "").find("ROOM_PRICE") != std::string::npos; }));
+    EXPECT_TRUE(b->nothing(
+        [](const Json& j) { return j.value("text", "").find("ROOM_PRICE") != std::string::npos; }));
 }
 
 TEST_F(RoomGameContext, TimersFireOnceAndCancelledOnesNever) {

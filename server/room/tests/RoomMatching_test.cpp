@@ -29,7 +29,12 @@ TEST_F(RoomMatching, AnyDifferentPropertyNeverMatches) {
         {"entry fee", table(20, 18)},
         {"prize", table(10, 30)},
         {"seats", table(10, 18, "4", 2)},
-        {"domain", [] { auto t = table(); t["DOMAIN"] = "http://elsewhere/"; return t; }()},
+        {"domain",
+         [] {
+             auto t = table();
+             t["DOMAIN"] = "http://elsewhere/";
+             return t;
+         }()},
         {"game type", table(10, 18, "2", 2)},
     };
     auto first = player("21");
@@ -47,7 +52,10 @@ TEST_F(RoomMatching, NumbersAndTextsOfTheSameValueMatch) {
     auto a = player("41");
     std::string room = a->findOrCreate("One2One", 2, table());
     auto b = player("42");
-    Json as_text = {{"GameType", "1"}, {"GAME_ENTRY", "10"}, {"GAME_PRICE", "18"}, {"UserLimit", 2},
+    Json as_text = {{"GameType", "1"},
+                    {"GAME_ENTRY", "10"},
+                    {"GAME_PRICE", "18"},
+                    {"UserLimit", 2},
                     {"DOMAIN", "http://127.0.0.1:8480/app/v2.7/"}};
     EXPECT_EQ(b->joinProperties(as_text).value("room", ""), room);
 }
@@ -95,7 +103,8 @@ TEST_F(RoomMatching, PracticeAndPrivateTablesAreNeverShared) {
         int max_users;
         Json properties;
     };
-    const Case cases[] = {{"Practice", 1, table(0, 0, "2", 3)}, {"private", 2, table(50, 90, "2", 4)}};
+    const Case cases[] = {{"Practice", 1, table(0, 0, "2", 3)},
+                          {"private", 2, table(50, 90, "2", 4)}};
     for (const auto& c : cases) {
         auto a = player("67");
         auto b = player("68");
@@ -110,7 +119,8 @@ TEST_F(RoomMatching, GuessingTableCodesIsLimitedPerPlayer) {
     auto owner = player("65");
     std::string id = owner->create("private", "ludo", 2, table(50, 90, "2", 4))["room"];
     auto guesser = player("66");
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(code(guesser->join("ZZZZZZZ" + std::string(1, "23456789AB"[i]))), 2);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(code(guesser->join("ZZZZZZZ" + std::string(1, "23456789AB"[i]))), 2);
     EXPECT_EQ(code(guesser->join(id)), 10);
     // A fresh connection of the same player does not start a fresh count.
     guesser.reset();
@@ -124,8 +134,10 @@ TEST_F(RoomMatching, SimultaneousCreatesOfOnePublicTableMeet) {
     // Both looked and found nothing; both now create at the same moment.
     ASSERT_EQ(code(a->joinProperties(table(5, 9))), 2);
     ASSERT_EQ(code(b->joinProperties(table(5, 9))), 2);
-    auto ca = std::async(std::launch::async, [&] { return a->create("One2One", "ludo", 2, table(5, 9)); });
-    auto cb = std::async(std::launch::async, [&] { return b->create("One2One", "ludo", 2, table(5, 9)); });
+    auto ca = std::async(std::launch::async,
+                         [&] { return a->create("One2One", "ludo", 2, table(5, 9)); });
+    auto cb = std::async(std::launch::async,
+                         [&] { return b->create("One2One", "ludo", 2, table(5, 9)); });
     Json ra = ca.get(), rb = cb.get();
     ASSERT_EQ(code(ra), 0);
     ASSERT_EQ(code(rb), 0);

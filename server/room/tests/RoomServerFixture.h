@@ -15,7 +15,7 @@
 namespace kelvora::room::testing {
 
 class RoomServerFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { startServer(); }
     // The server stops before test members go: games may point at them.
     void TearDown() override { host.reset(); }
@@ -44,8 +44,11 @@ protected:
 
     // Properties of a public one-on-one table.
     static Json table(int fee = 10, int prize = 18, const std::string& limit = "2", int type = 1) {
-        return Json{{"GameType", type}, {"GAME_ENTRY", fee}, {"GAME_PRICE", prize},
-                    {"UserLimit", limit}, {"DOMAIN", "http://127.0.0.1:8480/app/v2.7/"}};
+        return Json{{"GameType", type},
+                    {"GAME_ENTRY", fee},
+                    {"GAME_PRICE", prize},
+                    {"UserLimit", limit},
+                    {"DOMAIN", "http://127.0.0.1:8480/app/v2.7/"}};
     }
 
     static int code(const Json& result) { return result.value("code", -1); }

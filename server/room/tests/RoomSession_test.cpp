@@ -26,7 +26,8 @@ TEST_F(RoomSession, ConnectResultCodes) {
         EXPECT_EQ(client.connect(c.user, c.token), c.code) << c.what;
     }
     // The server key travels with every verification.
-    for (const auto& r : api.requests("VERIFY_TOKEN")) EXPECT_EQ(r.at("server_key"), api.serverKey());
+    for (const auto& r : api.requests("VERIFY_TOKEN"))
+        EXPECT_EQ(r.at("server_key"), api.serverKey());
 }
 
 TEST_F(RoomSession, UnreachableAccountServiceIsAConnectionError) {
@@ -92,7 +93,9 @@ TEST_F(RoomSession, RecoveryAfterTheAllowanceFails) {
 TEST_F(RoomSession, UnknownSessionCannotBeRecovered) {
     RoomTestClient client("127.0.0.1", host->port());
     ASSERT_TRUE(client.open());
-    EXPECT_EQ(client.request({{"op", "recover"}, {"session", "0123456789abcdef0123456789abcdef"}})["code"], 2);
+    EXPECT_EQ(client.request(
+                  {{"op", "recover"}, {"session", "0123456789abcdef0123456789abcdef"}})["code"],
+              2);
 }
 
 TEST_F(RoomSession, PauseAndResumeReachTheRoom) {

@@ -36,18 +36,25 @@ TEST(TextScreen, IdentityFieldsBecomeTheVerifiedSender) {
 
 TEST(TextScreen, ServerTagsAndUnknownTagsAreRefused) {
     const char* refused[] = {
-        R"({"TAG":"WINNER_PLAYER"})", R"({"TAG":"WINNER_PLAYERS"})", R"({"TAG":"ROOM_INFO"})",
-        R"({"TAG":"START_DEAL"})",    R"({"TAG":"TURN","PLAYER":"1"})", R"({"TAG":"NEW_THING"})",
-        R"({"TAG":5})",               R"({"CHAT_MSG":"no tag"})",
+        R"({"TAG":"WINNER_PLAYER"})",
+        R"({"TAG":"WINNER_PLAYERS"})",
+        R"({"TAG":"ROOM_INFO"})",
+        R"({"TAG":"START_DEAL"})",
+        R"({"TAG":"TURN","PLAYER":"1"})",
+        R"({"TAG":"NEW_THING"})",
+        R"({"TAG":5})",
+        R"({"CHAT_MSG":"no tag"})",
         // Duplicate keys: whichever one a reader keeps, nothing server-like may pass.
         R"({"TAG":"CHATTING_START","TAG":"DRAW_GAME"})",
-        "DRAW_GAME", "xx {\"TAG\":\"MOVE_GOTI\"",
+        "DRAW_GAME",
+        "xx {\"TAG\":\"MOVE_GOTI\"",
     };
     for (const char* text : refused) EXPECT_FALSE(screenClientText(text, "7").accepted) << text;
 }
 
 TEST(TextScreen, DuplicateKeysAreCollapsedBeforeRelaying) {
-    auto out = screenClientText(R"({"TAG":"CHATTING_START","PLAYER_NAME":"1","PLAYER_NAME":"2","CHAT_MSG":"a"})", "7");
+    auto out = screenClientText(
+        R"({"TAG":"CHATTING_START","PLAYER_NAME":"1","PLAYER_NAME":"2","CHAT_MSG":"a"})", "7");
     ASSERT_TRUE(out.accepted);
     EXPECT_EQ(out.text.find("PLAYER_NAME"), out.text.rfind("PLAYER_NAME"));
     EXPECT_EQ(nlohmann::json::parse(out.text)["PLAYER_NAME"], "7");
