@@ -179,6 +179,17 @@ struct RoomServerHost::Impl {
     std::thread thread;
     std::uint64_t next_id = 1;
 
+    // One line of counts now and then, for whoever watches the log.
+    void logStats() {
+        if (settings.stats_log.count() <= 0) return;
+        loop.startTimer(settings.stats_log, [this] {
+            auto st = server->stats();
+            std::cerr << "kelvora-room: " << st.connections << " connections, " << st.sessions
+                      << " sessions, " << st.rooms << " rooms\n";
+            logStats();
+        });
+    }
+
     void accept() {
         auto socket = std::make_shared<Socket>(io.get_executor());
         acceptor.async_accept(*socket, [this, socket](beast::error_code ec) {
@@ -217,6 +228,7 @@ RoomServerHost::RoomServerHost(RoomServerSettings settings, RoomGameFactory fact
         throw std::runtime_error("cannot listen on " + settings.bind + ":" +
                                  std::to_string(settings.port) + ": " + ec.message());
     impl_->accept();
+    impl_->logStats();
 }
 
 RoomServerHost::~RoomServerHost() {

@@ -26,6 +26,7 @@ void RoomServerSettings::apply(const nlohmann::json& config) {
     readSeconds(config, "hold_seat_seconds", hold_seat);
     readSeconds(config, "empty_room_grace_seconds", empty_room_grace);
     readSeconds(config, "idle_timeout_seconds", idle_timeout);
+    readSeconds(config, "stats_log_seconds", stats_log);
     read(config, "max_frame_bytes", max_frame_bytes);
     read(config, "max_chat_bytes", max_chat_bytes);
     read(config, "max_queue_bytes", max_queue_bytes);

@@ -20,6 +20,7 @@ struct RoomServerSettings {
     std::chrono::seconds hold_seat{15};
     std::chrono::seconds empty_room_grace{30};
     std::chrono::seconds idle_timeout{30};
+    std::chrono::seconds stats_log{60};  // 0: no periodic counts in the log
     std::size_t max_frame_bytes = 8192;
     std::size_t max_chat_bytes = 4096;
     std::size_t max_queue_bytes = 1 << 20;
