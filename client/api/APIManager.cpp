@@ -33,10 +33,16 @@ void APIManager::Awake() {
     g_instance = this;
     live_ = true;
     engine().dontDestroyOnLoad(&gameObject());
-    settings_ = ApiSettings::current();
-    URL = settings_.endpoint();
     http_ = std::make_unique<engine::HttpClient>();
     pumpId_ = engine().addPump([this] { http_->poll(); });
+    try {
+        settings_ = ApiSettings::current();
+    } catch (const std::exception& e) {
+        // The client may run without a settings file; its requests then fail with "no
+        // address" through their callbacks instead of finding no channel.
+        log(std::string("API settings missing: ") + e.what());
+    }
+    URL = settings_.endpoint();
 
     needs({"Loading", "PopUp"});
     Loading = ref("Loading");

@@ -71,3 +71,5 @@ ApiSettings ApiSettings::current() {
 }
 
 void ApiSettings::setCurrent(ApiSettings settings) { slot() = std::move(settings); }
+
+void ApiSettings::clearCurrent() { slot().reset(); }

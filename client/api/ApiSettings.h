@@ -23,4 +23,6 @@ struct ApiSettings {
     // settings (config/client.json with command-line overrides), else the default file.
     static ApiSettings current();
     static void setCurrent(ApiSettings settings);
+    // Forgets the settings given to setCurrent(), so current() reads the engine's again.
+    static void clearCurrent();
 };

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "ApiControllers.h"
 #include "ApiTestWorld.h"
 #include "ControllerRegistry.h"
 #include "PopUpScript.h"
+#include "Settings.h"
 
 using apitest::World;
 using apitest::replyWith;
@@ -232,6 +235,29 @@ TEST(APIManager, FirstInstanceLivesOnAndALaterOneRemovesItself) {
     w.harness.load("LobiScene");
     EXPECT_EQ(APIManager::getInstance(), w.api);
     EXPECT_EQ(GameManager::getInstance(), w.session);
+}
+
+TEST(APIManager, WithoutSettingsRequestsFailThroughTheirCallbacks) {
+    World w(replyWith(kOk));
+    if (engine::Settings::global().has("api_base_url")) GTEST_SKIP() << "settings loaded";
+    w.api->gameObject().destroy();
+    w.harness.frames(1);
+    ASSERT_EQ(APIManager::getInstance(), nullptr);
+
+    // No settings handed over and no settings file to fall back on.
+    const char* before = std::getenv("KELVORA_CONFIG");
+    const std::string saved = before ? before : "";
+    ::setenv("KELVORA_CONFIG", "/nonexistent/kelvora/client.json", 1);
+    ApiSettings::clearCurrent();
+    w.api = &w.engine().createObject("APIManager")->addController<APIManager>();
+    w.harness.frames(1);
+    const auto [status, text] = w.call(ApiRequests::leaderBoard());
+    EXPECT_FALSE(status);
+    EXPECT_FALSE(text.empty());
+    EXPECT_TRUE(w.harness.log().contains("API settings missing"));
+
+    if (before) ::setenv("KELVORA_CONFIG", saved.c_str(), 1);
+    else ::unsetenv("KELVORA_CONFIG");
 }
 
 TEST(APIManager, MessagePopUpShowsTheTextUntilClosed) {
