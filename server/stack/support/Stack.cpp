@@ -125,7 +125,7 @@ Stack::Stack() {
     Json room = readJson(root + "/config/room-server.json");
     room["frames_per_second"] = 100000;
     room["frame_burst"] = 100000;
-    room["recovery_allowance_seconds"] = 2;
+    room["recovery_allowance_seconds"] = 1;
     room["hold_seat_seconds"] = 1;
     for (const char* game : {"ludo", "snakes"})
         room["games"][game] = {{"turn_seconds", 0},
@@ -157,8 +157,9 @@ std::string Stack::roomOutput(const std::string& game) const {
     return readFile(dir_ + "/room-" + game + ".out");
 }
 
-bool Stack::startApi() {
-    apiPort_ = freePort();
+bool Stack::startApi(bool samePort) {
+    api_.reset();
+    if (!samePort || apiPort_ == 0) apiPort_ = freePort();
     api_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{KELVORA_API_BINARY, "--config", dir_ + "/api-server.json",
                                  "--data", dir_ + "/api", "--port", std::to_string(apiPort_),
@@ -188,6 +189,11 @@ bool Stack::startRoom(const std::string& game) {
         std::this_thread::sleep_for(25ms);
     }
     return false;
+}
+
+void Stack::stopApi(int signal) {
+    if (api_) api_->stop(signal);
+    api_.reset();
 }
 
 void Stack::stopRoom(const std::string& game, int signal) {

@@ -30,8 +30,11 @@ class Stack {
     Stack(const Stack&) = delete;
     Stack& operator=(const Stack&) = delete;
 
-    // Starts kelvora-api and waits until /health answers; false if it never did.
-    bool startApi();
+    // Starts kelvora-api and waits until /health answers; false if it never did. A restart
+    // may keep the port the room servers were pointed at.
+    bool startApi(bool samePort = false);
+    // Signals kelvora-api and waits for it to end.
+    void stopApi(int signal);
     // Starts (or restarts) the room server of `game` ("ludo", "snakes") on its port and waits
     // until it accepts connections; false if it never did.
     bool startRoom(const std::string& game);

@@ -1,9 +1,9 @@
 // `kelvora-room verify` on the match log the real room server wrote: played matches verify,
 // an altered roll is caught.
 #include <fstream>
-#include <sstream>
 
 #include "StackTest.h"
+#include "dice/MatchLogVerifier.h"
 
 using namespace kelvora::stack;
 using kelvora::room::ScriptedGame;
@@ -22,30 +22,38 @@ TEST_F(StackTest, VerifyConfirmsTheDiceOfPlayedMatchesAndCatchesAnAlteredRoll) {
         ASSERT_TRUE(out.finished[0]);
         matches.push_back(out.result.value("MATCH_ID", ""));
     }
-    const std::string log = stack.matchLog("ludo");
+    const std::string log = stack.matchLog("ludo"), altered = stack.dir() + "/altered.log";
+    {
+        // One roll of the paid match changed to another face.
+        std::ifstream in(log);
+        std::ofstream out(altered);
+        std::string line;
+        bool changed = false;
+        while (std::getline(in, line)) {
+            Json entry = Json::parse(line);
+            if (!changed && entry.value("event", "") == "roll" &&
+                entry.value("match", "") == matches[0]) {
+                entry["value"] = entry.value("value", 1) % 6 + 1;
+                changed = true;
+            }
+            out << entry.dump() << "\n";
+        }
+        ASSERT_TRUE(changed);
+    }
+    // The log the server wrote is what the verifier reads.
+    std::ifstream alteredIn(altered);
+    auto audits = kelvora::room::MatchLogVerifier().audit(alteredIn);
+    ASSERT_EQ(audits.size(), 2u);
+    EXPECT_FALSE(audits[0].verified());
+    EXPECT_TRUE(audits[1].verified());
+
     CommandResult verified = runCommand({KELVORA_ROOM_BINARY, "verify", log});
     if (verified.output.find("unknown option verify") != std::string::npos)
         GTEST_SKIP() << "kelvora-room does not dispatch its verify subcommand (server/room/main.cpp)";
     EXPECT_EQ(verified.exitCode, 0) << verified.output;
     for (const auto& id : matches)
         EXPECT_NE(verified.output.find(id + ": OK"), std::string::npos) << verified.output;
-
-    // One roll of the paid match changed to another face.
-    std::ifstream in(log);
-    std::ostringstream altered;
-    std::string line;
-    bool changed = false;
-    while (std::getline(in, line)) {
-        Json entry = Json::parse(line);
-        if (!changed && entry.value("event", "") == "roll" && entry.value("match", "") == matches[0]) {
-            entry["value"] = entry.value("value", 1) % 6 + 1;
-            changed = true;
-        }
-        altered << entry.dump() << "\n";
-    }
-    ASSERT_TRUE(changed);
-    std::ofstream(stack.dir() + "/altered.log") << altered.str();
-    CommandResult caught = runCommand({KELVORA_ROOM_BINARY, "verify", stack.dir() + "/altered.log"});
+    CommandResult caught = runCommand({KELVORA_ROOM_BINARY, "verify", altered});
     EXPECT_EQ(caught.exitCode, 1) << caught.output;
     EXPECT_NE(caught.output.find(matches[0] + ": FAILED"), std::string::npos) << caught.output;
     EXPECT_NE(caught.output.find(matches[1] + ": OK"), std::string::npos) << caught.output;

@@ -23,6 +23,9 @@ struct PaidTable {
     const char* historyTag;
 };
 
+// Names the case in test listings.
+void PrintTo(const PaidTable& c, std::ostream* out) { *out << c.label; }
+
 class PaidMatch : public StackTest, public ::testing::WithParamInterface<PaidTable> {};
 
 TEST_P(PaidMatch, TakesEachFeeOncePaysTheWinnerOnceAndRecordsTheMatch) {
@@ -105,7 +108,7 @@ TEST_P(PaidMatch, TakesEachFeeOncePaysTheWinnerOnceAndRecordsTheMatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tables, PaidMatch,
+    Stack, PaidMatch,
     ::testing::Values(
         PaidTable{"LudoOneOnOne", "ludo", ScriptedGame::Ludo, 1, 2, 50, "OneToOne", "LUDO_HISTORY"},
         PaidTable{"LudoFourPlayers", "ludo", ScriptedGame::Ludo, 2, 4, 100, "OneToFour",

@@ -17,6 +17,9 @@ struct PracticeTable {
     const char* historyTag;
 };
 
+// Names the case in test listings.
+void PrintTo(const PracticeTable& c, std::ostream* out) { *out << c.game; }
+
 class PracticeMatch : public StackTest, public ::testing::WithParamInterface<PracticeTable> {};
 
 TEST_P(PracticeMatch, AgainstTheComputerBooksNothingAndStaysOffTheLeaderboard) {
@@ -53,7 +56,7 @@ TEST_P(PracticeMatch, AgainstTheComputerBooksNothingAndStaysOffTheLeaderboard) {
     EXPECT_TRUE(audits[0].verified());
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, PracticeMatch,
+INSTANTIATE_TEST_SUITE_P(Stack, PracticeMatch,
                          ::testing::Values(PracticeTable{"ludo", ScriptedGame::Ludo, "LUDO_HISTORY"},
                                            PracticeTable{"snakes", ScriptedGame::Snakes,
                                                          "SNAKE_HISTORY"}),

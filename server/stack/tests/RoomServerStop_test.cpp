@@ -14,6 +14,9 @@ struct Stop {
     int signal;
 };
 
+// Names the case in test listings.
+void PrintTo(const Stop& c, std::ostream* out) { *out << c.label; }
+
 class RoomServerStop : public StackTest, public ::testing::WithParamInterface<Stop> {};
 
 TEST_P(RoomServerStop, MidMatchGivesTheFeesBackAndPaysNoPrize) {
@@ -56,7 +59,7 @@ TEST_P(RoomServerStop, MidMatchGivesTheFeesBackAndPaysNoPrize) {
                      << stack.coin(ps[1]) << " coins of 1000 left 3 s after the restart";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RoomServerStop,
+INSTANTIATE_TEST_SUITE_P(Stack, RoomServerStop,
                          ::testing::Values(Stop{"SIGKILL", SIGKILL}, Stop{"SIGTERM", SIGTERM}),
                          [](const auto& info) { return std::string(info.param.label); });
 
