@@ -191,6 +191,11 @@ void RoomServer::finishConnect(std::uint64_t connection_id, const Json& req,
         reply(*st, req, Object{{"op", "connect_result"}, {"code", code}});
     };
     if (!api_reply.transport_ok) return result(kConnectionError);
+    if (api_reply.status != "OK" && api_reply.status != "NOT_VALID") {
+        // Not the player's fault (a wrong server key, say): tell the operator, not the player.
+        std::cerr << "kelvora-room: VERIFY_TOKEN answered " << api_reply.status << '\n';
+        return result(kConnectionError);
+    }
     if (api_reply.status != "OK" || text(api_reply.data, "user_id") != user)
         return result(kRefused);
 

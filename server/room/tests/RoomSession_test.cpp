@@ -30,6 +30,17 @@ TEST_F(RoomSession, ConnectResultCodes) {
         EXPECT_EQ(r.at("server_key"), api.serverKey());
 }
 
+TEST_F(RoomSession, AServerKeyTheAccountServiceRefusesIsAConnectionError) {
+    api.addUser("tok-10", Account{"10", "Ten", "", 10, 0, 0});
+    RoomServerSettings s;
+    s.api_url = api.baseUrl();
+    s.server_key = "not-the-key";
+    RoomServerHost wrong(s, chatRoomFactory());
+    wrong.start();
+    RoomTestClient client("127.0.0.1", wrong.port());
+    EXPECT_EQ(client.connect("10", "tok-10"), 5);
+}
+
 TEST_F(RoomSession, UnreachableAccountServiceIsAConnectionError) {
     api.addUser("tok-9", Account{"9", "Nine", "", 10, 0, 0});
     api.setUnreachable(true);
