@@ -19,6 +19,13 @@ void setPopUpText(engine::GameObject& popUp, const std::string& text) {
     if (label != nullptr && label->text() != nullptr) label->text()->value = text;
 }
 
+// Whether the object is the pop-up or lies inside it.
+bool within(const engine::GameObject* object, const engine::GameObject* popUp) {
+    for (; object != nullptr; object = object->parent())
+        if (object == popUp) return true;
+    return false;
+}
+
 }  // namespace
 
 void GameConstantData::showToast(engine::GameObject* anchor, const std::string& text) {
@@ -42,7 +49,8 @@ void GameConstantData::showToast(engine::GameObject* anchor, const std::string& 
     if (popUp == nullptr) return;
 
     setPopUpText(*popUp, text);
-    if (anchor != nullptr && anchor != popUp) {
+    // An anchor inside the pop-up would make the pop-up its own ancestor.
+    if (anchor != nullptr && !within(anchor, popUp)) {
         popUp->setParent(anchor);
         popUp->transform.position = {0, 0};
     }

@@ -84,6 +84,19 @@ TEST_F(ToastTest, ClosedPopUpIsLeftAloneAndTheNextToastMakesANewOne) {
     EXPECT_EQ(all[1]->findDescendant("msgText")->text()->value, "second");
 }
 
+TEST_F(ToastTest, AnchorInsideThePopUpLeavesThePopUpWhereItIs) {
+    h.load("LobiScene");
+    engine::GameObject& anchor = h.object("Anchor");
+    GameConstantData::showToast(&anchor, "first");
+    engine::GameObject* label = popUps().at(0)->findDescendant("msgText");
+    GameConstantData::showToast(label, "second");
+    h.frames(1);
+
+    ASSERT_EQ(popUps().size(), 1u);
+    EXPECT_EQ(popUps()[0]->parent(), &anchor);
+    EXPECT_EQ(label->text()->value, "second");
+}
+
 TEST_F(ToastTest, LudoMatchScreenDrawsThePopUpThreeTimesLarger) {
     h.load("GameScene");
     GameConstantData::showToast(&h.object("Anchor"), "Connection lost");
