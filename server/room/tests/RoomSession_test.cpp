@@ -153,3 +153,26 @@ TEST_F(RoomSession, DisconnectEndsTheSession) {
 
 }  // namespace
 }  // namespace kelvora::room::testing
+
+namespace kelvora::room::testing {
+namespace {
+
+class RoomSessionDeadline : public RoomServerFixture {
+  protected:
+    void settings_hook(RoomServerSettings& s) override {
+        s.connect_deadline = std::chrono::seconds(1);
+    }
+};
+
+TEST_F(RoomSessionDeadline, SocketsThatNeverSignInAreClosed) {
+    RoomTestClient idle("127.0.0.1", host->port());
+    ASSERT_TRUE(idle.open());
+    auto signed_in = player("261");
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(idle.isOpen());
+    EXPECT_EQ(idle.closeCode(), 1008);
+    EXPECT_TRUE(signed_in->isOpen());
+}
+
+}  // namespace
+}  // namespace kelvora::room::testing
