@@ -38,8 +38,8 @@ void APIManager::Awake() {
     try {
         settings_ = ApiSettings::current();
     } catch (const std::exception& e) {
-        // The client may run without a settings file; its requests then fail with "no
-        // address" through their callbacks instead of finding no channel.
+        // The client may run without a settings file: the channel still works, and its
+        // requests fail through their callbacks for want of an address.
         log(std::string("API settings missing: ") + e.what());
     }
     URL = settings_.endpoint();
