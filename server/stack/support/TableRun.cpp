@@ -16,7 +16,10 @@ Json tableProperties(int gameType, long long fee, int seats) {
 
 Table::Table(unsigned short port, const std::vector<Player>& players, const Json& properties)
     : players_(players) {
-    const bool practice = properties.value("GameType", 0) == 3;
+    // Practice and private tables are reached by their code only: the first player opens one
+    // and the others join it by that code.
+    const int type = properties.value("GameType", 0);
+    const bool byCode = type == 3 || type == 4;
     std::string room;
     for (const auto& p : players) {
         auto c = std::make_unique<room::testing::RoomTestClient>("127.0.0.1", port);
@@ -25,8 +28,10 @@ Table::Table(unsigned short port, const std::vector<Player>& players, const Json
             return;
         }
         std::string got;
-        if (practice) {
-            got = c->create("Practice", p.id, 1, properties).value("room", "");
+        if (byCode) {
+            got = room.empty() ? c->create("Table", p.id, static_cast<int>(players.size()), properties)
+                                     .value("room", "")
+                               : room;
             if (got.empty() || c->join(got).value("code", -1) != 0 ||
                 c->subscribe(got).value("code", -1) != 0)
                 got.clear();

@@ -13,14 +13,14 @@
 
 namespace kelvora::stack {
 
-// The table properties a client sends: kind (1 one-on-one, 2 four players, 3 practice),
-// entry fee and seat count.
+// The table properties a client sends: kind (1 one-on-one, 2 four players, 3 practice,
+// 4 private), entry fee and seat count.
 Json tableProperties(int gameType, long long fee, int seats);
 
 // Players connected to one room server with their session tokens and seated together.
 class Table {
   public:
-    // Connects and seats every player (a practice table is created for the first alone).
+    // Connects and seats every player at one table.
     Table(unsigned short port, const std::vector<Player>& players, const Json& properties);
     bool seated() const { return seated_; }
     const std::string& failure() const { return failure_; }

@@ -97,6 +97,9 @@ TEST_P(PaidMatch, TakesEachFeeOncePaysTheWinnerOnceAndRecordsTheMatch) {
     ASSERT_EQ(board["data"].size(), ps.size()) << board.dump();
     EXPECT_EQ(board["data"][0].value("win_amount", ""), std::to_string(prize));
     for (const auto& row : board["data"]) EXPECT_EQ(row.value("game_count", ""), "1");
+    Json today = stack.call("TODAY_LEADER_BOARD_SCORE", {{"user_id", ps[0].id}}, ps[0].token);
+    ASSERT_EQ(today["data"].size(), ps.size()) << today.dump();
+    EXPECT_EQ(today["data"][0].value("winning", ""), std::to_string(prize));
 
     // The dice of the match check out against the commitment the log opened it with.
     std::ifstream log(stack.matchLog(t.game));
@@ -113,9 +116,49 @@ INSTANTIATE_TEST_SUITE_P(
         PaidTable{"LudoOneOnOne", "ludo", ScriptedGame::Ludo, 1, 2, 50, "OneToOne", "LUDO_HISTORY"},
         PaidTable{"LudoFourPlayers", "ludo", ScriptedGame::Ludo, 2, 4, 100, "OneToFour",
                   "LUDO_HISTORY"},
+        PaidTable{"LudoPrivate", "ludo", ScriptedGame::Ludo, 4, 2, 500, "Private", "LUDO_HISTORY"},
         PaidTable{"SnakesOneOnOne", "snakes", ScriptedGame::Snakes, 1, 2, 250, "OneToOne",
+                  "SNAKE_HISTORY"},
+        PaidTable{"SnakesPrivate", "snakes", ScriptedGame::Snakes, 4, 2, 100, "Private",
                   "SNAKE_HISTORY"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(StackTest, TablesPlayedAtOnceAreBookedApart) {
+    ASSERT_TRUE(stack.startRoom("ludo"));
+    const std::vector<long long> fees{50, 100, 250, 500};
+    std::vector<std::vector<Player>> seated;
+    std::vector<std::unique_ptr<Table>> tables;
+    for (long long fee : fees) {
+        seated.push_back(players(2, 1000));
+        tables.push_back(
+            std::make_unique<Table>(stack.roomPort("ludo"), seated.back(), tableProperties(1, fee, 2)));
+        ASSERT_TRUE(tables.back()->seated()) << tables.back()->failure();
+    }
+    std::vector<Table::Outcome> outs(tables.size());
+    std::vector<std::thread> running;
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        running.emplace_back([&, i] { outs[i] = tables[i]->play(ScriptedGame::Ludo); });
+    for (auto& t : running) t.join();
+
+    std::set<std::string> matchIds;
+    long long total = 0, commission = 0;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        ASSERT_TRUE(outs[i].finished[0] && outs[i].finished[1]) << "table " << i;
+        matchIds.insert(outs[i].result.value("MATCH_ID", ""));
+        const std::string winner = winnerOf(outs[i].result);
+        const long long prize = fees[i] * 2 - fees[i] * 2 / 10;
+        commission += fees[i] * 2 / 10;
+        for (const auto& p : seated[i]) {
+            long long expected = 1000 - fees[i] + (p.id == winner ? prize : 0);
+            EXPECT_TRUE(eventually([&] { return stack.coin(p) == expected; }))
+                << "player " << p.id << " of the " << fees[i] << " table: " << stack.coin(p);
+            total += stack.coin(p);
+        }
+    }
+    EXPECT_EQ(matchIds.size(), tables.size());
+    EXPECT_EQ(total, 1000 * 2 * static_cast<long long>(tables.size()) - commission);
+    expectLedgerAudits();
+}
 
 TEST_F(StackTest, APlayerWhoCannotPayIsToldThePriceAndNothingIsKept) {
     ASSERT_TRUE(stack.startRoom("ludo"));
