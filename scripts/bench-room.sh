@@ -18,6 +18,9 @@ SERVER_NICE=${SERVER_NICE:--10}
 CLIENT_NICE=${CLIENT_NICE:--5}
 nice -n "$SERVER_NICE" true 2>/dev/null || SERVER_NICE=0
 nice -n "$CLIENT_NICE" true 2>/dev/null || CLIENT_NICE=0
+# SERVER_RT=1: run the server under SCHED_FIFO instead (opt-in: it takes its core outright).
+server_sched=(nice -n "$SERVER_NICE")
+if [[ "${SERVER_RT:-0}" == 1 ]] && chrt -f 10 true 2>/dev/null; then server_sched=(chrt -f 10); fi
 PORT=${PORT:-28491}
 API_PORT=${API_PORT:-28480}
 
@@ -61,12 +64,12 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 for size in $SIZES; do
   n=$(( CLIENTS / size * size ))
-  nice -n "$SERVER_NICE" taskset -c "$SERVER_CORE" "$BUILD/kelvora-room" --game chat --port "$PORT" \
+  "${server_sched[@]}" taskset -c "$SERVER_CORE" "$BUILD/kelvora-room" --game chat --port "$PORT" \
     --api "http://127.0.0.1:$API_PORT/app/v2.7/" --keys "$work/keys.json" --config "$work/room.json" \
     2> "$work/server.log" &
   server_pid=$!
   sleep 0.5
-  echo "== $n clients in rooms of $size, $RATE msg/s each, server on core $SERVER_CORE (nice $SERVER_NICE), clients on $CLIENT_CORES"
+  echo "== $n clients in rooms of $size, $RATE msg/s each, server on core $SERVER_CORE (${server_sched[*]}), clients on $CLIENT_CORES"
   timeout 280 nice -n "$CLIENT_NICE" taskset -c "$CLIENT_CORES" "$BUILD/kelvora_room_load_bench" --port "$PORT" --api-port "$API_PORT" \
     --server-key "$key" --clients "$n" --room-size "$size" --rate "$RATE" --seconds "$DURATION" \
     --threads "${CLIENT_THREADS:-6}" --busy-poll "${BUSY_POLL:-0}" > "$work/bench.log" 2>&1 &

@@ -375,6 +375,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
     Stats total;
+    std::string per_worker;
     for (auto& w : workers) {
         std::promise<void> p;
         net::post(w->io, [&] {
@@ -385,6 +386,8 @@ int main(int argc, char** argv) {
             total.errors += w->stats.errors;
             total.latency_us.insert(total.latency_us.end(), w->stats.latency_us.begin(),
                                     w->stats.latency_us.end());
+            auto mine = w->stats.latency_us;
+            per_worker += " " + std::to_string(percentile(mine, 0.99) / 1000) + "ms";
             p.set_value();
         });
         p.get_future().wait();
@@ -404,6 +407,7 @@ int main(int argc, char** argv) {
                 total.errors);
     std::printf("echo latency: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu samples)\n", p50 / 1000.0,
                 p99 / 1000.0, max / 1000.0, total.latency_us.size());
+    std::printf("echo p99 per client thread:%s\n", per_worker.c_str());
     std::fflush(stdout);
     for (auto& w : workers) w->io.stop();
     for (auto& t : threads) t.join();
