@@ -122,7 +122,7 @@ Stack::Stack() {
     std::ofstream(dir_ + "/api-server.json") << api.dump(2);
 
     // Scripted players answer at once: no clock, no pacing, a rate far above a phone's.
-    Json room = readJson(root + "/config/room-server.json");
+    Json& room = roomSettings_ = readJson(root + "/config/room-server.json");
     room["frames_per_second"] = 100000;
     room["frame_burst"] = 100000;
     room["recovery_allowance_seconds"] = 1;
@@ -133,7 +133,6 @@ Stack::Stack() {
                                {"booking_retry_seconds", 0.2},
                                {"seat_seconds", 2},
                                {"match_log", matchLog(game)}};
-    std::ofstream(dir_ + "/room-server.json") << room.dump(2);
 }
 
 Stack::~Stack() {
@@ -173,8 +172,13 @@ bool Stack::startApi(bool samePort) {
     return false;
 }
 
+void Stack::setGameSetting(const std::string& game, const std::string& key, const Json& value) {
+    roomSettings_["games"][game][key] = value;
+}
+
 bool Stack::startRoom(const std::string& game) {
     rooms_.erase(game);
+    std::ofstream(dir_ + "/room-server.json") << roomSettings_.dump(2);
     if (!roomPorts_.count(game)) roomPorts_[game] = freePort();
     unsigned short port = roomPorts_[game];
     auto& room = rooms_[game] = std::make_unique<ChildProcess>(

@@ -38,6 +38,8 @@ class Stack {
     // Starts (or restarts) the room server of `game` ("ludo", "snakes") on its port and waits
     // until it accepts connections; false if it never did.
     bool startRoom(const std::string& game);
+    // Changes one referee setting of `game` for room servers started after this call.
+    void setGameSetting(const std::string& game, const std::string& key, const Json& value);
     // Signals the room server of `game` and waits for it to end.
     void stopRoom(const std::string& game, int signal);
     unsigned short roomPort(const std::string& game) const { return roomPorts_.at(game); }
@@ -66,6 +68,7 @@ class Stack {
     std::string clientKey_;
     unsigned short apiPort_ = 0;
     std::unique_ptr<ChildProcess> api_;
+    Json roomSettings_;
     std::map<std::string, unsigned short> roomPorts_;
     std::map<std::string, std::unique_ptr<ChildProcess>> rooms_;
     int nextMobile_ = 0;
