@@ -6,9 +6,9 @@
 //   chat room used when no referee is registered under that name).
 // - Register a game from any .cpp file under server/room/ludo/, server/room/snakes/,
 //   server/room/bots/ or server/room/dice/: server/room/CMakeLists.txt globs those folders
-//   (recursively, *.cpp except tests/ and bench/) into the kelvora_room_server library (include
-//   paths are relative to server/room/), which the executable
-//   links as a whole archive, so a static registration is never dropped:
+//   (recursively, *.cpp except tests/ and bench/) into the kelvora_room_server library
+//   (include paths are relative to server/room/), which the executable links as a whole
+//   archive, so a static registration is never dropped:
 //       #include "RoomGame.h"
 //       KELVORA_REGISTER_ROOM_GAME(ludo, [](kelvora::room::RoomContext& ctx) {
 //           return std::make_unique<LudoGame>(ctx);
@@ -18,8 +18,8 @@
 //   *_bench.cpp become Google Benchmark executables room_<name>.
 // - Threading: the server runs one event loop thread. Every RoomGame call, timer callback and
 //   API reply runs on it, one at a time: no locks. Never block in a callback.
-// - Lifetime: the game lives until the room closes (closeRoom(), or the last member left and
-//   the room emptied). Timers and API callbacks of a closed room are dropped, never called,
+// - Lifetime: the game lives until the room closes: closeRoom(), or 30 s (a setting) after
+//   the room was left empty with no seat held. Timers and API callbacks of a closed room are dropped, never called,
 //   so callbacks may capture `this`. closeRoom() may be called from inside any callback;
 //   the game is destroyed after that callback returns.
 // - Texts reaching onMessage are screened: a JSON object with a client match tag, identity
