@@ -54,6 +54,12 @@ GameObject* GameObject::findDescendant(const std::string& name) const {
 
 void GameObject::setParent(GameObject* parent) {
     if (parent == parent_ || parent == this) return;
+    // An object never moves under itself: that would cut its branch off the scene.
+    for (GameObject* p = parent; p; p = p->parent_)
+        if (p == this) {
+            engine_.log().write("Cannot move " + name_ + " under its own child " + parent->name_);
+            return;
+        }
     bool was = activeInHierarchy();
     std::unique_ptr<GameObject> self;
     if (parent_)

@@ -258,3 +258,21 @@ TEST(EngineDrawOrder, LongLivedOverlayCoversTheSceneAndTakesItsTaps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineHierarchy, AnObjectNeverMovesUnderItsOwnChild) {
+    SceneHarness h{enginetest::testAssets()};
+    auto& e = h.engine();
+    auto* a = e.createObject("A");
+    auto* b = e.createObject("B", a);
+    auto* c = e.createObject("C", b);
+    a->setParent(c);
+    EXPECT_EQ(a->parent(), nullptr);
+    EXPECT_EQ(c->parent(), b);
+    EXPECT_TRUE(h.log().contains("Cannot move A under its own child C"));
+    c->setParent(a);  // moving up is fine
+    EXPECT_EQ(c->parent(), a);
+}
+
+}  // namespace
