@@ -297,15 +297,16 @@ std::optional<Json> RoomTestClient::waitChat(const std::string& sender, const st
 std::optional<std::string> RoomTestClient::waitBinary(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(impl_->mutex);
-    while (true) {
+    for (bool last = false;;) {
         for (auto it = impl_->frames.begin(); it != impl_->frames.end(); ++it)
             if (it->binary) {
                 std::string data = std::move(it->data);
                 impl_->frames.erase(it);
                 return data;
             }
-        if (impl_->changed.wait_until(lock, deadline) == std::cv_status::timeout)
-            return std::nullopt;
+        if (last) return std::nullopt;
+        // After a timeout, one last look: the frame may have come with it.
+        last = impl_->changed.wait_until(lock, deadline) == std::cv_status::timeout;
     }
 }
 
