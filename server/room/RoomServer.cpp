@@ -82,7 +82,12 @@ void RoomServer::deliver(Session& session, const SharedText& frame, bool binary)
         return;
     }
     session.kept.emplace_back(binary, frame);
-    while (session.kept.size() > settings_.kept_messages) session.kept.pop_front();
+    session.kept_bytes += frame->size();
+    while (session.kept.size() > settings_.kept_messages ||
+           session.kept_bytes > settings_.kept_bytes) {
+        session.kept_bytes -= session.kept.front().second->size();
+        session.kept.pop_front();
+    }
 }
 
 void RoomServer::onOpen(Connection& connection) {
@@ -266,6 +271,7 @@ void RoomServer::opRecover(ConnState& st, const Json& req) {
     reply(st, req, std::move(frame));
     auto kept = std::move(session.kept);
     session.kept.clear();
+    session.kept_bytes = 0;
     for (auto& [binary, text] : kept) deliver(session, text, binary);
     if (session.room && was_dropped) {
         Room& room = *session.room;

@@ -31,6 +31,7 @@ void RoomServerSettings::apply(const nlohmann::json& config) {
     read(config, "max_chat_bytes", max_chat_bytes);
     read(config, "max_queue_bytes", max_queue_bytes);
     read(config, "kept_messages", kept_messages);
+    read(config, "kept_bytes", kept_bytes);
     read(config, "frames_per_second", frames_per_second);
     read(config, "frame_burst", frame_burst);
     read(config, "refused_frames_before_close", refused_frames_before_close);

@@ -25,6 +25,7 @@ struct RoomServerSettings {
     std::size_t max_chat_bytes = 4096;
     std::size_t max_queue_bytes = 1 << 20;
     std::size_t kept_messages = 512;
+    std::size_t kept_bytes = 256 * 1024;
     double frames_per_second = 20;
     double frame_burst = 40;
     int refused_frames_before_close = 200;

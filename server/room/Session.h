@@ -19,6 +19,7 @@ struct Session {
     Room* room = nullptr;              // at most one room
     bool subscribed = false;
     std::deque<std::pair<bool, SharedText>> kept;  // (binary, frame) while dropped
+    std::size_t kept_bytes = 0;
     TimerId expiry = 0;                            // end of the recovery allowance while dropped
 
     const std::string& user() const { return account.user_id; }
