@@ -185,7 +185,7 @@ bool Stack::startRoom(const std::string& game) {
         std::vector<std::string>{KELVORA_ROOM_BINARY, "--game", game, "--port",
                                  std::to_string(port), "--api", apiBase() + "/app/v2.7/",
                                  "--config", dir_ + "/room-server.json", "--keys",
-                                 dir_ + "/keys.json"},
+                                 roomKeys_.empty() ? dir_ + "/keys.json" : roomKeys_},
         dir_ + "/room-" + game + ".out");
     for (int i = 0; i < 400; ++i) {
         if (accepts(port)) return true;

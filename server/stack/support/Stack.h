@@ -38,6 +38,8 @@ class Stack {
     // Starts (or restarts) the room server of `game` ("ludo", "snakes") on its port and waits
     // until it accepts connections; false if it never did.
     bool startRoom(const std::string& game);
+    // The keys file room servers started after this call read (default: the API's own).
+    void useRoomKeys(const std::string& path) { roomKeys_ = path; }
     // Changes one referee setting of `game` for room servers started after this call.
     void setGameSetting(const std::string& game, const std::string& key, const Json& value);
     // Signals the room server of `game` and waits for it to end.
@@ -69,6 +71,7 @@ class Stack {
     unsigned short apiPort_ = 0;
     std::unique_ptr<ChildProcess> api_;
     Json roomSettings_;
+    std::string roomKeys_;
     std::map<std::string, unsigned short> roomPorts_;
     std::map<std::string, std::unique_ptr<ChildProcess>> rooms_;
     int nextMobile_ = 0;

@@ -3,6 +3,8 @@
 // come back on the player cards of the next table.
 #include <signal.h>
 
+#include <fstream>
+
 #include "StackTest.h"
 
 using namespace kelvora::stack;
@@ -30,6 +32,20 @@ TEST_F(StackTest, OnlyTheTokensOwnUserIsLetIn) {
     }
 }
 
+TEST_F(StackTest, ATokenEndedByAPasswordChangeNoLongerOpensARoomSession) {
+    ASSERT_TRUE(stack.startRoom("snakes"));
+    Player p = players(1, 0)[0];
+    Json changed = stack.call("NEW_PASSWORD", {{"mobile", p.mobile}, {"password", "changed-1"}}, p.token);
+    ASSERT_EQ(changed.value("status", ""), "OK") << changed.dump();
+    RoomTestClient stale("127.0.0.1", stack.roomPort("snakes"));
+    EXPECT_EQ(stale.connect(p.id, p.token), 1);
+
+    Json login = stack.call("LOGIN", {{"email", p.mobile}, {"password", "changed-1"}});
+    ASSERT_EQ(login.value("status", ""), "OK") << login.dump();
+    RoomTestClient fresh("127.0.0.1", stack.roomPort("snakes"));
+    EXPECT_EQ(fresh.connect(p.id, login["data"][0].value("token", "")), 0);
+}
+
 TEST_F(StackTest, AnUnreachableApiIsAConnectionErrorNotARefusal) {
     ASSERT_TRUE(stack.startRoom("ludo"));
     std::vector<Player> ps = players(1, 0);
@@ -38,6 +54,18 @@ TEST_F(StackTest, AnUnreachableApiIsAConnectionErrorNotARefusal) {
     EXPECT_EQ(client.connect(ps[0].id, ps[0].token), 5);
     ASSERT_TRUE(stack.startApi(/*samePort=*/true));
     EXPECT_EQ(client.connect(ps[0].id, ps[0].token), 0) << "the same socket may try again";
+}
+
+TEST_F(StackTest, ARoomServerWithTheWrongServerKeyLetsNobodyIn) {
+    std::ofstream(stack.dir() + "/wrong-keys.json") << R"({"server_key": "not-the-key"})";
+    stack.useRoomKeys(stack.dir() + "/wrong-keys.json");
+    ASSERT_TRUE(stack.startRoom("ludo"));
+    std::vector<Player> ps = players(1, 0);
+    RoomTestClient client("127.0.0.1", stack.roomPort("ludo"));
+    // The player's token is fine: the service, not the player, is at fault.
+    EXPECT_EQ(client.connect(ps[0].id, ps[0].token), 5);
+    EXPECT_NE(stack.roomOutput("ludo").find("NOT_ALLOWED"), std::string::npos)
+        << "the operator is told why: " << stack.roomOutput("ludo");
 }
 
 TEST_F(StackTest, PlayerCardsShowTheMatchesTheApiRecorded) {
