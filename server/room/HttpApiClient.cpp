@@ -17,6 +17,7 @@ using tcp = net::ip::tcp;
 namespace {
 
 constexpr std::size_t kMaxInFlight = 64;
+constexpr std::size_t kMaxWaiting = 20000;
 constexpr auto kTimeout = std::chrono::seconds(5);
 
 std::string urlEncode(const std::string& s) {
@@ -73,6 +74,13 @@ struct HttpApiClient::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void submit(Request request) {
+        if (waiting.size() >= kMaxWaiting) {
+            // Overload: fail fast (as if unreachable) rather than queue without end.
+            net::post(io, [done = std::move(request.done)] {
+                if (done) done(ApiReply{});
+            });
+            return;
+        }
         waiting.push_back(std::move(request));
         pump();
     }
