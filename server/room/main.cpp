@@ -10,6 +10,10 @@
 
 #include "RoomGame.h"
 #include "RoomServerHost.h"
+#if __has_include("dice/VerifyCommand.h")
+#include "dice/VerifyCommand.h"
+#define KELVORA_ROOM_HAS_VERIFY 1
+#endif
 
 using namespace kelvora::room;
 
@@ -26,6 +30,8 @@ const char* kUsage = R"(usage: kelvora-room --game NAME --port N --api URL [opti
   --app-key KEY           refuse connects with another application key (default: not checked)
   --recovery-seconds N    how long a dropped session can be recovered (default 120)
   --help                  this text
+
+       kelvora-room verify LOGFILE...   check the dice of the matches in match logs
 )";
 
 nlohmann::json readJson(const std::string& path, bool required) {
@@ -40,6 +46,9 @@ nlohmann::json readJson(const std::string& path, bool required) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef KELVORA_ROOM_HAS_VERIFY
+    if (argc > 1 && std::strcmp(argv[1], "verify") == 0) return runVerify(argc, argv);
+#endif
     RoomServerSettings settings;
     std::string config_path = std::string(KELVORA_SOURCE_ROOT) + "/config/room-server.json";
     std::string keys_path = std::string(KELVORA_SOURCE_ROOT) + "/config/keys.json";
