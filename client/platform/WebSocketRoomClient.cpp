@@ -215,10 +215,11 @@ void WebSocketRoomClient::handle(const json& m) {
     const int seq = intField(m, "seq", 0);
     const int code = intField(m, "code", RoomCode::BadRequest);
     if (farewell_) return handleFarewell(op, code);
+    // An error still needs to know which request it answers.
+    if (op == "error") return handleError(code, seq, textField(m, "reason"));
     if (seq) pending_.erase(seq);
 
     if (op == "connect_result") return handleConnectResult(code, m);
-    if (op == "error") return handleError(code, seq, textField(m, "reason"));
     if (op == "room_created") {
         post([code, room = roomData(m)](RoomListener& l) { l.onCreateRoomDone(code, room); });
     } else if (op == "room_joined") {
