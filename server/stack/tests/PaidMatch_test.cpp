@@ -163,7 +163,10 @@ TEST_F(StackTest, TablesPlayedAtOnceAreBookedApart) {
 TEST_F(StackTest, APlayerWhoCannotPayIsToldThePriceAndNothingIsKept) {
     ASSERT_TRUE(stack.startRoom("ludo"));
     std::vector<Player> ps = players(1, 1000);
-    std::vector<Player> poor = players(1, 20);
+    // The short one's coins come from an operator correction rather than a payment.
+    std::vector<Player> poor = players(1, 0);
+    CommandResult credited = stack.admin({"adjust", poor[0].id, "20", "stack test credit"});
+    ASSERT_EQ(credited.exitCode, 0) << credited.output;
     ps.push_back(poor[0]);
     Table table(stack.roomPort("ludo"), ps, tableProperties(1, 50, 2));
     ASSERT_TRUE(table.seated()) << table.failure();
@@ -183,7 +186,7 @@ TEST_F(StackTest, APlayerWhoCannotPayIsToldThePriceAndNothingIsKept) {
     EXPECT_TRUE(eventually([&] { return stack.coin(ps[0]) == 1000; })) << stack.coin(ps[0]);
     EXPECT_EQ(stack.coin(poor[0]), 20);
     for (const auto& [key, amount] : stack.ledger(poor[0]))
-        EXPECT_EQ(key.first, "PAYMENT") << key.second << " " << amount;
+        EXPECT_EQ(key.first, "ADMIN") << key.second << " " << amount;
     expectLedgerAudits();
 }
 
