@@ -62,7 +62,9 @@ bool WebSocketRoomClient::send(ojson request, Op op) {
         failLocally(op, RoomCode::TooManyRequests, "send_failed");
         return false;
     }
-    pending_[seq] = op;
+    // Chat, pause and resume have no result: only an error would ever clear their entry,
+    // and an unknown seq is read as one of them anyway.
+    if (op != Op::Other) pending_[seq] = op;
     return true;
 }
 
