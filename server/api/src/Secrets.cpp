@@ -2,7 +2,11 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace kelvora::api {
 
@@ -61,7 +65,44 @@ bool sameSecret(std::string_view given, const SecretDigest& expected) {
     return sodium_memcmp(d.data(), expected.data(), d.size()) == 0;
 }
 
-PasswordHasher::PasswordHasher(const std::string& level) {
+class PasswordHasher::Gate {
+  public:
+    Gate() : free_(std::max(1u, std::thread::hardware_concurrency())) {}
+    void enter() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [&] { return free_ > 0; });
+        --free_;
+    }
+    void leave() {
+        {
+            std::lock_guard lock(mutex_);
+            ++free_;
+        }
+        opened_.notify_one();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    unsigned free_;
+};
+
+namespace {
+// Holds a place at the gate for one hash.
+template <typename G>
+class GatePass {
+  public:
+    explicit GatePass(G& gate) : gate_(gate) { gate_.enter(); }
+    ~GatePass() { gate_.leave(); }
+    GatePass(const GatePass&) = delete;
+    GatePass& operator=(const GatePass&) = delete;
+
+  private:
+    G& gate_;
+};
+}  // namespace
+
+PasswordHasher::PasswordHasher(const std::string& level) : gate_(std::make_shared<Gate>()) {
     if (level == "min") {
         ops_ = crypto_pwhash_OPSLIMIT_MIN;
         mem_ = crypto_pwhash_MEMLIMIT_MIN;
@@ -76,12 +117,14 @@ PasswordHasher::PasswordHasher(const std::string& level) {
 
 std::string PasswordHasher::hash(std::string_view password) const {
     char out[crypto_pwhash_STRBYTES];
+    GatePass pass(*gate_);
     if (crypto_pwhash_str(out, password.data(), password.size(), ops_, mem_) != 0)
         throw std::runtime_error("password hashing ran out of memory");
     return out;
 }
 
 bool PasswordHasher::verify(std::string_view password, const std::string& stored) const {
+    GatePass pass(*gate_);
     return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
 }
 

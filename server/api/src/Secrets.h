@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,8 +36,11 @@ class PasswordHasher {
     bool verify(std::string_view password, const std::string& stored) const;
 
   private:
+    // Each hash takes tens of megabytes: at most one per core runs at a time.
+    class Gate;
     unsigned long long ops_;
     size_t mem_;
+    std::shared_ptr<Gate> gate_;
 };
 
 }  // namespace kelvora::api
