@@ -11,6 +11,11 @@ struct SharedClient {
     RoomClient::Factory factory;
     Engine* pumpedBy = nullptr;
     int pumpId = 0;
+    // Lives inside the pump: expired once the engine that held the pump is gone, even when
+    // a later engine has the same address.
+    std::weak_ptr<void> pumpAlive;
+
+    bool pumping(Engine* engine) const { return engine == pumpedBy && !pumpAlive.expired(); }
 };
 
 SharedClient& shared() {
@@ -25,12 +30,14 @@ RoomClient* RoomClient::initialize(const std::string& appKey, const std::string&
     if (!s.client) s.client = s.factory ? s.factory() : std::make_unique<WebSocketRoomClient>();
     s.client->configure(appKey, host, port);
     Engine* engine = Engine::current();
-    if (engine && engine != s.pumpedBy) {
+    if (engine && !s.pumping(engine)) {
         // An engine keeps its pumps until it is destroyed; register with the one running now.
-        s.pumpId = engine->addPump([] {
+        auto alive = std::make_shared<int>(0);
+        s.pumpId = engine->addPump([alive] {
             if (RoomClient* c = getInstance()) c->poll();
         });
         s.pumpedBy = engine;
+        s.pumpAlive = alive;
     }
     return s.client.get();
 }
@@ -41,9 +48,10 @@ RoomClient* RoomClient::getInstance() {
 
 void RoomClient::shutdown() {
     SharedClient& s = shared();
-    if (s.pumpedBy && s.pumpedBy == Engine::current()) s.pumpedBy->removePump(s.pumpId);
+    if (s.pumpedBy && s.pumping(Engine::current())) s.pumpedBy->removePump(s.pumpId);
     s.pumpedBy = nullptr;
     s.pumpId = 0;
+    s.pumpAlive.reset();
     s.client.reset();
 }
 
