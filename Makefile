@@ -26,6 +26,7 @@ play: build
 	bash scripts/play.sh $(BUILD)
 
 bench: build
+	@KELVORA_EXTRA_PACKAGES="wrk nginx-light" bash scripts/setup.sh
 	bash scripts/bench.sh $(BUILD)
 
 format:
