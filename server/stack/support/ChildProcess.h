@@ -2,8 +2,9 @@
 // test can start, signal and restart the servers it exercises. Also runs one-shot commands.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 namespace kelvora::stack {

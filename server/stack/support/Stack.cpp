@@ -236,7 +236,7 @@ Player Stack::signUp(const std::string& name) {
     p.name = name;
     p.mobile = std::to_string(9700000000LL + ++nextMobile_);
     const std::string email = "p" + p.mobile + "@example.in", password = "pass-" + p.mobile;
-    Fields record = {{"name", name},         {"email", email},        {"mobile", p.mobile},
+    Fields record = {{"name", name},         {"email", email},      {"mobile", p.mobile},
                      {"password", password}, {"parent_r_code", ""}, {"image", "AVTAR-2"}};
     if (call("USER_EXIST", record).value("status", "") != "NOT_OK") return p;
     Json data = Json::object();
@@ -247,8 +247,8 @@ Player Stack::signUp(const std::string& name) {
                             {"paytm", ""},
                             {"data", data.dump()}});
     if (otp.value("status", "") != "OK") return p;
-    Json verified =
-        call("VERIFY_OTP", {{"record", otp["data"][0].get<std::string>()}, {"otp", lastOtp(p.mobile)}});
+    Json verified = call(
+        "VERIFY_OTP", {{"record", otp["data"][0].get<std::string>()}, {"otp", lastOtp(p.mobile)}});
     if (verified.value("status", "") != "OK") return p;
     Json login = call("LOGIN", {{"email", p.mobile}, {"password", password}});
     if (login.value("status", "") != "OK") return p;
@@ -277,8 +277,8 @@ long long Stack::coin(const Player& player) {
 }
 
 CommandResult Stack::admin(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{KELVORA_API_BINARY, "--config", dir_ + "/api-server.json",
-                                  "--data", dir_ + "/api", "admin"};
+    std::vector<std::string> argv{KELVORA_API_BINARY, "--config",    dir_ + "/api-server.json",
+                                  "--data",           dir_ + "/api", "admin"};
     argv.insert(argv.end(), args.begin(), args.end());
     return runCommand(argv);
 }
@@ -291,8 +291,7 @@ std::map<std::pair<std::string, std::string>, long long> Stack::ledger(const Pla
     while (std::getline(out, line)) {
         std::istringstream l(line);
         std::string number, kind, amount, ref;
-        if (!(l >> number >> kind >> amount >> ref) || number.empty() || number[0] != '#')
-            continue;
+        if (!(l >> number >> kind >> amount >> ref) || number.empty() || number[0] != '#') continue;
         if (ref.size() >= 2) ref = ref.substr(1, ref.size() - 2);
         rows[{kind, ref}] += std::stoll(amount);
     }

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "Stack.h"
-#include "TableRun.h"
+#include "Table.h"
 
 namespace kelvora::stack {
 
@@ -71,7 +71,8 @@ class StackTest : public ::testing::Test {
 // The winner's id in a result message of either game ("" for a draw).
 inline std::string winnerOf(const Json& result) {
     if (!result.is_object()) return "";
-    if (result.value("TAG", "") == "WINNER_PLAYER") return result["RESULT"][0].value("PLAYER_ID", "");
+    if (result.value("TAG", "") == "WINNER_PLAYER")
+        return result["RESULT"][0].value("PLAYER_ID", "");
     if (result.value("TAG", "") == "WINNER_PLAYERS") return result.value("RESULT", "");
     return "";
 }

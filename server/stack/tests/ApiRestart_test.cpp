@@ -16,7 +16,9 @@ struct Outage {
 };
 
 // Names the case in test listings.
-void PrintTo(const Outage& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const Outage& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class ApiRestart : public StackTest, public ::testing::WithParamInterface<Outage> {};
 
@@ -26,7 +28,8 @@ TEST_P(ApiRestart, MidMatchStillPaysTheWinnerOnce) {
     Table table(stack.roomPort("ludo"), ps, tableProperties(1, 50, 2));
     ASSERT_TRUE(table.seated()) << table.failure();
     for (std::size_t i = 0; i < ps.size(); ++i)
-        table.client(i).chat(kelvora::room::ScriptedPlayer(ps[i].id, ScriptedGame::Ludo).gameRequest());
+        table.client(i).chat(
+            kelvora::room::ScriptedPlayer(ps[i].id, ScriptedGame::Ludo).gameRequest());
     ASSERT_TRUE(eventually([&] { return stack.coin(ps[0]) == 950 && stack.coin(ps[1]) == 950; }));
 
     stack.stopApi(SIGKILL);
@@ -48,7 +51,8 @@ TEST_P(ApiRestart, MidMatchStillPaysTheWinnerOnce) {
     EXPECT_EQ(stack.coin(lost), 950);
     for (const auto& p : ps) {
         EXPECT_EQ((stack.ledger(p)[{"TAKE_FEE", matchId}]), -50) << p.id;
-        EXPECT_EQ((stack.ledger(p)[{"PAY_PRIZE", matchId}]), p.id == winner && paid ? 90 : 0) << p.id;
+        EXPECT_EQ((stack.ledger(p)[{"PAY_PRIZE", matchId}]), p.id == winner && paid ? 90 : 0)
+            << p.id;
     }
     expectLedgerAudits();
     if (!paid)

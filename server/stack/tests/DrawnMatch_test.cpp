@@ -15,7 +15,9 @@ struct Game {
 };
 
 // Names the case in test listings.
-void PrintTo(const Game& g, std::ostream* out) { *out << g.name; }
+void PrintTo(const Game& g, std::ostream* out) {
+    *out << g.name;
+}
 
 class DrawnMatch : public StackTest, public ::testing::WithParamInterface<Game> {};
 

@@ -24,7 +24,9 @@ struct PaidTable {
 };
 
 // Names the case in test listings.
-void PrintTo(const PaidTable& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const PaidTable& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class PaidMatch : public StackTest, public ::testing::WithParamInterface<PaidTable> {};
 
@@ -130,8 +132,8 @@ TEST_F(StackTest, TablesPlayedAtOnceAreBookedApart) {
     std::vector<std::unique_ptr<Table>> tables;
     for (long long fee : fees) {
         seated.push_back(players(2, 1000));
-        tables.push_back(
-            std::make_unique<Table>(stack.roomPort("ludo"), seated.back(), tableProperties(1, fee, 2)));
+        tables.push_back(std::make_unique<Table>(stack.roomPort("ludo"), seated.back(),
+                                                 tableProperties(1, fee, 2)));
         ASSERT_TRUE(tables.back()->seated()) << tables.back()->failure();
     }
     std::vector<Table::Outcome> outs(tables.size());
@@ -171,16 +173,16 @@ TEST_F(StackTest, APlayerWhoCannotPayIsToldThePriceAndNothingIsKept) {
     Table table(stack.roomPort("ludo"), ps, tableProperties(1, 50, 2));
     ASSERT_TRUE(table.seated()) << table.failure();
     for (std::size_t i = 0; i < ps.size(); ++i)
-        table.client(i).chat(kelvora::room::ScriptedPlayer(ps[i].id, ScriptedGame::Ludo).gameRequest());
+        table.client(i).chat(
+            kelvora::room::ScriptedPlayer(ps[i].id, ScriptedGame::Ludo).gameRequest());
 
     auto price = table.client(1).waitChat("#server", "ROOM_PRICE");
     ASSERT_TRUE(price) << stack.roomOutput("ludo");
     Json msg = Json::parse((*price)["text"].get<std::string>());
     EXPECT_EQ(msg.value("PLAYER_ID", ""), poor[0].id);
     EXPECT_EQ(msg.value("VALUE", ""), "50");
-    EXPECT_TRUE(table.client(0).nothing([](const Json& j) {
-        return j.value("text", "").find("START_DEAL") != std::string::npos;
-    }));
+    EXPECT_TRUE(table.client(0).nothing(
+        [](const Json& j) { return j.value("text", "").find("START_DEAL") != std::string::npos; }));
 
     // The other player's fee, if it was taken first, comes back.
     EXPECT_TRUE(eventually([&] { return stack.coin(ps[0]) == 1000; })) << stack.coin(ps[0]);

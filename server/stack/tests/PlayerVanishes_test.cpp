@@ -15,7 +15,9 @@ struct Game {
 };
 
 // Names the case in test listings.
-void PrintTo(const Game& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Game& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PlayerVanishes : public StackTest, public ::testing::WithParamInterface<Game> {};
 

@@ -18,7 +18,9 @@ struct PracticeTable {
 };
 
 // Names the case in test listings.
-void PrintTo(const PracticeTable& c, std::ostream* out) { *out << c.game; }
+void PrintTo(const PracticeTable& c, std::ostream* out) {
+    *out << c.game;
+}
 
 class PracticeMatch : public StackTest, public ::testing::WithParamInterface<PracticeTable> {};
 
@@ -56,10 +58,10 @@ TEST_P(PracticeMatch, AgainstTheComputerBooksNothingAndStaysOffTheLeaderboard) {
     EXPECT_TRUE(audits[0].verified());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stack, PracticeMatch,
-                         ::testing::Values(PracticeTable{"ludo", ScriptedGame::Ludo, "LUDO_HISTORY"},
-                                           PracticeTable{"snakes", ScriptedGame::Snakes,
-                                                         "SNAKE_HISTORY"}),
-                         [](const auto& info) { return std::string(info.param.game); });
+INSTANTIATE_TEST_SUITE_P(
+    Stack, PracticeMatch,
+    ::testing::Values(PracticeTable{"ludo", ScriptedGame::Ludo, "LUDO_HISTORY"},
+                      PracticeTable{"snakes", ScriptedGame::Snakes, "SNAKE_HISTORY"}),
+    [](const auto& info) { return std::string(info.param.game); });
 
 }  // namespace

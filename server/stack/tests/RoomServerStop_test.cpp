@@ -15,7 +15,9 @@ struct Stop {
 };
 
 // Names the case in test listings.
-void PrintTo(const Stop& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const Stop& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class RoomServerStop : public StackTest, public ::testing::WithParamInterface<Stop> {};
 
@@ -27,7 +29,8 @@ TEST_P(RoomServerStop, MidMatchGivesTheFeesBackAndPaysNoPrize) {
     // Both announce themselves and then never answer: with the turn clock off the match stays
     // at its first roll.
     for (std::size_t i = 0; i < ps.size(); ++i)
-        table.client(i).chat(kelvora::room::ScriptedPlayer(ps[i].id, ScriptedGame::Ludo).gameRequest());
+        table.client(i).chat(
+            kelvora::room::ScriptedPlayer(ps[i].id, ScriptedGame::Ludo).gameRequest());
     auto roll = table.client(0).waitChat("#server", "DICE_ROLL");
     ASSERT_TRUE(roll) << stack.roomOutput("ludo");
     ASSERT_TRUE(eventually([&] { return stack.coin(ps[0]) == 900 && stack.coin(ps[1]) == 900; }));

@@ -35,7 +35,8 @@ TEST_F(StackTest, OnlyTheTokensOwnUserIsLetIn) {
 TEST_F(StackTest, ATokenEndedByAPasswordChangeNoLongerOpensARoomSession) {
     ASSERT_TRUE(stack.startRoom("snakes"));
     Player p = players(1, 0)[0];
-    Json changed = stack.call("NEW_PASSWORD", {{"mobile", p.mobile}, {"password", "changed-1"}}, p.token);
+    Json changed =
+        stack.call("NEW_PASSWORD", {{"mobile", p.mobile}, {"password", "changed-1"}}, p.token);
     ASSERT_EQ(changed.value("status", ""), "OK") << changed.dump();
     RoomTestClient stale("127.0.0.1", stack.roomPort("snakes"));
     EXPECT_EQ(stale.connect(p.id, p.token), 1);
@@ -86,7 +87,8 @@ TEST_F(StackTest, PlayerCardsShowTheMatchesTheApiRecorded) {
     Table second(stack.roomPort("ludo"), ps, tableProperties(1, 50, 2));
     ASSERT_TRUE(second.seated()) << second.failure();
     for (std::size_t i = 0; i < ps.size(); ++i)
-        second.client(i).chat(kelvora::room::ScriptedPlayer(ps[i].id, ScriptedGame::Ludo).gameRequest());
+        second.client(i).chat(
+            kelvora::room::ScriptedPlayer(ps[i].id, ScriptedGame::Ludo).gameRequest());
     // The last ROOM_INFO before the deal lists both players.
     Json cards;
     while (auto chat = second.client(0).waitChat("#server", "ROOM_INFO", std::chrono::seconds(2))) {

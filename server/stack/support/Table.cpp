@@ -1,4 +1,4 @@
-#include "TableRun.h"
+#include "Table.h"
 
 #include <chrono>
 #include <thread>
@@ -29,9 +29,10 @@ Table::Table(unsigned short port, const std::vector<Player>& players, const Json
         }
         std::string got;
         if (byCode) {
-            got = room.empty() ? c->create("Table", p.id, static_cast<int>(players.size()), properties)
-                                     .value("room", "")
-                               : room;
+            got = room.empty()
+                      ? c->create("Table", p.id, static_cast<int>(players.size()), properties)
+                            .value("room", "")
+                      : room;
             if (got.empty() || c->join(got).value("code", -1) != 0 ||
                 c->subscribe(got).value("code", -1) != 0)
                 got.clear();
@@ -53,11 +54,13 @@ Table::Outcome Table::play(room::ScriptedGame game, std::chrono::milliseconds qu
     out.seen.resize(clients_.size());
     out.finished.resize(clients_.size());
     std::vector<std::unique_ptr<room::ScriptedPlayer>> scripted;
-    for (const auto& p : players_) scripted.push_back(std::make_unique<room::ScriptedPlayer>(p.id, game));
+    for (const auto& p : players_)
+        scripted.push_back(std::make_unique<room::ScriptedPlayer>(p.id, game));
     auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> seats;
     for (std::size_t i = 0; i < clients_.size(); ++i)
-        seats.emplace_back([&, i] { out.seen[i] = room::playSeat(*clients_[i], *scripted[i], quiet); });
+        seats.emplace_back(
+            [&, i] { out.seen[i] = room::playSeat(*clients_[i], *scripted[i], quiet); });
     for (auto& t : seats) t.join();
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (std::size_t i = 0; i < clients_.size(); ++i) out.finished[i] = scripted[i]->finished();

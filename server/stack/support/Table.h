@@ -1,4 +1,4 @@
-// TableRun: real players (their API session tokens) seated at one table of a running room
+// Table: real players (their API session tokens) seated at one table of a running room
 // server and played to the result by scripted players, one thread per seat.
 #pragma once
 
