@@ -3,6 +3,8 @@
 // needs (answers the real room server gives only in rare failures).
 #pragma once
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -11,7 +13,6 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
