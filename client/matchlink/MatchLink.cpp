@@ -114,6 +114,7 @@ void MatchLink::Connection() {
     newConnection = true;
     badRequestTries_ = 0;
     roomCreates_ = 0;
+    subscribed_ = serverHeard_ = false;
     if (!listen_) return;
     if (!portUsable() || ipAddress.empty()) {
         // Nothing to connect to: report it as the connection error it is.
@@ -203,6 +204,19 @@ void MatchLink::createRoomAfterFailedJoin() {
         createRoom("One2One", 2, roomProperties("2"));
     else if (s.gameType == kOneToFour)
         createRoom("One2Four", 4, roomProperties("4"));
+}
+
+void MatchLink::resumeAfterRecovery() {
+    // Once the room server has answered, the match is under way and nothing was lost.
+    if (newConnection || serverHeard_) return;
+    RoomClient* client = RoomClient::getInstance();
+    if (!client) return;
+    if (subscribed_)
+        joinGame();  // the room server ignores a second one
+    else if (!client->roomId().empty())
+        client->subscribeRoom(client->roomId());
+    else
+        findRoom();
 }
 
 bool MatchLink::acceptChat(const std::string& sender, const std::string& text) const {

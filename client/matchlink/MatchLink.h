@@ -86,6 +86,12 @@ class MatchLink : public engine::Behaviour {
     void createRoomAfterFailedJoin();
     // Whether a room chat text from this sender may reach the match screens.
     bool acceptChat(const std::string& sender, const std::string& text) const;
+    // How far the way into the match got: subscribed, and answered by the room server.
+    void noteSubscribed() { subscribed_ = true; }
+    void noteServerMessage() { serverHeard_ = true; }
+    // Connect code 8: a request or result of the room search may have been lost with the
+    // dropped socket; take up again the step that did not complete.
+    void resumeAfterRecovery();
 
     // Mode settings of this game.
     struct Settings {
@@ -126,4 +132,6 @@ class MatchLink : public engine::Behaviour {
     std::string userName_;
     int badRequestTries_ = 0;
     int roomCreates_ = 0;
+    bool subscribed_ = false;
+    bool serverHeard_ = false;
 };

@@ -84,6 +84,7 @@ void MatchReceiver::onConnectDone(int code) {
             MatchStatusText::Message1 = "";
             GameDelegate::changeSocketConnection(true);
             tempConnectionError = false;
+            link_->resumeAfterRecovery();
             break;
         case RoomCode::RecoverableDrop:
             GameDelegate::changeSocketConnection(false);
@@ -136,6 +137,7 @@ void MatchReceiver::onJoinRoomDone(int code, const engine::RoomData& room) {
 
 void MatchReceiver::onSubscribeRoomDone(int code, const std::string& roomId) {
     if (!link_ || code != RoomCode::Success) return;
+    link_->noteSubscribed();
     if (link_->gameIdOnSubscribe()) setGameId("Game ID : " + roomId);
     if (RoomClient::getInstance()) link_->joinGame();
     if (link_->settings().gameType == kPrivate &&
@@ -148,6 +150,7 @@ void MatchReceiver::onSubscribeRoomDone(int code, const std::string& roomId) {
 void MatchReceiver::onChatReceived(const engine::RoomChat& chat) {
     if (!link_ || !RoomClient::getInstance()) return;
     if (!link_->acceptChat(chat.sender, chat.text)) return;
+    if (chat.sender == engine::kRoomServerSender) link_->noteServerMessage();
     link_->logChat(chat.sender, chat.text);
     try {
         GameDelegate::chatRecived(chat.sender, chat.text);

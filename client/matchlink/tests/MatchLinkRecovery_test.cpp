@@ -1,5 +1,6 @@
 #include "LinkFixture.h"
 #include "Listener.h"
+#include "MatchMessage.h"
 #include "roomlink.h"
 
 namespace {
@@ -53,6 +54,40 @@ TEST_F(MatchLinkRecovery, DropRecoveredBeforeTheCheckNeverShowsThePanel) {
     h.seconds(20);
     EXPECT_FALSE(h.shown("ConnectionAbort"));
     EXPECT_TRUE(fake->callsOf("recover").empty());
+}
+
+TEST_F(MatchLinkRecovery, DropDuringTheRoomSearchTakesUpTheStepThatWasLost) {
+    struct Case {
+        const char* lostWith;       // how far the search got before the drop
+        const char* roomOfSession;  // the room the recovered session is in
+        const char* expected;       // what the link asks for after code 8
+    } cases[] = {
+        {"search", "", "joinRoomWithProperties"},
+        {"join result", "K7PQ2MZX", "subscribeRoom K7PQ2MZX"},
+        {"game request", "K7PQ2MZX", "GAME_REQUEST"},
+        {"server answer", "K7PQ2MZX", ""},
+    };
+    GameConstantData::GameType = GameConstantData::OneToOne;
+    for (const auto& c : cases) {
+        start("LudoLink");
+        fake->connectDone(0);
+        deliver();
+        const std::string step = c.lostWith;
+        if (step != "search" && step != "join result")
+            fake->later([](engine::RoomListener& l) { l.onSubscribeRoomDone(0, "K7PQ2MZX"); });
+        if (step == "server answer") fake->chat("#server", R"({"TAG":"ROOM_INFO","ROOM_DATA":[]})");
+        deliver();
+        fake->room = c.roomOfSession;
+        fake->clearCalls();
+        fake->connectDone(9);
+        fake->connectDone(8);
+        deliver();
+        std::string asked;
+        for (const auto& call : fake->calls)
+            asked += call.op + (call.first.empty() ? "" : " " + call.first);
+        for (const auto& chat : fake->chats) asked += MatchMessage::parse(chat)->tag();
+        EXPECT_EQ(asked, c.expected) << "lost with the " << c.lostWith;
+    }
 }
 
 TEST_F(MatchLinkRecovery, SnakesHasNoSessionExpiry) {
