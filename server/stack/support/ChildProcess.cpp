@@ -23,7 +23,8 @@ namespace {
 
 }  // namespace
 
-ChildProcess::ChildProcess(std::vector<std::string> argv, std::string logPath)
+ChildProcess::ChildProcess(std::vector<std::string> argv, std::string logPath,
+                           const std::string& workDir)
     : logPath_(std::move(logPath)) {
     int out = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (out < 0) throw std::runtime_error("cannot open " + logPath_);
@@ -32,6 +33,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::string logPath)
     if (pid_ == 0) {
         dup2(out, 1);
         dup2(out, 2);
+        if (chdir(workDir.c_str()) != 0) _exit(126);
         execArgs(argv);
     }
     close(out);

@@ -12,8 +12,9 @@ namespace kelvora::stack {
 // A started executable; stopped with SIGTERM (and reaped) when the object ends.
 class ChildProcess {
   public:
-    // Starts `argv[0]` with `argv`; stdout and stderr are appended to `logPath`.
-    ChildProcess(std::vector<std::string> argv, std::string logPath);
+    // Starts `argv[0]` with `argv` in the folder `workDir` (files a server writes relative to
+    // its working folder stay with the test); stdout and stderr are appended to `logPath`.
+    ChildProcess(std::vector<std::string> argv, std::string logPath, const std::string& workDir);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

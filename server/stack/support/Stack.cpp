@@ -163,7 +163,7 @@ bool Stack::startApi(bool samePort) {
         std::vector<std::string>{KELVORA_API_BINARY, "--config", dir_ + "/api-server.json",
                                  "--data", dir_ + "/api", "--port", std::to_string(apiPort_),
                                  "--threads", "4"},
-        dir_ + "/api.out");
+        dir_ + "/api.out", dir_);
     for (int i = 0; i < 400; ++i) {
         if (httpGet(apiBase() + "/health").status == 200) return true;
         if (!api_->running()) return false;
@@ -186,7 +186,7 @@ bool Stack::startRoom(const std::string& game) {
                                  std::to_string(port), "--api", apiBase() + "/app/v2.7/",
                                  "--config", dir_ + "/room-server.json", "--keys",
                                  roomKeys_.empty() ? dir_ + "/keys.json" : roomKeys_},
-        dir_ + "/room-" + game + ".out");
+        dir_ + "/room-" + game + ".out", dir_);
     for (int i = 0; i < 400; ++i) {
         if (accepts(port)) return true;
         if (!room->running()) return false;
