@@ -39,7 +39,6 @@ TEST_P(PaidMatch, TakesEachFeeOncePaysTheWinnerOnceAndRecordsTheMatch) {
     ASSERT_TRUE(table.seated()) << table.failure() << "\n" << stack.roomOutput(t.game);
 
     Table::Outcome out = table.play(t.kind);
-    std::cout << "[ stack    ] " << t.label << " played in " << out.seconds << " s\n";
     RecordProperty("match_seconds", std::to_string(out.seconds));
     for (std::size_t i = 0; i < ps.size(); ++i) {
         ASSERT_TRUE(out.finished[i]) << ps[i].id << " saw no result\n" << stack.roomOutput(t.game);
@@ -110,6 +109,8 @@ TEST_P(PaidMatch, TakesEachFeeOncePaysTheWinnerOnceAndRecordsTheMatch) {
     EXPECT_EQ(audits[0].match, matchId);
     EXPECT_TRUE(audits[0].verified());
     EXPECT_GT(audits[0].rollsChecked, 0u);
+    std::cout << "[ stack    ] " << t.label << ": " << audits[0].rollsChecked << " rolls in "
+              << out.seconds << " s\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
