@@ -12,7 +12,23 @@ std::map<std::string, RoomGameFactory, std::less<>>& registry() {
     return games;
 }
 
+std::map<std::string, std::vector<ServerStartHook>, std::less<>>& startRegistry() {
+    static std::map<std::string, std::vector<ServerStartHook>, std::less<>> hooks;
+    return hooks;
+}
+
 }  // namespace
+
+bool GameRegistry::addStartHook(std::string name, ServerStartHook hook) {
+    startRegistry()[std::move(name)].push_back(std::move(hook));
+    return true;
+}
+
+std::vector<ServerStartHook> GameRegistry::startHooks(std::string_view name) {
+    auto& hooks = startRegistry();
+    auto it = hooks.find(name);
+    return it == hooks.end() ? std::vector<ServerStartHook>{} : it->second;
+}
 
 bool GameRegistry::add(std::string name, RoomGameFactory factory) {
     registry()[std::move(name)] = std::move(factory);

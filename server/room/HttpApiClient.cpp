@@ -158,6 +158,10 @@ HttpApiClient::HttpApiClient(net::io_context& io, const std::string& base_url,
 
 HttpApiClient::~HttpApiClient() = default;
 
+std::size_t HttpApiClient::pending() const {
+    return impl_->waiting.size() + impl_->in_flight;
+}
+
 std::string HttpApiClient::formEncode(const ApiFields& fields) {
     std::string out;
     for (const auto& [k, v] : fields) {

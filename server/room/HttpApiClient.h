@@ -21,6 +21,9 @@ class HttpApiClient : public ApiClient {
     void call(std::string tag, ApiFields fields,
               std::function<void(const ApiReply&)> done) override;
 
+    // Requests waiting or in flight.
+    std::size_t pending() const;
+
     static std::string formEncode(const ApiFields& fields);
 
   private:

@@ -67,6 +67,12 @@ Room* RoomDirectory::findSame(const Properties& properties, int max_users,
     return it == buckets_.end() ? nullptr : firstWithSeat(it->second, user);
 }
 
+std::vector<Room*> RoomDirectory::all() const {
+    std::vector<Room*> out;
+    for (const auto& [id, room] : rooms_) out.push_back(room.get());
+    return out;
+}
+
 void RoomDirectory::refresh(Room& room) {
     if (!room.isPublicTable()) return;
     auto it = buckets_.find(room.bucketKey());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Room.h"
 
@@ -28,6 +29,7 @@ class RoomDirectory {
     void refresh(Room& room);
     void erase(const std::string& id);
     std::size_t size() const { return rooms_.size(); }
+    std::vector<Room*> all() const;
 
   private:
     struct Bucket {

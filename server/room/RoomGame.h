@@ -19,12 +19,15 @@
 // - Threading: the server runs one event loop thread. Every RoomGame call, timer callback and
 //   API reply runs on it, one at a time: no locks. Never block in a callback.
 // - Lifetime: the game lives until the room closes: closeRoom(), or 30 s (a setting) after
-//   the room was left empty with no seat held. Timers and API callbacks of a closed room are dropped, never called,
-//   so callbacks may capture `this`. closeRoom() may be called from inside any callback;
-//   the game is destroyed after that callback returns.
+//   the room was left empty with no seat held. Timers and API callbacks of a closed room are
+//   dropped, never called, so callbacks may capture `this`. closeRoom() may be called from inside
+//   any callback; the game is destroyed after that callback returns.
 // - Texts reaching onMessage are screened: a JSON object with a client match tag, identity
 //   fields ("PLAYER_ID", "PLAYER", "PLAYER_NAME") already overwritten with the sender's
 //   verified id; or plain text (not JSON). Texts with server tags never arrive here.
+// - Stopping and starting: onServerStopping() is called on SIGTERM; a start hook registered
+//   with KELVORA_REGISTER_ROOM_GAME_START(ludo, [](ServerContext& server) {...}) runs when a
+//   server of that game starts (a place to settle what a killed earlier run left open).
 // - Anything the game sends with sendToRoom/sendToMember reaches the clients from the
 //   reserved sender kServerSender ("#server"); relayChat() sends as a member.
 // Stable interface: only additive changes.
@@ -153,9 +156,30 @@ class RoomGame {
     virtual void onMemberDropped(std::string_view /*user*/) {}  // connection lost, recovery pending
     virtual void onMemberRecovered(std::string_view /*user*/) {}  // recovered within the allowance
     virtual void onMessage(const ClientMessage& /*message*/) {}
+    // The server was asked to stop (SIGTERM): settle what must not be lost (refunds, say) with
+    // callApi now; the server waits a few seconds for API calls in flight, then exits.
+    virtual void onServerStopping() {}
 };
 
 using RoomGameFactory = std::function<std::unique_ptr<RoomGame>(RoomContext&)>;
+
+// The server as a game sees it outside any room: for work at start-up, such as settling
+// matches an earlier run of the server left unfinished. Valid while the server runs; its
+// callbacks run on the event loop like everything else.
+class ServerContext {
+  public:
+    virtual ~ServerContext() = default;
+    virtual const std::string& gameName() const = 0;
+    virtual const nlohmann::json& settings() const = 0;  // same as RoomContext::settings()
+    virtual void callApi(std::string tag, ApiFields fields,
+                         std::function<void(const ApiReply&)> done) = 0;
+    virtual TimerId setTimer(std::chrono::milliseconds after, std::function<void()> fn) = 0;
+    virtual void log(std::string_view line) = 0;
+};
+
+// Runs once on the event loop when a server of that game starts, before it takes clients'
+// requests into rooms.
+using ServerStartHook = std::function<void(ServerContext&)>;
 
 // Games by name; filled by KELVORA_REGISTER_ROOM_GAME before main() runs.
 class GameRegistry {
@@ -163,6 +187,8 @@ class GameRegistry {
     static bool add(std::string name, RoomGameFactory factory);
     static const RoomGameFactory* find(std::string_view name);
     static std::vector<std::string> names();
+    static bool addStartHook(std::string name, ServerStartHook hook);
+    static std::vector<ServerStartHook> startHooks(std::string_view name);
 };
 
 }  // namespace kelvora::room
@@ -170,3 +196,7 @@ class GameRegistry {
 #define KELVORA_REGISTER_ROOM_GAME(name, factory)           \
     static const bool kelvora_room_game_registered_##name = \
         ::kelvora::room::GameRegistry::add(#name, factory)
+
+#define KELVORA_REGISTER_ROOM_GAME_START(name, hook)              \
+    static const bool kelvora_room_game_start_registered_##name = \
+        ::kelvora::room::GameRegistry::addStartHook(#name, hook)

@@ -16,6 +16,7 @@
 #include "RoomDirectory.h"
 #include "RoomGame.h"
 #include "RoomServerSettings.h"
+#include "ServerServices.h"
 #include "Session.h"
 
 namespace kelvora::room {
@@ -47,6 +48,10 @@ class RoomServer : public ConnectionHandler {
     // Takes a session out of its room; tells the game why unless `why` is empty.
     void removeFromRoom(Session& session, std::optional<LeaveReason> why);
     void closeRoom(Room& room);
+
+    // Runs a game's start hooks; tells every room's game that the server is stopping.
+    void runStartHooks(const std::vector<ServerStartHook>& hooks);
+    void serverStopping();
 
     struct Stats {
         std::size_t connections = 0;
@@ -122,6 +127,7 @@ class RoomServer : public ConnectionHandler {
     std::unordered_map<std::string, UserLimits> limits_;
     std::size_t prune_limits_at_ = 4096;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ServerServices services_{*this};
 };
 
 }  // namespace kelvora::room

@@ -178,6 +178,16 @@ struct RoomServerHost::Impl {
     net::steady_timer accept_pause{io};
     std::thread thread;
     std::uint64_t next_id = 1;
+    unsigned short port = 0;  // kept: the acceptor closes on shutdown
+
+    // Stops the loop once the API client has nothing pending, or at the deadline.
+    void drainUntil(std::chrono::steady_clock::time_point deadline) {
+        if (api->pending() == 0 || std::chrono::steady_clock::now() >= deadline) {
+            io.stop();
+            return;
+        }
+        loop.startTimer(std::chrono::milliseconds(50), [this, deadline] { drainUntil(deadline); });
+    }
 
     // One line of counts now and then, for whoever watches the log.
     void logStats() {
@@ -227,6 +237,7 @@ RoomServerHost::RoomServerHost(RoomServerSettings settings, RoomGameFactory fact
     if (ec)
         throw std::runtime_error("cannot listen on " + settings.bind + ":" +
                                  std::to_string(settings.port) + ": " + ec.message());
+    impl_->port = a.local_endpoint().port();
     impl_->accept();
     impl_->logStats();
 }
@@ -239,7 +250,7 @@ RoomServerHost::~RoomServerHost() {
 }
 
 unsigned short RoomServerHost::port() const {
-    return impl_->acceptor.local_endpoint().port();
+    return impl_->port;
 }
 
 void RoomServerHost::run() {
@@ -255,6 +266,19 @@ void RoomServerHost::stop() {
     impl_->io.stop();
     if (impl_->thread.joinable() && impl_->thread.get_id() != std::this_thread::get_id())
         impl_->thread.join();
+}
+
+void RoomServerHost::runStartHooks(std::vector<ServerStartHook> hooks) {
+    net::post(impl_->io, [this, hooks = std::move(hooks)] { impl_->server->runStartHooks(hooks); });
+}
+
+void RoomServerHost::shutdown(std::chrono::milliseconds grace) {
+    net::post(impl_->io, [this, grace] {
+        beast::error_code ec;
+        impl_->acceptor.close(ec);
+        impl_->server->serverStopping();
+        impl_->drainUntil(std::chrono::steady_clock::now() + grace);
+    });
 }
 
 RoomServer::Stats RoomServerHost::stats() {

@@ -2,7 +2,9 @@
 // HTTP client of the API and the protocol core — behind a header free of networking code.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "RoomGame.h"
 #include "RoomServer.h"
@@ -19,9 +21,14 @@ class RoomServerHost {
     RoomServerHost& operator=(const RoomServerHost&) = delete;
 
     unsigned short port() const;
-    void run();                 // runs the event loop on this thread until stop()
-    void start();               // runs it on a background thread
-    void stop();                // safe from any thread
+    void run();    // runs the event loop on this thread until stop()
+    void start();  // runs it on a background thread
+    void stop();   // safe from any thread
+    // Runs a game's start hooks on the event loop (before requests queued behind them).
+    void runStartHooks(std::vector<ServerStartHook> hooks);
+    // Graceful stop, safe from any thread: no new sockets, games told the server stops, then
+    // the loop ends once no API call is pending or `grace` has passed.
+    void shutdown(std::chrono::milliseconds grace);
     RoomServer::Stats stats();  // snapshot, safe from any thread while running
 
   private:

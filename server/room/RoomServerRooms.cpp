@@ -284,6 +284,20 @@ void RoomServer::scheduleReap(Room& room) {
     });
 }
 
+void RoomServer::runStartHooks(const std::vector<ServerStartHook>& hooks) {
+    for (const auto& hook : hooks) {
+        try {
+            hook(services_);
+        } catch (const std::exception& e) {
+            services_.log(std::string("start hook: ") + e.what());
+        }
+    }
+}
+
+void RoomServer::serverStopping() {
+    for (Room* room : rooms_.all()) room->hook([](RoomGame& g) { g.onServerStopping(); });
+}
+
 void RoomServer::destroyRoom(const std::string& id) {
     Room* room = rooms_.find(id);
     if (!room) return;

@@ -20,7 +20,7 @@ struct Session {
     bool subscribed = false;
     std::deque<std::pair<bool, SharedText>> kept;  // (binary, frame) while dropped
     std::size_t kept_bytes = 0;
-    TimerId expiry = 0;                            // end of the recovery allowance while dropped
+    TimerId expiry = 0;  // end of the recovery allowance while dropped
 
     const std::string& user() const { return account.user_id; }
 };

@@ -117,10 +117,12 @@ int main(int argc, char** argv) {
 
     try {
         RoomServerHost host(settings, *factory);
+        host.runStartHooks(GameRegistry::startHooks(settings.game));
         std::thread waiter([&] {
             int sig = 0;
             sigwait(&signals, &sig);
-            host.stop();
+            // Games settle what they must (refunds of matches cut short) before the exit.
+            host.shutdown(std::chrono::seconds(5));
         });
         waiter.detach();
         std::cerr << "kelvora-room: " << settings.game << " on " << settings.bind << ":"

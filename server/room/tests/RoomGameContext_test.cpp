@@ -53,6 +53,13 @@ class RecordingGame : public RoomGame {
         if (m.text == "kick") ctx_.removeMember(m.sender.user_id);
     }
 
+    void onServerStopping() override {
+        note("stopping");
+        ctx_.callApi("REFUND",
+                     {{"match_id", "m-1"}, {"user_id", "301"}, {"amount", "5"}, {"game", "ludo"}},
+                     [](const ApiReply&) {});
+    }
+
   private:
     void note(std::string line) {
         std::lock_guard lock(mutex_);
@@ -165,6 +172,29 @@ TEST_F(RoomGameContext, RemovedMemberIsInNoRoom) {
     EXPECT_EQ((*left)["user"], "301");
     Json r = a->request({{"op", "chat"}, {"text", "hello?"}});
     EXPECT_EQ(r.value("reason", ""), "not_member");
+}
+
+TEST_F(RoomGameContext, StoppingLetsGamesSettleBeforeTheLoopEnds) {
+    host->shutdown(std::chrono::seconds(3));
+    for (int i = 0; i < 100 && api.requests("REFUND").empty(); ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(api.requests("REFUND").size(), 1u);
+    auto lines = recorded();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "stopping"), lines.end());
+    // No new sockets once stopping.
+    RoomTestClient late("127.0.0.1", host->port());
+    EXPECT_FALSE(late.open(500ms));
+}
+
+TEST_F(RoomGameContext, StartHooksReachTheApi) {
+    std::atomic<bool> answered{false};
+    host->runStartHooks({[&](ServerContext& server) {
+        EXPECT_EQ(server.gameName(), "ludo");
+        server.callApi("MATCH_RECORD", {{"match_id", "left-open"}},
+                       [&](const ApiReply& r) { answered = r.ok(); });
+    }});
+    for (int i = 0; i < 100 && !answered; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(answered);
 }
 
 }  // namespace
