@@ -55,6 +55,7 @@ void CreateAccount::Awake() {
     AVATARPanel = ref("AVATARPanel");
     avatarImage = ref("avatarImage");
     optPanel = ref("optPanel");
+    if (HoderPanel) holderRestY_ = HoderPanel->transform.position.y;
     screen::setShown(loading, false);
     screen::setShown(AVATARPanel, false);
     screen::setShown(optPanel, false);
@@ -263,42 +264,37 @@ void CreateAccount::RefralCodeAction() {
     ValueChangeRefralCode();
 }
 
-void CreateAccount::moveHolder(float dy) {
+// The holder moves between its rest position and one lift above it, never relative to
+// where it happens to be: a done before the last move ended, or a second lower field picked
+// while the form is up, would otherwise leave the form off its place for good.
+void CreateAccount::moveHolderTo(float lift) {
     if (!HoderPanel) return;
-    // Screen y grows downwards: moving up is a smaller y.
+    if (holderTween_) engine().tweens().cancel(holderTween_);
     engine::Vec2 to = HoderPanel->transform.position;
-    to.y -= dy;
-    engine().tweens().move(HoderPanel, to, kLiftSeconds, engine().time());
+    to.y = holderRestY_ - lift;  // screen y grows downwards: up is a smaller y
+    holderTween_ = engine().tweens().move(HoderPanel, to, kLiftSeconds, engine().time());
+    holderLift_ = lift;
+}
+
+float CreateAccount::liftForOpenField() const {
+    if (passwordKeyBoard) return kPasswordLift;
+    if (confirmPasswordKeyBoard) return kConfirmLift;
+    if (refralKeyBoard) return kReferralLift;
+    return 0;
 }
 
 void CreateAccount::ValueChangeRefralCode() {
-    if (!isMovePanel) return;
-    float lift = 0;
-    if (passwordKeyBoard)
-        lift = kPasswordLift;
-    else if (confirmPasswordKeyBoard)
-        lift = kConfirmLift;
-    else if (refralKeyBoard)
-        lift = kReferralLift;
+    const float lift = liftForOpenField();
     if (lift == 0) return;
-    moveHolder(lift);
+    if (!isMovePanel && lift == holderLift_) return;
+    moveHolderTo(lift);
     isMovePanel = false;
 }
 
 void CreateAccount::DownPanelName() {
-    float drop = 0;
-    if (passwordKeyBoard) {
-        drop = kPasswordLift;
-        passwordKeyBoard = false;
-    } else if (confirmPasswordKeyBoard) {
-        drop = kConfirmLift;
-        confirmPasswordKeyBoard = false;
-    } else if (refralKeyBoard) {
-        drop = kReferralLift;
-        refralKeyBoard = false;
-    }
-    if (drop == 0) return;
-    moveHolder(-drop);
+    passwordKeyBoard = confirmPasswordKeyBoard = refralKeyBoard = false;
+    if (isMovePanel) return;
+    moveHolderTo(0);
     isMovePanel = true;
 }
 
@@ -319,7 +315,10 @@ void CreateAccount::Update() {
             mine = refralCode;
         else if (mobileKeyBoard)
             mine = mobile;
-        if (entry.target() != mine) keyboard = false;
+        if (entry.target() != mine) {
+            keyboard = false;
+            DownPanelName();
+        }
     }
     if (!openKeyBoard && keyboard && entry.visible()) openKeyBoard = true;
     if (keyboard && entry.status() == engine::TextEntry::Status::Done && openKeyBoard) {

@@ -6,6 +6,7 @@
 
 #include "Behaviour.h"
 #include "ScreenHelpers.h"
+#include "Tweens.h"
 
 // Controller of the sign-up screen ("CreateAccount").
 class CreateAccount : public engine::Behaviour {
@@ -67,7 +68,8 @@ class CreateAccount : public engine::Behaviour {
 
   private:
     void openKeyboardFor(engine::GameObject* field, bool& flag);
-    void moveHolder(float dy);
+    void moveHolderTo(float lift);
+    float liftForOpenField() const;
     void onUserExistReply(bool status, const std::string& reply);
     void onLoginReply(bool status, const std::string& reply);
     void stopWaiting(const std::string& why);
@@ -75,5 +77,8 @@ class CreateAccount : public engine::Behaviour {
     void unsubscribe();
     bool subscribed_ = false;
     bool waitingForSession_ = false;
+    float holderRestY_ = 0;
+    float holderLift_ = 0;
+    engine::TweenId holderTween_ = 0;
     screen::Liveness life_;
 };

@@ -192,6 +192,39 @@ TEST(CreateAccount, TheFormMovesUpForTheLowerFieldsAndBackWhenTypingIsDone) {
     }
 }
 
+// However fast the player is and whichever field comes next, the form ends at its place.
+TEST(CreateAccount, TheFormReturnsToItsPlaceAfterQuickOrChainedTyping) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> taps;  // fields tapped one after another, 0.6 s apart
+        double beforeDone;              // seconds between the last tap and done
+        float liftedBeforeDone;
+    };
+    const Case cases[] = {
+        {"done before the lift ends", {"password"}, 0.05, -1},
+        {"password then confirm", {"password", "conform_password"}, 0.6, 250},
+        {"confirm then password", {"conform_password", "password"}, 0.6, 150},
+        {"referral then name", {"refralCode", "player_name"}, 0.6, 300},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.h.load("CreateAccount");
+        const float y0 = w.h.position("HoderPanel").y;
+        for (size_t i = 0; i < c.taps.size(); ++i) {
+            if (i > 0) w.h.seconds(0.6);
+            w.h.tap(c.taps[i]);
+            w.h.frames(1);
+        }
+        w.h.seconds(c.beforeDone);
+        if (c.liftedBeforeDone >= 0) {
+            EXPECT_FLOAT_EQ(w.h.position("HoderPanel").y, y0 - c.liftedBeforeDone) << c.what;
+        }
+        w.h.engine().textEntry().done();
+        w.h.seconds(0.6);
+        EXPECT_FLOAT_EQ(w.h.position("HoderPanel").y, y0) << c.what;
+    }
+}
+
 TEST(CreateAccount, BackAndTheTopButtonsLeave) {
     struct Case {
         const char* button;  // nullptr: the back key
