@@ -99,9 +99,11 @@ void WebSocketRoomClient::disconnect() {
     retireSocket();
     state_ = State::Idle;
     post([](RoomListener& l) { l.onDisconnectDone(RoomCode::Success); });
-    if (was == State::Dropped && !session_.empty() && !recoveryExpired()) {
-        // The dropped session still holds a seat; reclaim it only to end it, so the others
-        // need not wait out the allowance. Nothing of it reaches the listeners any more.
+    const bool away = was == State::Dropped || was == State::Recovering;
+    if (away && !session_.empty() && !recoveryExpired()) {
+        // The dropped session still holds a seat (a recovery not yet answered leaves it so);
+        // reclaim it only to end it, so the others need not wait out the allowance. Nothing
+        // of it reaches the listeners any more.
         state_ = State::Disconnecting;
         farewell_ = true;
         farewellSession_ = session_;

@@ -271,21 +271,24 @@ TEST_F(WebSocketRoomClientTest, DisconnectEndsTheSessionForGood) {
 }
 
 TEST_F(WebSocketRoomClientTest, LeavingWhileDroppedFreesTheSeatAtOnce) {
-    auto a = player("17");
-    auto b = player("23");
-    seat(*a, 10);
-    seat(*b, 10, {a.get()});
-    a->client->simulateNetworkLoss();
-    ASSERT_TRUE(until({a.get(), b.get()}, [&] { return b->heard.notices.size() == 1; }));
-    b->client->sendChat("kept for 17 while away");
-    a->client->disconnect();
-    ASSERT_TRUE(until(
-        {a.get(), b.get()}, [&] { return b->heard.notices.back() == "left 17"; }, 3s))
-        << "the others need not wait out the allowance";
-    EXPECT_EQ(a->heard.disconnects, std::vector<int>{0});
-    EXPECT_EQ(a->heard.connects, (std::vector<int>{0, 9})) << "the farewell is not reported";
-    EXPECT_TRUE(a->heard.chats.empty()) << "nor what was kept for the ended session";
-    EXPECT_EQ(a->client->state(), RoomClient::State::Idle);
+    for (bool recovering : {false, true}) {
+        auto a = player("17");
+        auto b = player("23");
+        seat(*a, 10);
+        seat(*b, 10, {a.get()});
+        a->client->simulateNetworkLoss();
+        ASSERT_TRUE(until({a.get(), b.get()}, [&] { return b->heard.notices.size() == 1; }));
+        b->client->sendChat("kept for 17 while away");
+        if (recovering) a->client->recoverConnection();  // and leave before it is answered
+        a->client->disconnect();
+        ASSERT_TRUE(until(
+            {a.get(), b.get()}, [&] { return b->heard.notices.back() == "left 17"; }, 3s))
+            << "the others need not wait out the allowance; recovering " << recovering;
+        EXPECT_EQ(a->heard.disconnects, std::vector<int>{0});
+        EXPECT_EQ(a->heard.connects, (std::vector<int>{0, 9})) << "the farewell is not reported";
+        EXPECT_TRUE(a->heard.chats.empty()) << "nor what was kept for the ended session";
+        EXPECT_EQ(a->client->state(), RoomClient::State::Idle);
+    }
 }
 
 TEST_F(WebSocketRoomClientTest, BinaryUpdatesReachTheOthersWithTheSenderId) {
