@@ -14,7 +14,7 @@ std::optional<int> wholeNumber(const std::string& text) {
     int value = 0;
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || p != end || text.empty()) return std::nullopt;
+    if (ec != std::errc() || p != end || text.empty() || value < 0) return std::nullopt;
     return value;
 }
 
@@ -39,7 +39,7 @@ void GameType::updateGameType() {
 void GameType::selectCoin() {
     const auto fee = wholeNumber(screen::textOf(EntryFee));
     const auto prize = wholeNumber(screen::textOf(winnerCoin));
-    // A card whose texts are not numbers would start a match at a made-up price.
+    // A card whose texts are not whole numbers would start a match at a made-up price.
     if (!fee || !prize) {
         engine().log().write("Game type card without a whole-number fee or prize");
         return;

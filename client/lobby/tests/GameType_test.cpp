@@ -34,13 +34,16 @@ TEST(GameType, SelectCoinTakesTheCardsFeeAndPrizeAndStartsTheMatch) {
     EXPECT_TRUE(w.h.log().contains("GameScene"));
 }
 
-TEST(GameType, ACardWithoutNumbersStartsNothing) {
-    World w;
-    auto& c = card(w, "fifty", "90");
-    c.selectCoin();
-    w.h.frames(1);
-    EXPECT_EQ(GameConstantData::entryFee, 0);
-    EXPECT_FALSE(w.h.log().contains("GameScene"));
+TEST(GameType, ACardWithoutWholeNumbersStartsNothing) {
+    for (auto [fee, prize] : {std::pair{"fifty", "90"}, {"-50", "90"}, {"50", "-90"}}) {
+        World w;
+        auto& c = card(w, fee, prize);
+        c.selectCoin();
+        w.h.frames(1);
+        EXPECT_EQ(GameConstantData::entryFee, 0) << fee;
+        EXPECT_EQ(GameConstantData::winingAmount, 0) << prize;
+        EXPECT_FALSE(w.h.log().contains("GameScene")) << fee << " " << prize;
+    }
 }
 
 TEST(gameTypeScript, HidesItsMenuAndGoesBackToTheLobby) {
