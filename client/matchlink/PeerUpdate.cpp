@@ -23,13 +23,14 @@ void appendUtf8(std::string& out, char32_t c) {
 }  // namespace
 
 std::optional<PeerUpdate> PeerUpdate::decode(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() < 12 || (bytes.size() - 12) % 2 != 0) return std::nullopt;
+    if (bytes.size() < 12) return std::nullopt;
     PeerUpdate u;
     for (int i = 0; i < 3; ++i) {
         std::uint32_t v = 0;
         for (int b = 3; b >= 0; --b) v = (v << 8) | bytes[i * 4 + b];
         u.values[i] = static_cast<int>(v);
     }
+    // Whole code units only: a stray last byte is not part of the id.
     const std::size_t units = (bytes.size() - 12) / 2;
     auto unit = [&](std::size_t i) -> char16_t {
         return static_cast<char16_t>(bytes[12 + 2 * i] | (bytes[13 + 2 * i] << 8));

@@ -29,12 +29,9 @@ TEST(PeerUpdate, NonAsciiIdsBecomeUtf8) {
 }
 
 TEST(PeerUpdate, MalformedUpdatesDecodeToNothing) {
-    auto odd = withId({0, 0, 0}, u"7");
-    odd.push_back(0x37);
     std::vector<std::vector<std::uint8_t>> cases = {
         {},                                // empty
         std::vector<std::uint8_t>(11, 0),  // short of three integers
-        odd,                               // half a code unit
         withId({0, 0, 0}, u"\xD83D"),      // lone high surrogate
         withId({0, 0, 0}, u"\xDE00"),      // lone low surrogate
     };
@@ -43,6 +40,15 @@ TEST(PeerUpdate, MalformedUpdatesDecodeToNothing) {
     auto bare = PeerUpdate::decode(std::vector<std::uint8_t>(12, 0));
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->playerId, "");
+}
+
+TEST(PeerUpdate, AStrayLastByteIsNotPartOfTheId) {
+    auto odd = withId({5, 0, 0}, u"17");
+    odd.push_back(0x37);
+    auto u = PeerUpdate::decode(odd);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->playerId, "17");
+    EXPECT_EQ(u->values[0], 5);
 }
 
 }  // namespace
