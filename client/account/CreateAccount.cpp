@@ -103,7 +103,7 @@ bool CreateAccount::validateField() {
         problem = "Enter Valid email id ";
     else if (phone.empty())
         problem = "Please enter your mobile number.";
-    else if (phone.size() != 10)
+    else if (screen::characterCount(phone) != 10)
         problem = "Please enter 10 digit mobile number.";
     else if (pass.empty())
         problem = "Enter password";

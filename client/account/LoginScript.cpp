@@ -77,7 +77,7 @@ bool LoginScript::ValidateField() {
     const char* problem = nullptr;
     if (mobile.empty())
         problem = "Please enter your mobile number.";
-    else if (mobile.size() != 10)
+    else if (screen::characterCount(mobile) != 10)
         problem = "Please enter 10 digit mobile number.";
     else if (secret.empty())
         problem = "Please enter your password.";

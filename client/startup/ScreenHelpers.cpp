@@ -43,4 +43,11 @@ std::string textOf(const engine::GameObject* obj) {
     return "";
 }
 
+std::size_t characterCount(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 }  // namespace screen

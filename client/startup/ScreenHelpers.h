@@ -3,6 +3,7 @@
 // spinner.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,5 +51,7 @@ void turn(engine::GameObject* obj, float degrees);
 void setText(engine::GameObject* obj, const std::string& text);
 // The input field's text, or else the label's; "" when there is none.
 std::string textOf(const engine::GameObject* obj);
+// How many characters UTF-8 text holds (not bytes: a typed digit may be several bytes).
+std::size_t characterCount(const std::string& text);
 
 }  // namespace screen

@@ -29,6 +29,8 @@ TEST(LoginScript, ValidationShowsTheFirstFailingRuleAndSendsNothing) {
         {"98765432101", "secret", "Please enter 10 digit mobile number."},
         {"9876543210", "", "Please enter your password."},
         {"abcdefghij", "secret", nullptr},  // only the length is checked
+        {"\u0969\u0968\u0967\u0966\u096F\u096E\u096D\u096C\u096B\u096A", "secret",
+         nullptr},  // ten characters of three bytes each
     };
     for (const Case& c : cases) {
         World w;
