@@ -3,12 +3,15 @@
 #include "GameManager.h"
 #include "ScreenHelpers.h"
 
-void FeatureManagement::OnEnable() {
+void FeatureManagement::Awake() {
     needs({"RedeemMenuBtn", "AddCashbtn", "RedeemBtn", "TransactionBtn"});
     RedeemMenuBtn = ref("RedeemMenuBtn");
     AddCashbtn = ref("AddCashbtn");
     RedeemBtn = ref("RedeemBtn");
     TransactionBtn = ref("TransactionBtn");
+}
+
+void FeatureManagement::OnEnable() {
     GameManager* session = GameManager::getInstance();
     const bool money = !(session && session->FreeGame);
     for (engine::GameObject* b : {RedeemMenuBtn, AddCashbtn, RedeemBtn, TransactionBtn})

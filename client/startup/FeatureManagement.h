@@ -6,6 +6,7 @@
 // On the panel holding the money buttons: shows them, or hides all four in free play.
 class FeatureManagement : public engine::Behaviour {
   public:
+    void Awake() override;
     void OnEnable() override;
 
     engine::GameObject* RedeemMenuBtn = nullptr;

@@ -8,9 +8,12 @@ NewVersionPopUp::NewVersionPopUp() {
     action("okay", [this] { okay(); });
 }
 
-void NewVersionPopUp::OnEnable() {
+void NewVersionPopUp::Awake() {
     needs({"Message"});
     Message = ref("Message");
+}
+
+void NewVersionPopUp::OnEnable() {
     if (GameManager* session = GameManager::getInstance())
         screen::setText(Message, session->AppUpdateMessage);
 }

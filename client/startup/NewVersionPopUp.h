@@ -7,6 +7,7 @@
 class NewVersionPopUp : public engine::Behaviour {
   public:
     NewVersionPopUp();
+    void Awake() override;
     void OnEnable() override;
     void okay();
 
