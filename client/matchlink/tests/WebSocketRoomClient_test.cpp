@@ -282,7 +282,12 @@ TEST_F(WebSocketRoomClientTest, LeavingWhileDroppedFreesTheSeatAtOnce) {
         if (recovering) a->client->recoverConnection();  // and leave before it is answered
         a->client->disconnect();
         ASSERT_TRUE(until(
-            {a.get(), b.get()}, [&] { return b->heard.notices.back() == "left 17"; }, 3s))
+            {a.get(), b.get()},
+            [&] {
+                return b->heard.notices.back() == "left 17" &&
+                       a->client->state() == RoomClient::State::Idle;
+            },
+            3s))
             << "the others need not wait out the allowance; recovering " << recovering;
         EXPECT_EQ(a->heard.disconnects, std::vector<int>{0});
         EXPECT_EQ(a->heard.connects, (std::vector<int>{0, 9})) << "the farewell is not reported";
