@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "Engine.h"
 #include "SecurePlayerPrefs.h"
@@ -34,12 +35,63 @@ bool PictureDownload::acceptedAddress(const std::string& url) {
     return startsWith(url, "http://") || startsWith(url, "https://");
 }
 
+namespace {
+
+struct PictureSize {
+    std::uint32_t width = 0, height = 0;
+};
+
+unsigned byteAt(const std::string& b, size_t i) {
+    return static_cast<unsigned char>(b[i]);
+}
+
+std::uint32_t bigEndian(const std::string& b, size_t i, int bytes) {
+    std::uint32_t v = 0;
+    for (int k = 0; k < bytes; ++k) v = (v << 8) | byteAt(b, i + k);
+    return v;
+}
+
+std::optional<PictureSize> pngSize(const std::string& b) {
+    if (b.size() < 24 || b.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return std::nullopt;
+    if (b.compare(12, 4, "IHDR") != 0) return std::nullopt;
+    return PictureSize{bigEndian(b, 16, 4), bigEndian(b, 20, 4)};
+}
+
+// Walks the JPEG segments up to the frame header, which holds the size.
+std::optional<PictureSize> jpegSize(const std::string& b) {
+    if (b.size() < 4 || byteAt(b, 0) != 0xFF || byteAt(b, 1) != 0xD8) return std::nullopt;
+    size_t i = 2;
+    while (i + 1 < b.size()) {
+        if (byteAt(b, i) != 0xFF) return std::nullopt;
+        const unsigned marker = byteAt(b, i + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        i += 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
+        if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // data before any frame
+        if (i + 2 > b.size()) return std::nullopt;
+        const size_t length = bigEndian(b, i, 2);
+        if (length < 2) return std::nullopt;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (i + 7 > b.size()) return std::nullopt;
+            return PictureSize{bigEndian(b, i + 5, 2), bigEndian(b, i + 3, 2)};
+        }
+        i += length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool PictureDownload::looksLikePicture(const std::string& b) {
-    const bool png = b.size() >= 8 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
-    const bool jpeg = b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF &&
-                      static_cast<unsigned char>(b[1]) == 0xD8 &&
-                      static_cast<unsigned char>(b[2]) == 0xFF;
-    return png || jpeg;
+    std::optional<PictureSize> size = pngSize(b);
+    if (!size) size = jpegSize(b);
+    return size && size->width > 0 && size->height > 0 && size->width <= kMaxSide &&
+           size->height <= kMaxSide;
 }
 
 std::string PictureDownload::spriteFor(const std::string& url) {

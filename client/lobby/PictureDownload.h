@@ -2,6 +2,7 @@
 // limits and turns each into a sprite the renderer can draw.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,8 +28,10 @@ class PictureDownload {
 
     // Only http and https addresses are fetched.
     static bool acceptedAddress(const std::string& url);
-    // Whether the bytes start like a PNG or a JPEG picture.
+    // Whether the bytes are a PNG or a JPEG picture whose header gives a size the screens
+    // can take: a small file may declare a picture that would not fit in memory unpacked.
     static bool looksLikePicture(const std::string& bytes);
+    static constexpr std::uint32_t kMaxSide = 4096;
     // The sprite path a downloaded picture is kept under.
     static std::string spriteFor(const std::string& url);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "LobiScript.h"
@@ -64,7 +65,47 @@ std::string scratchAssets() {
     return root;
 }
 
-const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "rest of a picture";
+// The start of a PNG file: signature and header chunk with the picture's size.
+std::string pngStart(std::uint32_t w, std::uint32_t h) {
+    std::string b("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (std::uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8) b += char((v >> shift) & 0xFF);
+    return b + "rest of a picture";
+}
+
+// The start of a JPEG file: an application segment, then the frame header with the size.
+std::string jpegStart(std::uint32_t w, std::uint32_t h) {
+    std::string b(
+        "\xFF\xD8\xFF\xE0\x00\x04"
+        "ab\xFF\xC0\x00\x11\x08",
+        13);
+    for (std::uint32_t v : {h, w}) b += {char((v >> 8) & 0xFF), char(v & 0xFF)};
+    return b + "rest of a picture";
+}
+
+const std::string kPng = pngStart(4, 4);
+
+TEST(PictureDownload, TakesOnlyPngAndJpegPicturesOfASizeTheScreensCanHold) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"small PNG", pngStart(64, 64), true},
+        {"PNG at the limit", pngStart(4096, 4096), true},
+        {"PNG declaring a huge picture", pngStart(100000, 100000), false},
+        {"PNG without a size", pngStart(0, 10), false},
+        {"PNG cut short", kPng.substr(0, 20), false},
+        {"small JPEG", jpegStart(640, 480), true},
+        {"JPEG declaring a huge picture", jpegStart(30000, 20000), false},
+        {"JPEG with data before its frame header", std::string("\xFF\xD8\xFF\xDA\x00\x02", 6),
+         false},
+        {"web page", "<html>", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PictureDownload::looksLikePicture(c.bytes), c.taken) << c.what;
+}
 
 TEST(LobiScript, TheAdvertIsDownloadedAndShownOrHiddenWhenItFails) {
     struct Case {
