@@ -208,11 +208,11 @@ void LobiScript::ChallengeFB() {
 
 void LobiScript::youtubeAction() {
     const std::string link = SecurePlayerPrefs::GetString("YOUTUBE");
-    if (!link.empty()) engine().device().openURL(link);
+    if (!link.empty()) screen::openWebAddress(engine(), link);
 }
 
 void LobiScript::clickonAd() {
-    if (!adURL.empty()) engine().device().openURL(adURL);
+    if (!adURL.empty()) screen::openWebAddress(engine(), adURL);
 }
 
 void LobiScript::CloseMessagePanel() {

@@ -20,5 +20,6 @@ void NewVersionPopUp::OnEnable() {
 
 void NewVersionPopUp::okay() {
     GameManager* session = GameManager::getInstance();
-    if (session && !session->downloadLink.empty()) engine().device().openURL(session->downloadLink);
+    if (session && !session->downloadLink.empty())
+        screen::openWebAddress(engine(), session->downloadLink);
 }

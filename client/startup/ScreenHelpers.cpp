@@ -1,6 +1,7 @@
 #include "ScreenHelpers.h"
 
 #include "Behaviour.h"
+#include "Engine.h"
 #include "GameObject.h"
 
 namespace screen {
@@ -41,6 +42,16 @@ std::string textOf(const engine::GameObject* obj) {
     if (obj->input()) return obj->input()->text;
     if (obj->text()) return obj->text()->value;
     return "";
+}
+
+bool openWebAddress(engine::Engine& engine, const std::string& url) {
+    const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    if (!web) {
+        engine.log().write("Link refused: not an http or https address");
+        return false;
+    }
+    engine.device().openURL(url);
+    return true;
 }
 
 std::size_t characterCount(const std::string& text) {

@@ -201,6 +201,24 @@ TEST(LobiScript, EmptyLinksMakeTheirButtonsDoNothing) {
     EXPECT_TRUE(l.w.h.engine().device().openedURLs().empty());
 }
 
+TEST(LobiScript, OnlyWebAddressesFromTheServerAreOpened) {
+    struct Case {
+        const char* link;
+        bool opened;
+    };
+    for (const Case& c : {Case{"https://video.example/k", true}, Case{"http://127.0.0.1/ad", true},
+                          Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
+                          Case{"intent://scan/#Intent;end", false}}) {
+        Lobby l([&](GameManager& s) { s.youtube = c.link; });
+        l.w.h.tap("YoutubeButton");
+        auto& lobby = *l.w.h.object("Canvas").controller<LobiScript>();
+        lobby.adURL = c.link;
+        lobby.clickonAd();
+        const auto opened = l.w.h.engine().device().openedURLs();
+        EXPECT_EQ(opened.size(), c.opened ? 2u : 0u) << c.link;
+    }
+}
+
 TEST(MidPanel, OpensTheGamePanels) {
     Lobby l;
     EXPECT_FALSE(l.w.h.shown("LudoPanel"));
