@@ -144,6 +144,7 @@ void CreateAccount::onUserExistReply(bool status, const std::string& reply) {
     if (parsed->status == "NOT_OK") {
         // Shown first, so that the panel is listening before the event is raised.
         screen::setShown(optPanel, true);
+        codePanelOpen_ = true;
         SignUpDetails d{screen::textOf(player_name), screen::textOf(email),
                         screen::textOf(mobile),      screen::textOf(conform_password),
                         screen::textOf(refralCode),  AvatarName};
@@ -159,6 +160,7 @@ void CreateAccount::onUserExistReply(bool status, const std::string& reply) {
 }
 
 void CreateAccount::onVarifyOTP() {
+    codePanelOpen_ = false;
     screen::setShown(optPanel, false);
     // The spinner has been up since the check; a stop here must not leave it turning.
     if (!engine().device().networkReachable() || !validateField()) {
@@ -299,6 +301,11 @@ void CreateAccount::DownPanelName() {
 }
 
 void CreateAccount::Update() {
+    // The player closed the code panel: sign-up waits for nothing now.
+    if (codePanelOpen_ && !screen::isShown(optPanel)) {
+        codePanelOpen_ = false;
+        screen::setShown(loading, false);
+    }
     engine::TextEntry& entry = engine().textEntry();
     // Another field took the shared keyboard: the one this screen opened is gone.
     if (keyboard && entry.visible() && entry.target() != nullptr) {

@@ -77,6 +77,7 @@ class CreateAccount : public engine::Behaviour {
     void unsubscribe();
     bool subscribed_ = false;
     bool waitingForSession_ = false;
+    bool codePanelOpen_ = false;
     float holderRestY_ = 0;
     float holderLift_ = 0;
     engine::TweenId holderTween_ = 0;

@@ -170,6 +170,20 @@ TEST(CreateAccount, AVerifiedCodeWithoutNetworkSendsNoLoginAndLowersTheSpinner) 
     EXPECT_TRUE(w.sent("LOGIN").empty());
 }
 
+TEST(CreateAccount, ClosingTheCodePanelStopsTheSpinner) {
+    World w;
+    w.on("USER_EXIST", reply("NOT_OK"));
+    w.h.load("CreateAccount");
+    fill(w, Form{});
+    w.h.tap("CreateButton");
+    ASSERT_TRUE(w.waitFor([&] { return w.h.shown("UserOPTPanel"); }));
+    EXPECT_TRUE(w.h.shown("loading"));
+    w.h.tap("CloseOTP");
+    w.h.frames(1);
+    EXPECT_FALSE(w.h.shown("OTPContainer"));
+    EXPECT_FALSE(w.h.shown("loading"));
+}
+
 TEST(CreateAccount, TheFormMovesUpForTheLowerFieldsAndBackWhenTypingIsDone) {
     struct Case {
         const char* field;
