@@ -106,7 +106,7 @@ void RoomServer::onOpen(Connection& connection) {
     });
 }
 
-bool RoomServer::admitFrame(ConnState& st) {
+bool RoomServer::admitFrame(ConnState& st, const Json& req) {
     auto now = Clock::now();
     double elapsed = std::chrono::duration<double>(now - st.last_frame).count();
     st.last_frame = now;
@@ -119,14 +119,15 @@ bool RoomServer::admitFrame(ConnState& st) {
     if (++st.refused_in_row >= settings_.refused_frames_before_close)
         st.connection->close(1008);
     else
-        error(st, Json::object(), kTooMany, "rate_limited");
+        error(st, req, kTooMany, "rate_limited");  // carries the request's seq
     return false;
 }
 
 void RoomServer::onText(Connection& connection, std::string frame) {
     ConnState* st = state(connection.id());
-    if (!st || !admitFrame(*st)) return;
+    if (!st) return;
     Json req = Json::parse(frame, nullptr, false);
+    if (!admitFrame(*st, req.is_object() ? req : Json::object())) return;
     if (req.is_discarded() || !req.is_object())
         return error(*st, Json::object(), kBadRequest, "bad_json");
     try {
@@ -138,7 +139,7 @@ void RoomServer::onText(Connection& connection, std::string frame) {
 
 void RoomServer::onBinary(Connection& connection, std::string bytes) {
     ConnState* st = state(connection.id());
-    if (!st || !admitFrame(*st)) return;
+    if (!st || !admitFrame(*st, Json::object())) return;
     if (!st->session) return error(*st, Json::object(), kBadRequest, "not_connected");
     binaryUpdate(*st, *st->session, bytes);
 }

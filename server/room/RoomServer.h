@@ -84,7 +84,8 @@ class RoomServer : public ConnectionHandler {
     UserLimits& limitsFor(const std::string& user);
 
     ConnState* state(std::uint64_t connection_id);
-    bool admitFrame(ConnState& st);
+    // Token bucket per connection; a refused frame is answered with its own seq.
+    bool admitFrame(ConnState& st, const Json& req);
     void send(ConnState& st, const Object& frame);
     void reply(ConnState& st, const Json& req, Object frame);
     void error(ConnState& st, const Json& req, int code, const char* reason);

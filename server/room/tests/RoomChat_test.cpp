@@ -139,10 +139,12 @@ TEST_F(RoomChat, BinaryUpdateReachesTheOthersWithTheSenderId) {
 }
 
 TEST_F(RoomChat, FloodingIsRateLimited) {
-    for (int i = 0; i < 100; ++i) a->sendText(R"({"op":"ping"})");
+    for (int i = 0; i < 100; ++i) a->sendText(R"({"op":"ping","seq":)" + std::to_string(i) + "}");
     auto limited =
         a->waitFor([](const Json& j) { return j.value("reason", "") == "rate_limited"; });
-    EXPECT_TRUE(limited);
+    ASSERT_TRUE(limited);
+    // The refusal names the request it refuses, so the client can fail that request.
+    EXPECT_TRUE(limited->contains("seq"));
     EXPECT_TRUE(a->isOpen());
 }
 
