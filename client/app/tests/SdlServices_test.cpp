@@ -41,3 +41,15 @@ TEST(SdlDevice, PrintsAddressesAndSharesWithoutABrowser) {
     EXPECT_EQ(device.openedURLs().size(), 1u);
     EXPECT_EQ(device.shares().size(), 1u);
 }
+
+TEST(SdlDevice, OnlyWebAddressesGoToTheBrowser) {
+    std::vector<std::string> said;
+    engine::sdl::SdlDevice device(true, [&](const std::string& line) { said.push_back(line); });
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share"}) {
+        said.clear();
+        device.openURL(url);
+        ASSERT_EQ(said.size(), 1u) << url;
+        EXPECT_EQ(said[0], std::string("Not a web address, not opened: ") + url);
+    }
+    EXPECT_TRUE(engine::sdl::isWebAddress("https://wa.me/910000000000"));
+}

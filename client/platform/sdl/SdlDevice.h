@@ -24,5 +24,7 @@ class SdlDevice : public Device {
 
 // Whether a graphical display is there to show a window or a browser.
 bool displayAvailable();
+// True for http:// and https:// addresses, the only ones handed to the browser.
+bool isWebAddress(const std::string& url);
 
 }  // namespace engine::sdl
