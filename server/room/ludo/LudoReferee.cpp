@@ -93,5 +93,7 @@ std::pair<int, int> LudoReferee::computerChoice(int seat, const std::vector<int>
 KELVORA_REGISTER_ROOM_GAME(ludo, [](RoomContext& ctx) -> std::unique_ptr<RoomGame> {
     return std::make_unique<LudoReferee>(ctx);
 });
+// Settles what an earlier run of the server left unpaid before any table opens.
+KELVORA_REGISTER_ROOM_GAME_START(ludo, Settler::startHook("ludo"));
 
 }  // namespace kelvora::room

@@ -55,6 +55,9 @@ MatchSettings MatchSettings::fromJson(const nlohmann::json& j) {
         std::max(0.0, number(j, "booking_retry_seconds", s.bookingRetrySeconds));
     s.bookingAttempts =
         std::max(1, static_cast<int>(number(j, "booking_attempts", s.bookingAttempts)));
+    s.bookingRetryLongestSeconds =
+        std::max(s.bookingRetrySeconds,
+                 number(j, "booking_retry_longest_seconds", s.bookingRetryLongestSeconds));
     if (j.contains("stakes") && j["stakes"].is_array()) {
         s.stakes.clear();
         for (const auto& v : j["stakes"])
@@ -63,6 +66,8 @@ MatchSettings MatchSettings::fromJson(const nlohmann::json& j) {
     }
     if (j.contains("match_log") && j["match_log"].is_string())
         s.matchLogPath = j["match_log"].get<std::string>();
+    if (j.contains("settlement_journal") && j["settlement_journal"].is_string())
+        s.settlementJournalPath = j["settlement_journal"].get<std::string>();
     return s;
 }
 

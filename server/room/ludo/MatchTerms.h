@@ -27,8 +27,10 @@ struct MatchSettings {
     std::vector<long long> stakes{50, 100, 250, 500, 1000, 2000};
     std::string matchLogPath;  // empty: "var/room/<game>-matches.log" (under the working folder)
     double seatSeconds = 30;   // a full table frees seats of players silent this long
-    double bookingRetrySeconds = 2;
-    int bookingAttempts = 5;
+    double bookingRetrySeconds = 2;          // first pause before a booking is tried again
+    int bookingAttempts = 5;                 // tries of an entry fee before the start is given up
+    double bookingRetryLongestSeconds = 60;  // settlements retry for ever, pausing at most this
+    std::string settlementJournalPath;       // empty: "var/room/<game>-settlements.log"
 
     static MatchSettings fromJson(const nlohmann::json& settings);
 };

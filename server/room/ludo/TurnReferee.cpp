@@ -68,7 +68,22 @@ TurnReferee::TurnReferee(RoomContext& ctx, std::string game, int maxSeats, int g
       gotis_(gotisPerPlayer),
       settings_(MatchSettings::fromJson(ctx.settings())),
       terms_(MatchTerms::forRoom(ctx.room(), settings_, maxSeats)),
-      log_(logFor(game_, settings_)) {
+      log_(logFor(game_, settings_)),
+      settler_(Settler::installed(game_)) {
+    if (!settler_) {
+        // No server-wide settler (tests, benchmarks): bookings live as long as the room.
+        Settler::Io io{
+            [&ctx](std::string tag, ApiFields fields, std::function<void(const ApiReply&)> done) {
+                ctx.callApi(std::move(tag), std::move(fields), std::move(done));
+            },
+            [&ctx](std::chrono::milliseconds after, std::function<void()> fn) {
+                ctx.setTimer(after, std::move(fn));
+            },
+            [&ctx](std::string_view line) { ctx.log(line); }};
+        settler_ = std::make_shared<Settler>(std::make_shared<SettlementJournal>(), std::move(io),
+                                             settings_.bookingRetrySeconds,
+                                             settings_.bookingRetryLongestSeconds);
+    }
     if (!terms_) {
         phase_ = Phase::Refused;
         ctx_.log("table refused: unknown mode or an entry fee outside the stake table");

@@ -12,6 +12,7 @@
 
 #include "MatchTerms.h"
 #include "RoomGame.h"
+#include "Settler.h"
 #include "dice/FairDice.h"
 #include "dice/MatchLog.h"
 
@@ -36,6 +37,8 @@ class TurnReferee : public RoomGame {
     void onMemberResumed(std::string_view user) override;
     void onMemberRecovered(std::string_view user) override;
     void onMessage(const ClientMessage& message) override;
+    // A match without a result gives every fee back before the server exits.
+    void onServerStopping() override;
 
     Phase phase() const { return phase_; }
     const std::string& matchId() const { return matchId_; }
@@ -54,6 +57,7 @@ class TurnReferee : public RoomGame {
         bool requested = false;  // sent "GAME_REQUEST"
         bool inMatch = true;     // false once out (left, missed-turn limit)
         bool feeTaken = false;
+        bool feePending = false;  // its "TAKE_FEE" has no answer yet
         bool cannotPay = false;
         bool gone = false;  // left while fees were being booked
         int misses = 0;
@@ -125,7 +129,7 @@ class TurnReferee : public RoomGame {
     void handleLeave(int seat);
     void book(std::string tag, ApiFields fields, std::function<void(const ApiReply&)> done,
               int attemptsLeft);
-    void closeWhenBooked();
+    SettlementBooking feeBooking(const char* tag, const std::string& user) const;
     void cancelTimers();
 
     RoomContext& ctx_;
@@ -141,8 +145,9 @@ class TurnReferee : public RoomGame {
     std::unique_ptr<FairDice> dice_;
     int pendingFees_ = 0;
     bool feeFailed_ = false;
-    int pendingBookings_ = 0;
-    bool closeAfterBookings_ = false;
+    std::shared_ptr<Settler> settler_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the settler's callbacks
+    bool stopping_ = false;
     std::vector<int> outOrder_;
 
     // The turn in play.

@@ -11,7 +11,7 @@ using namespace referee_detail;
 // ---- starting: fees ------------------------------------------------------------------
 
 void TurnReferee::tryStart() {
-    if (phase_ != Phase::Waiting || retryTimer_) return;
+    if (phase_ != Phase::Waiting || retryTimer_ || stopping_) return;
     if (humansSeated() < terms_->humanSeats) {
         if (seatTimer_) ctx_.cancelTimer(std::exchange(seatTimer_, 0));
         return;
@@ -51,14 +51,22 @@ void TurnReferee::takeFees() {
     feeFailed_ = false;
     for (auto& p : players_) {
         std::string id = p.id;
+        SettlementBooking fee = feeBooking("TAKE_FEE", id);
+        // Journaled first: a server killed from here on gives this fee back when it starts again.
+        settler_->journal().feeAsked(fee);
+        p.feePending = true;
         book(
-            "TAKE_FEE",
-            {{"match_id", matchId_},
-             {"user_id", id},
-             {"amount", text(terms_->entryFee)},
-             {"game", game_}},
+            fee.tag, fee.fields,
             [this, id](const ApiReply& reply) {
                 int seat = seatOf(id);
+                if (seat >= 0) players_[seat].feePending = false;
+                if (stopping_) {
+                    // Refunded only now that the fee is answered: a refund that reached the API
+                    // before its fee would find nothing to give back.
+                    bool mayBeTaken = reply.ok() || !reply.transport_ok;
+                    if (mayBeTaken) settler_->book(feeBooking("REFUND", id));
+                    return;
+                }
                 if (seat >= 0) {
                     Player& p = players_[seat];
                     if (reply.ok()) {
@@ -95,17 +103,13 @@ void TurnReferee::feesBooked() {
     // The match does not start: give back what was taken, under this attempt's match id. A fee
     // whose booking never got an answer may still have been taken, so it is refunded too (a
     // refund of nothing answers "NO_FEE" and books nothing).
+    std::vector<SettlementBooking> refunds;
     for (auto& p : players_) {
         if (p.cannotPay) continue;
         p.feeTaken = false;
-        book(
-            "REFUND",
-            {{"match_id", matchId_},
-             {"user_id", p.id},
-             {"amount", text(terms_->entryFee)},
-             {"game", game_}},
-            [](const ApiReply&) {}, settings_.bookingAttempts);
+        refunds.push_back(feeBooking("REFUND", p.id));
     }
+    settler_->settle(matchId_, std::move(refunds));
     for (const auto& p : players_)
         if (p.gone) ctx_.removeMember(p.id);
     players_.erase(
@@ -133,32 +137,54 @@ void TurnReferee::feesBooked() {
 
 void TurnReferee::book(std::string tag, ApiFields fields, std::function<void(const ApiReply&)> done,
                        int attemptsLeft) {
-    ++pendingBookings_;
     ctx_.callApi(tag, fields, [this, tag, fields, done, attemptsLeft](const ApiReply& reply) {
         // Bookings are idempotent by match, user and operation, so an unanswered one is safe to
-        // repeat; it stays counted as pending while it waits.
-        if (!reply.transport_ok && attemptsLeft > 1) {
+        // repeat; a stopping server takes no new fees.
+        if (!reply.transport_ok && attemptsLeft > 1 && !stopping_) {
             ctx_.setTimer(std::chrono::milliseconds(
                               static_cast<long long>(settings_.bookingRetrySeconds * 1000)),
                           [this, tag, fields, done, attemptsLeft] {
-                              --pendingBookings_;
+                              if (stopping_) return done(ApiReply{});
                               book(tag, fields, done, attemptsLeft - 1);
                           });
             return;
         }
-        --pendingBookings_;
         if (!reply.ok())
             ctx_.log(tag + " for match " + matchId_ + " answered " + reply.status + " " +
                      reply.message);
         done(reply);
-        closeWhenBooked();
     });
 }
 
-void TurnReferee::closeWhenBooked() {
-    if (closeAfterBookings_ && pendingBookings_ == 0) {
-        closeAfterBookings_ = false;
-        ctx_.closeRoom();
+SettlementBooking TurnReferee::feeBooking(const char* tag, const std::string& user) const {
+    return {tag,
+            {{"match_id", matchId_},
+             {"user_id", user},
+             {"amount", text(terms_->entryFee)},
+             {"game", game_}}};
+}
+
+void TurnReferee::onServerStopping() {
+    if (stopping_) return;
+    stopping_ = true;
+    if (phase_ == Phase::Booking) {
+        // Fees already answered come back now, the others as their answers arrive.
+        for (const auto& p : players_)
+            if (!p.computer && !p.feePending && !p.cannotPay)
+                settler_->book(feeBooking("REFUND", p.id));
+        phase_ = Phase::Finished;
+    } else if (phase_ == Phase::Playing) {
+        // The match can have no result: everyone who paid gets the fee back, also a player
+        // who had already left it, and no prize is paid.
+        phase_ = Phase::Finished;
+        cancelTimers();
+        ++stepSerial_;
+        std::vector<SettlementBooking> refunds;
+        for (const auto& p : players_)
+            if (!p.computer && p.feeTaken) refunds.push_back(feeBooking("REFUND", p.id));
+        ctx_.log("server stopping: match " + matchId_ + " ends without a result; " +
+                 text(static_cast<long long>(refunds.size())) + " fees refunded");
+        settler_->settle(matchId_, std::move(refunds));
     }
 }
 
@@ -197,50 +223,42 @@ void TurnReferee::afterResult(const Message& resultIn, const std::vector<int>& r
     log_->reveal(matchId_, dice_->seedHex());
 
     const bool paid = terms_->entryFee > 0;
+    std::vector<SettlementBooking> bookings;
     nlohmann::json record = nlohmann::json::array();
     for (std::size_t place = 0; place < ranking.size(); ++place) {
         const Player& p = players_[ranking[place]];
         if (p.computer) continue;
         long long prize = 0;
         if (draw) {
-            if (paid && p.inMatch) {
-                book(
-                    "REFUND",
-                    {{"match_id", matchId_},
-                     {"user_id", p.id},
-                     {"amount", text(terms_->entryFee)},
-                     {"game", game_}},
-                    [](const ApiReply&) {}, settings_.bookingAttempts);
-            }
+            if (paid && p.inMatch) bookings.push_back(feeBooking("REFUND", p.id));
         } else if (place == 0 && terms_->prize > 0) {
             prize = terms_->prize;
-            book(
-                "PAY_PRIZE",
-                {{"match_id", matchId_},
-                 {"user_id", p.id},
-                 {"amount", text(prize)},
-                 {"game", game_}},
-                [](const ApiReply&) {}, settings_.bookingAttempts);
+            bookings.push_back({"PAY_PRIZE",
+                                {{"match_id", matchId_},
+                                 {"user_id", p.id},
+                                 {"amount", text(prize)},
+                                 {"game", game_}}});
         }
         std::string placeText = draw && p.inMatch ? "1" : text(static_cast<long long>(place) + 1);
         record.push_back({{"user_id", p.id}, {"place", placeText}, {"prize", text(prize)}});
     }
     if (!record.empty()) {
-        book(
-            "MATCH_RECORD",
-            {{"match_id", matchId_},
-             {"game", game_},
-             {"mode", modeName(terms_->mode)},
-             {"entry_fee", text(terms_->entryFee)},
-             {"prize", text(draw ? 0 : terms_->prize)},
-             {"result", draw ? "DRAW" : "WIN"},
-             {"players", record.dump()},
-             {"commitment", dice_->commitmentHex()},
-             {"seed", dice_->seedHex()}},
-            [](const ApiReply&) {}, settings_.bookingAttempts);
+        bookings.push_back({"MATCH_RECORD",
+                            {{"match_id", matchId_},
+                             {"game", game_},
+                             {"mode", modeName(terms_->mode)},
+                             {"entry_fee", text(terms_->entryFee)},
+                             {"prize", text(draw ? 0 : terms_->prize)},
+                             {"result", draw ? "DRAW" : "WIN"},
+                             {"players", record.dump()},
+                             {"commitment", dice_->commitmentHex()},
+                             {"seed", dice_->seedHex()}}});
     }
-    closeAfterBookings_ = true;
-    closeWhenBooked();
+    // The room closes once the API has every booking; the settler keeps trying until it does.
+    std::weak_ptr<bool> alive = alive_;
+    settler_->settle(matchId_, std::move(bookings), [this, alive] {
+        if (alive.lock()) ctx_.closeRoom();
+    });
 }
 
 }  // namespace kelvora::room

@@ -245,8 +245,8 @@ void TurnReferee::eliminate(int seat) {
     std::vector<int> active;
     for (std::size_t i = 0; i < players_.size(); ++i)
         if (players_[i].inMatch) active.push_back(static_cast<int>(i));
-    bool humanLeft = std::any_of(active.begin(), active.end(),
-                                 [this](int i) { return !players_[i].computer; });
+    bool humanLeft =
+        std::any_of(active.begin(), active.end(), [this](int i) { return !players_[i].computer; });
     if (active.size() == 1) {
         finishWithWinner(active.front());
     } else if (!active.empty() && !humanLeft) {

@@ -80,5 +80,7 @@ std::pair<int, int> SnakesReferee::computerChoice(int seat, const std::vector<in
 KELVORA_REGISTER_ROOM_GAME(snakes, [](RoomContext& ctx) -> std::unique_ptr<RoomGame> {
     return std::make_unique<SnakesReferee>(ctx);
 });
+// Settles what an earlier run of the server left unpaid before any table opens.
+KELVORA_REGISTER_ROOM_GAME_START(snakes, Settler::startHook("snakes"));
 
 }  // namespace kelvora::room
