@@ -60,8 +60,19 @@ std::string SettlementBooking::field(std::string_view name) const {
 }
 
 SettlementJournal::SettlementJournal(std::string path) : path_(std::move(path)) {
-    if (!path_.empty())
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (path_.empty()) return;
+    // A run killed mid-line left a torn last line: end it, so the next line stands alone.
+    bool torn = false;
+    {
+        std::ifstream in(path_, std::ios::binary | std::ios::ate);
+        if (in && in.tellg() > 0) {
+            in.seekg(-1, std::ios::end);
+            char last = 0;
+            torn = in.get(last) && last != '\n';
+        }
+    }
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd_ >= 0 && torn) writeAll(fd_, "\n");
 }
 
 SettlementJournal::~SettlementJournal() {

@@ -208,7 +208,7 @@ void TurnReferee::onMessage(const ClientMessage& message) {
     int seat = seatOf(message.sender.user_id);
     if (seat < 0) return;
     if (tag == "GAME_REQUEST") {
-        if (phase_ != Phase::Waiting || players_[seat].requested) return;
+        if (phase_ != Phase::Waiting || players_[seat].requested || stopping_) return;
         players_[seat].requested = true;
         sendRoomInfo();
         if (terms_->entryFee > 0 && players_[seat].coin < terms_->entryFee) {
