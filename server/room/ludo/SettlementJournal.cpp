@@ -85,6 +85,7 @@ bool SettlementJournal::isOpen() const {
 
 void SettlementJournal::append(const std::string& line, bool sync) {
     std::lock_guard lock(mutex_);
+    ++appended_;
     if (path_.empty()) {
         memory_.push_back(line);
         return;
@@ -115,10 +116,15 @@ void SettlementJournal::answered(const SettlementBooking& booking) {
                 {"user", booking.field("user_id")}}
                .dump(),
            false);
+    bool due;
+    {
+        std::lock_guard lock(mutex_);
+        due = appended_ >= kCompactEvery;
+    }
+    if (due) compact();
 }
 
 std::vector<std::string> SettlementJournal::lines() const {
-    std::lock_guard lock(mutex_);
     if (path_.empty()) return memory_;
     std::vector<std::string> out;
     std::ifstream in(path_);
@@ -126,49 +132,79 @@ std::vector<std::string> SettlementJournal::lines() const {
     return out;
 }
 
-std::vector<SettlementBooking> SettlementJournal::unfinished() const {
-    std::vector<std::string> order;  // matches in the order they first appear
-    std::map<std::string, std::vector<SettlementBooking>> fees, settlements;
-    std::set<std::string> settledMatches;
+namespace {
+
+// What the journal holds for one match.
+struct MatchEntries {
+    std::string match;
+    std::vector<std::string> lines;
+    std::vector<SettlementBooking> fees, settlement;
+    bool settled = false;
     std::set<Key> done;
-    for (const auto& line : lines()) {
-        Json j = Json::parse(line, nullptr, false);
-        if (!j.is_object() || !j.contains("match") || !j["match"].is_string()) continue;
-        const std::string match = j["match"].get<std::string>();
-        const std::string event = j.value("event", "");
-        if (!fees.count(match) && !settlements.count(match)) order.push_back(match);
-        SettlementBooking b;
-        if (event == "fee" && j.contains("booking") && readBooking(j["booking"], b)) {
-            fees[match].push_back(b);
-        } else if (event == "settle" && j.contains("bookings") && j["bookings"].is_array()) {
-            auto& list = settlements[match];
-            settledMatches.insert(match);
-            for (const auto& e : j["bookings"])
-                if (readBooking(e, b)) list.push_back(b);
-        } else if (event == "answered") {
-            done.insert({match, j.value("tag", ""), j.value("user", "")});
-        }
-        fees.try_emplace(match);
-    }
-    std::vector<SettlementBooking> owed;
-    for (const auto& match : order) {
+
+    // Bookings still owed; a match with no outcome owes back every fee asked for (a refund of
+    // a fee that was never taken books nothing: "NO_FEE").
+    std::vector<SettlementBooking> owed() const {
         std::vector<SettlementBooking> due;
-        if (settledMatches.count(match)) {
-            due = settlements[match];
+        if (settled) {
+            due = settlement;
         } else {
-            // Fees were asked for and the match never got an outcome: every fee comes back.
-            // A refund of a fee that was never taken books nothing ("NO_FEE").
             std::set<std::string> users;
-            for (const auto& fee : fees[match]) {
+            for (const auto& fee : fees) {
                 if (!users.insert(fee.field("user_id")).second) continue;
                 SettlementBooking refund = fee;
                 refund.tag = "REFUND";
                 due.push_back(refund);
             }
         }
+        std::vector<SettlementBooking> out;
         for (const auto& b : due)
-            if (!done.count(keyOf(b))) owed.push_back(b);
+            if (!done.count(keyOf(b))) out.push_back(b);
+        return out;
     }
+};
+
+// Entries by match, in the order matches first appear; unreadable lines are skipped.
+std::vector<MatchEntries> readEntries(const std::vector<std::string>& lines) {
+    std::vector<MatchEntries> out;
+    std::map<std::string, std::size_t> index;
+    for (const auto& line : lines) {
+        Json j = Json::parse(line, nullptr, false);
+        if (!j.is_object() || !j.contains("match") || !j["match"].is_string()) continue;
+        const std::string match = j["match"].get<std::string>();
+        auto [it, fresh] = index.try_emplace(match, out.size());
+        if (fresh) out.push_back(MatchEntries{match, {}, {}, {}, false, {}});
+        MatchEntries& m = out[it->second];
+        m.lines.push_back(line);
+        const std::string event = j.value("event", "");
+        SettlementBooking b;
+        if (event == "fee" && j.contains("booking") && readBooking(j["booking"], b)) {
+            m.fees.push_back(b);
+        } else if (event == "settle" && j.contains("bookings") && j["bookings"].is_array()) {
+            m.settled = true;
+            m.settlement.clear();
+            for (const auto& e : j["bookings"])
+                if (readBooking(e, b)) m.settlement.push_back(b);
+        } else if (event == "answered") {
+            m.done.insert({match, j.value("tag", ""), j.value("user", "")});
+        }
+    }
+    return out;
+}
+
+std::string settleLine(const std::string& match, const std::vector<SettlementBooking>& bookings) {
+    Json list = Json::array();
+    for (const auto& b : bookings) list.push_back(bookingJson(b));
+    return Json{{"event", "settle"}, {"match", match}, {"bookings", list}}.dump();
+}
+
+}  // namespace
+
+std::vector<SettlementBooking> SettlementJournal::unfinished() const {
+    std::lock_guard lock(mutex_);
+    std::vector<SettlementBooking> owed;
+    for (const auto& m : readEntries(lines()))
+        for (auto& b : m.owed()) owed.push_back(std::move(b));
     return owed;
 }
 
@@ -181,12 +217,27 @@ bool SettlementJournal::rewrite(const std::vector<SettlementBooking>& owed) {
         list.push_back(b);
     }
     std::vector<std::string> newLines;
-    for (const auto& match : order) {
-        Json list = Json::array();
-        for (const auto& b : byMatch[match]) list.push_back(bookingJson(b));
-        newLines.push_back(Json{{"event", "settle"}, {"match", match}, {"bookings", list}}.dump());
-    }
+    for (const auto& match : order) newLines.push_back(settleLine(match, byMatch[match]));
     std::lock_guard lock(mutex_);
+    return replaceWith(std::move(newLines));
+}
+
+bool SettlementJournal::compact() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> newLines;
+    for (const auto& m : readEntries(lines())) {
+        if (!m.settled) {
+            // Still being played (or its fees being taken): kept as it is.
+            newLines.insert(newLines.end(), m.lines.begin(), m.lines.end());
+        } else if (auto owed = m.owed(); !owed.empty()) {
+            newLines.push_back(settleLine(m.match, owed));
+        }
+    }
+    return replaceWith(std::move(newLines));
+}
+
+bool SettlementJournal::replaceWith(std::vector<std::string> newLines) {
+    appended_ = 0;
     if (path_.empty()) {
         memory_ = std::move(newLines);
         return true;

@@ -4,6 +4,7 @@
 // once the API has answered it.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -47,13 +48,21 @@ class SettlementJournal {
     std::vector<SettlementBooking> unfinished() const;
     // Replaces the journal with just `owed` (as settlements), so it does not grow for ever.
     bool rewrite(const std::vector<SettlementBooking>& owed);
+    // Drops what is settled and answered, keeping matches still open as they are. Done by
+    // itself every few hundred lines, so a long run does not grow the file without end.
+    bool compact();
 
   private:
+    static constexpr std::size_t kCompactEvery = 512;  // lines appended between compactions
+
     void append(const std::string& line, bool sync);
+    // These two expect mutex_ held.
+    bool replaceWith(std::vector<std::string> newLines);
     std::vector<std::string> lines() const;
 
     std::string path_;
     int fd_ = -1;
+    std::size_t appended_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> memory_;
 };

@@ -74,6 +74,34 @@ TEST(SettlementJournal, OwesWhatTheRunDidNotFinish) {
     }
 }
 
+int lineCount(const std::string& path) {
+    std::ifstream in(path);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+}
+
+TEST(SettlementJournal, CompactingWhileMatchesRunKeepsOpenMatchesAndWhatIsOwed) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("settlement-compact-" + std::to_string(::getpid())))
+                                 .string();
+    SettlementJournal journal(path);
+    journal.feeAsked(booking("TAKE_FEE", "1", "ludo-open"));
+    journal.feeAsked(booking("TAKE_FEE", "2", "ludo-open"));
+    journal.settled("ludo-paid", {booking("PAY_PRIZE", "3", "ludo-paid")});
+    journal.answered(booking("PAY_PRIZE", "3", "ludo-paid"));
+    journal.settled("ludo-owing", {booking("PAY_PRIZE", "4", "ludo-owing")});
+    const auto before = journal.unfinished();
+
+    ASSERT_TRUE(journal.compact());
+    EXPECT_EQ(journal.unfinished(), before);
+    EXPECT_EQ(lineCount(path), 3) << "two fee lines and one settlement";
+    // The open match ends after the compaction: its result, not a refund, is what it owes.
+    journal.settled("ludo-open", {booking("PAY_PRIZE", "1", "ludo-open")});
+    EXPECT_EQ(owed(journal), (std::vector<std::string>{"PAY_PRIZE:1", "PAY_PRIZE:4"}));
+    std::filesystem::remove(path);
+}
+
 TEST(SettlementJournal, ARestartReadsTheFileSkipsATornLineAndRewritesOnlyWhatIsOwed) {
     auto dir = std::filesystem::temp_directory_path() /
                ("settlement-journal-" + std::to_string(::getpid()));
@@ -94,11 +122,7 @@ TEST(SettlementJournal, ARestartReadsTheFileSkipsATornLineAndRewritesOnlyWhatIsO
     EXPECT_EQ(owed(restarted), expected);
     ASSERT_TRUE(restarted.rewrite(restarted.unfinished()));
     EXPECT_EQ(owed(SettlementJournal(path)), expected);
-    std::ifstream in(path);
-    std::string line;
-    int lines = 0;
-    while (std::getline(in, line)) ++lines;
-    EXPECT_EQ(lines, 2) << "one settlement per match is left";
+    EXPECT_EQ(lineCount(path), 2) << "one settlement per match is left";
     std::filesystem::remove_all(dir);
 }
 
