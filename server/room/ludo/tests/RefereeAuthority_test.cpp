@@ -4,6 +4,7 @@
 // used a value it had rolled (or a granted booster), and the dice log still verifies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -29,6 +30,8 @@ std::string replayProblems(const std::vector<std::string>& transcript) {
     int announced = 0;
     bool boosterGranted = false;
     std::vector<LudoBoard::Cut> expectedCuts;
+    // Entering takes a 1 or a 6 alike; with both rolled, the next offer's values tell which.
+    std::vector<int> entryChoices, beforeEntry;
     for (const auto& text : transcript) {
         Json m = Json::parse(text);
         std::string tag = m["TAG"];
@@ -40,6 +43,23 @@ std::string replayProblems(const std::vector<std::string>& transcript) {
                 colors.push_back(num(e["COLOR"]));
             }
             board.emplace(colors);
+        } else if (tag == "READY_GOTI" && !entryChoices.empty()) {
+            std::vector<int> offered;
+            for (auto& v : m["STEPS"]) offered.push_back(num(v));
+            std::sort(offered.begin(), offered.end());
+            bool matched = false;
+            for (int c : entryChoices) {
+                std::vector<int> left = beforeEntry;
+                left.erase(std::find(left.begin(), left.end(), c));
+                std::sort(left.begin(), left.end());
+                if (left == offered) {
+                    remaining = left;
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched) return "offered values no entry leaves: " + text;
+            entryChoices.clear();
         } else if (tag == "DICE_ROLL") {
             announced = num(m["VALUE"]);
             boosterGranted = false;
@@ -69,6 +89,15 @@ std::string replayProblems(const std::vector<std::string>& transcript) {
                     !used)
                     used = v;
             if (!used) return "a move no rolled value allows: " + text;
+            entryChoices.clear();
+            if (from == -1)
+                for (int v : remaining)
+                    if (board->canMove(seat, goti, v) &&
+                        std::find(entryChoices.begin(), entryChoices.end(), v) ==
+                            entryChoices.end())
+                        entryChoices.push_back(v);
+            if (entryChoices.size() < 2) entryChoices.clear();
+            beforeEntry = remaining;
             remaining.erase(std::find(remaining.begin(), remaining.end(), *used));
             expectedCuts = board->move(seat, goti, *used).cuts;
         }
