@@ -182,8 +182,8 @@ void TurnReferee::onServerStopping() {
         std::vector<SettlementBooking> refunds;
         for (const auto& p : players_)
             if (!p.computer && p.feeTaken) refunds.push_back(feeBooking("REFUND", p.id));
-        ctx_.log("server stopping: match " + matchId_ + " ends without a result; " +
-                 text(static_cast<long long>(refunds.size())) + " fees refunded");
+        ctx_.log("server stopping: match " + matchId_ + " ends without a result; refunding " +
+                 text(static_cast<long long>(refunds.size())) + " fees");
         settler_->settle(matchId_, std::move(refunds));
     }
 }
