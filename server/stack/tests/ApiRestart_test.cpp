@@ -55,9 +55,8 @@ TEST_P(ApiRestart, MidMatchStillPaysTheWinnerOnce) {
             << p.id;
     }
     expectLedgerAudits();
-    if (!paid)
-        GTEST_SKIP() << "the winner's prize (and the match record) is dropped when the API is "
-                        "unreachable for longer than the room server's booking retries";
+    ASSERT_TRUE(paid) << "the winner's prize (and the match record) must survive an API outage "
+                         "longer than a few booking retries";
     EXPECT_TRUE(eventually([&] {
         Json h = stack.call("LUDO_HISTORY", {{"user_id", won.id}}, won.token);
         return h["data"].size() == 1;

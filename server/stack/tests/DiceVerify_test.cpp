@@ -48,9 +48,6 @@ TEST_F(StackTest, VerifyConfirmsTheDiceOfPlayedMatchesAndCatchesAnAlteredRoll) {
     EXPECT_TRUE(audits[1].verified());
 
     CommandResult verified = runCommand({KELVORA_ROOM_BINARY, "verify", log});
-    if (verified.output.find("unknown option verify") != std::string::npos)
-        GTEST_SKIP()
-            << "kelvora-room does not dispatch its verify subcommand (server/room/main.cpp)";
     EXPECT_EQ(verified.exitCode, 0) << verified.output;
     for (const auto& id : matches)
         EXPECT_NE(verified.output.find(id + ": OK"), std::string::npos) << verified.output;

@@ -56,10 +56,9 @@ TEST_P(RoomServerStop, MidMatchGivesTheFeesBackAndPaysNoPrize) {
         EXPECT_TRUE(history["data"].empty()) << history.dump();
     }
     expectLedgerAudits();
-    if (!refunded)
-        GTEST_SKIP() << "fees of a match cut off by a room server stop (" << GetParam().label
-                     << ") are never refunded: " << stack.coin(ps[0]) << " and "
-                     << stack.coin(ps[1]) << " coins of 1000 left 3 s after the restart";
+    EXPECT_TRUE(refunded) << "fees of a match cut off by a room server stop (" << GetParam().label
+                          << ") were not refunded: " << stack.coin(ps[0]) << " and "
+                          << stack.coin(ps[1]) << " coins of 1000 left 3 s after the restart";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stack, RoomServerStop,
