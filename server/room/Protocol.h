@@ -8,6 +8,7 @@
 
 #include "Connection.h"
 #include "RoomGame.h"
+#include "kelvora/common/JsonQuote.h"
 
 namespace kelvora::room::protocol {
 
@@ -30,39 +31,10 @@ inline SharedText encode(const Object& frame) {
         frame.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-// `text` as a JSON string literal (quotes included); invalid UTF-8 is kept byte for byte
-// only because WebSocket text frames already guarantee valid UTF-8.
+// `text` as a JSON string literal (quotes included); WebSocket text frames already
+// guarantee valid UTF-8.
 inline void appendQuoted(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += hex[c >> 4];
-                    out += hex[c & 15];
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
+    common::appendJsonString(out, text);
 }
 
 inline Object propertiesObject(const Properties& properties) {

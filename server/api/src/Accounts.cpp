@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "Ledger.h"
+#include "kelvora/common/JsonQuote.h"
 
 namespace kelvora::api {
 
@@ -389,39 +390,7 @@ Reply Accounts::updateAccount(const User& user, const common::Form& f) {
 
 namespace {
 
-// Appends `text` as a JSON string; stored text is valid UTF-8 (requests are cleaned on entry).
-void appendJsonString(std::string& out, std::string_view text) {
-    static const char* hex = "0123456789abcdef";
-    out += '"';
-    for (char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    out += "\\u00";
-                    out += hex[(c >> 4) & 0xF];
-                    out += hex[c & 0xF];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
+using kelvora::common::appendJsonString;  // stored text is valid UTF-8 (requests are cleaned on entry)
 
 // {"name":"value",...} from pairs, in order.
 void appendObject(std::string& out,
