@@ -81,6 +81,9 @@ struct WebSocketConnection::Impl : std::enable_shared_from_this<Impl> {
         if (finished) return;
         if (ec) return finish(ec.message());
         beast::get_lowest_layer(ws).expires_never();
+        // Moves are small frames sent back to back: don't let them wait for the last ACK.
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
         websocket::stream_base::timeout t{};
         t.handshake_timeout = std::chrono::milliseconds(limits.connectTimeoutMs);
         t.idle_timeout = std::chrono::milliseconds(limits.idleTimeoutMs);
