@@ -130,6 +130,11 @@ void App::setUpEngine() {
     auto& settings = engine::Settings::global();
     engine_ = std::make_unique<engine::Engine>(engine::EngineOptions{});
     engine_->log().echoToStderr(true);
+    // Pictures fetched for this player stay beside the player's preference file.
+    std::filesystem::path prefs = settings.get("prefs_path");
+    engine_->resources().setDownloadFolder(
+        (prefs.has_parent_path() ? prefs.parent_path() : std::filesystem::path(".")) /
+        "pictures");
     auto device = std::make_unique<engine::sdl::SdlDevice>(windowMode_);
     if (settings.has("app_version")) device->setAppVersion(settings.get("app_version"));
     if (settings.has("device_id")) device->setDeviceId(settings.get("device_id"));

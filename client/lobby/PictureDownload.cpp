@@ -11,8 +11,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Downloaded pictures live in a folder of their own under the sprites, named by the digest
-// of their address, so the renderer finds them like any other sprite.
+// Downloaded pictures are sprites under "downloads/" (the engine keeps them in a folder of
+// their own), named by the digest of their address, so the renderer finds them like any
+// other sprite.
 const char* const kFolder = "downloads";
 
 bool startsWith(const std::string& s, const std::string& prefix) {
@@ -117,8 +118,7 @@ void PictureDownload::fetch(const std::string& url, Done done) {
                 return;
             }
             const std::string sprite = spriteFor(url);
-            const fs::path file =
-                fs::path(engine->resources().root()) / "sprites" / (sprite + ".png");
+            const fs::path file = engine->resources().downloadFile(sprite);
             std::error_code ec;
             fs::create_directories(file.parent_path(), ec);
             const fs::path tmp = file.string() + ".tmp";

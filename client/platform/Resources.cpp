@@ -25,10 +25,24 @@ bool safePath(const std::string& path) {
 }
 }  // namespace
 
+namespace {
+const std::string kDownloads = "downloads/";
+}
+
+std::string Resources::downloadFolder() const {
+    return downloads_.empty() ? root_ + "/sprites/downloads" : downloads_;
+}
+
+std::string Resources::downloadFile(const std::string& spritePath) const {
+    if (!safePath(spritePath) || spritePath.rfind(kDownloads, 0) != 0) return "";
+    return downloadFolder() + "/" + spritePath.substr(kDownloads.size()) + ".png";
+}
+
 std::string Resources::spriteFile(const std::string& path) const {
     if (!safePath(path)) return "";
-    std::string f = root_ + "/sprites/" + path + ".png";
-    return fs::exists(f) ? f : "";
+    std::string f = path.rfind(kDownloads, 0) == 0 ? downloadFile(path)
+                                                  : root_ + "/sprites/" + path + ".png";
+    return !f.empty() && fs::exists(f) ? f : "";
 }
 
 bool Resources::hasSprite(const std::string& path) const { return !spriteFile(path).empty(); }

@@ -18,11 +18,20 @@ public:
     std::string soundFile(const std::string& path) const;
     std::string fontFile() const;
 
+    // Pictures fetched at run time: sprite paths under "downloads/" live in this folder
+    // (by default sprites/downloads/ of the assets), so the app can keep them with the
+    // player's data instead of inside its own files.
+    void setDownloadFolder(std::string folder) { downloads_ = std::move(folder); }
+    std::string downloadFolder() const;
+    // The file a downloaded sprite path is written to and read from.
+    std::string downloadFile(const std::string& spritePath) const;
+
     // The assets folder of this checkout (KELVORA_ASSETS, else the source tree's assets/).
     static std::string defaultRoot();
 
 private:
     std::string root_;
+    std::string downloads_;
 };
 
 }  // namespace engine

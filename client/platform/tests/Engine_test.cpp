@@ -1,6 +1,10 @@
 #include "Engine.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "SceneHarness.h"
 #include "TestControllers.h"
@@ -273,6 +277,26 @@ TEST(EngineHierarchy, AnObjectNeverMovesUnderItsOwnChild) {
     EXPECT_TRUE(h.log().contains("Cannot move A under its own child C"));
     c->setParent(a);  // moving up is fine
     EXPECT_EQ(c->parent(), a);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineResources, DownloadedPicturesLiveInTheirOwnFolder) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("kelvora-downloads-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    Resources res(enginetest::testAssets());
+    res.setDownloadFolder(dir.string());
+    EXPECT_EQ(res.downloadFile("downloads/ABC"), (dir / "ABC.png").string());
+    EXPECT_FALSE(res.hasSprite("downloads/ABC"));
+    std::ofstream(dir / "ABC.png") << "png";
+    EXPECT_EQ(res.spriteFile("downloads/ABC"), (dir / "ABC.png").string());
+    EXPECT_EQ(res.downloadFile("images/dot"), "");  // only the downloads prefix
+    EXPECT_EQ(res.downloadFile("downloads/../x"), "");
+    EXPECT_TRUE(res.hasSprite("images/dot"));
+    fs::remove_all(dir);
 }
 
 }  // namespace
