@@ -14,37 +14,14 @@
 #include <sstream>
 #include <thread>
 
+#include "kelvora/common/testing/BlockingHttp.h"
+
 namespace kelvora::stack {
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-size_t collect(char* data, size_t size, size_t n, void* out) {
-    static_cast<std::string*>(out)->append(data, size * n);
-    return size * n;
-}
-
-HttpAnswer perform(const std::string& url, const std::string* body) {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)initialised;
-    HttpAnswer answer;
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    if (body) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
-    }
-    if (curl_easy_perform(curl) == CURLE_OK)
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
-    curl_easy_cleanup(curl);
-    return answer;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
@@ -86,11 +63,13 @@ bool accepts(unsigned short port) {
 }  // namespace
 
 HttpAnswer httpPost(const std::string& url, const std::string& body) {
-    return perform(url, &body);
+    auto a = common::testing::blockingPost(url, body, 10);
+    return {a.status, std::move(a.body)};
 }
 
 HttpAnswer httpGet(const std::string& url) {
-    return perform(url, nullptr);
+    auto a = common::testing::blockingGet(url, 10);
+    return {a.status, std::move(a.body)};
 }
 
 std::string formEncode(const Fields& fields) {

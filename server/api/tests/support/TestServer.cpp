@@ -1,6 +1,5 @@
 #include "TestServer.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,35 +8,11 @@
 #include <sstream>
 
 #include "kelvora/common/Form.h"
+#include "kelvora/common/testing/BlockingHttp.h"
 
 namespace kelvora::api::test {
 
 namespace {
-
-size_t collect(char* data, size_t size, size_t n, void* out) {
-    static_cast<std::string*>(out)->append(data, size * n);
-    return size * n;
-}
-
-HttpAnswer perform(const std::string& url, const std::string* body) {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)initialised;
-    HttpAnswer answer;
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    if (body) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
-    }
-    CURLcode rc = curl_easy_perform(curl);
-    if (rc == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
-    curl_easy_cleanup(curl);
-    return answer;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
@@ -59,10 +34,12 @@ Json HttpAnswer::json() const {
 }
 
 HttpAnswer httpPost(const std::string& url, const std::string& body) {
-    return perform(url, &body);
+    auto a = common::testing::blockingPost(url, body, 30);
+    return {a.status, std::move(a.body)};
 }
 HttpAnswer httpGet(const std::string& url) {
-    return perform(url, nullptr);
+    auto a = common::testing::blockingGet(url, 30);
+    return {a.status, std::move(a.body)};
 }
 
 std::string postgresClusterUrl() {
