@@ -511,6 +511,8 @@ def main():
     make_boards()
     make_interface()
     make_lobby()
+    import sprites_ludo  # the Ludo match screen's pictures
+    sprites_ludo.make(sprite, SLICES)
     written = 0
     with tempfile.TemporaryDirectory() as tmp:
         for path, w, h, svg in SPRITES:

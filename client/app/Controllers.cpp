@@ -4,6 +4,7 @@
 #include "ApiControllers.h"
 #include "ControllerRegistry.h"
 #include "LobbyControllers.h"
+#include "LudoControllers.h"
 #include "MatchLinkControllers.h"
 #include "StartupControllers.h"
 
@@ -14,4 +15,5 @@ void registerAllControllers() {
     registerAccountControllers();
     registerLobbyControllers();
     registerMatchLinkControllers();
+    registerLudoControllers(engine::ControllerRegistry::global());
 }
