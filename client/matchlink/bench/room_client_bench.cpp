@@ -4,10 +4,10 @@
 
 #include <chrono>
 
-#include "ChatRoomGame.h"
-#include "FakeApiServer.h"
-#include "RoomServerHost.h"
 #include "WebSocketRoomClient.h"
+#include "host/RoomServerHost.h"
+#include "plugin/ChatRoomGame.h"
+#include "testing/FakeApiServer.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <thread>
 
-#include "FakeApiServer.h"
 #include "LinkFixture.h"
 #include "MatchMessage.h"
 #include "roomlin.h"
 #include "roomlink.h"
+#include "testing/FakeApiServer.h"
 
 extern char** environ;
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <thread>
 
-#include "ChatRoomGame.h"
-#include "FakeApiServer.h"
 #include "PeerUpdate.h"
-#include "RoomServerHost.h"
+#include "host/RoomServerHost.h"
+#include "plugin/ChatRoomGame.h"
+#include "testing/FakeApiServer.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "../testing/FakeApiServer.h"
+#include "testing/FakeApiServer.h"
 
 namespace net = boost::asio;
 namespace beast = boost::beast;

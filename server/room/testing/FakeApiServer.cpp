@@ -1,4 +1,4 @@
-#include "FakeApiServer.h"
+#include "testing/FakeApiServer.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>

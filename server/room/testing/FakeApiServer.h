@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "RoomGame.h"
+#include "plugin/RoomGame.h"
 
 namespace kelvora::room::testing {
 

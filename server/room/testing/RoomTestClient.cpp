@@ -1,4 +1,4 @@
-#include "RoomTestClient.h"
+#include "testing/RoomTestClient.h"
 
 #include <atomic>
 #include <boost/asio/connect.hpp>

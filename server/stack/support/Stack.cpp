@@ -1,4 +1,4 @@
-#include "Stack.h"
+#include "support/Stack.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 namespace kelvora::stack {
 

@@ -10,8 +10,8 @@
 #include <set>
 #include <thread>
 
-#include "Stack.h"
-#include "Table.h"
+#include "support/Stack.h"
+#include "support/Table.h"
 
 namespace kelvora::stack {
 

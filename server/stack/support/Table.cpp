@@ -1,9 +1,9 @@
-#include "Table.h"
+#include "support/Table.h"
 
 #include <chrono>
 #include <thread>
 
-#include "bots/ScriptedClient.h"
+#include "testing/ScriptedClient.h"
 
 namespace kelvora::stack {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "RoomTestClient.h"
-#include "Stack.h"
-#include "bots/ScriptedPlayer.h"
+#include "support/Stack.h"
+#include "testing/RoomTestClient.h"
+#include "testing/ScriptedPlayer.h"
 
 namespace kelvora::stack {
 

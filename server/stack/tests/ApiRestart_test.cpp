@@ -2,8 +2,8 @@
 // the fees taken before stay taken once, and the winner is still paid once.
 #include <signal.h>
 
-#include "StackTest.h"
-#include "bots/ScriptedClient.h"
+#include "support/StackTest.h"
+#include "testing/ScriptedClient.h"
 
 using namespace kelvora::stack;
 using kelvora::room::ScriptedGame;

@@ -2,8 +2,8 @@
 // an altered roll is caught.
 #include <fstream>
 
-#include "StackTest.h"
-#include "dice/MatchLogVerifier.h"
+#include "match/MatchLogVerifier.h"
+#include "support/StackTest.h"
 
 using namespace kelvora::stack;
 using kelvora::room::ScriptedGame;

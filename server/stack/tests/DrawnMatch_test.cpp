@@ -1,7 +1,7 @@
 // A paid match that reaches the turn limit without a winner: a draw gives every fee back,
 // once, pays no prize and is recorded without a winner.
-#include "StackTest.h"
-#include "bots/MatchOrder.h"
+#include "support/StackTest.h"
+#include "testing/MatchOrder.h"
 
 using namespace kelvora::stack;
 using kelvora::room::ScriptedGame;

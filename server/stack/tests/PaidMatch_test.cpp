@@ -3,9 +3,9 @@
 // log itself.
 #include <fstream>
 
-#include "StackTest.h"
-#include "bots/MatchOrder.h"
-#include "dice/MatchLogVerifier.h"
+#include "match/MatchLogVerifier.h"
+#include "support/StackTest.h"
+#include "testing/MatchOrder.h"
 
 using namespace kelvora::stack;
 using kelvora::room::ScriptedGame;

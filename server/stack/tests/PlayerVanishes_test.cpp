@@ -1,7 +1,7 @@
 // A paid one-on-one where one player's connection drops after the fees and never comes back:
 // once the recovery allowance runs out the other player wins and is paid, once.
-#include "StackTest.h"
-#include "bots/ScriptedClient.h"
+#include "support/StackTest.h"
+#include "testing/ScriptedClient.h"
 
 using namespace kelvora::stack;
 using kelvora::room::ScriptedGame;

@@ -2,9 +2,9 @@
 // the player's history, and not a coin moved.
 #include <fstream>
 
-#include "StackTest.h"
-#include "bots/MatchOrder.h"
-#include "dice/MatchLogVerifier.h"
+#include "match/MatchLogVerifier.h"
+#include "support/StackTest.h"
+#include "testing/MatchOrder.h"
 
 using namespace kelvora::stack;
 using kelvora::room::ScriptedGame;

@@ -2,7 +2,7 @@
 // never finish, so the players' fees must come back and nothing else may be booked.
 #include <signal.h>
 
-#include "StackTest.h"
+#include "support/StackTest.h"
 
 using namespace kelvora::stack;
 using kelvora::room::ScriptedGame;

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "StackTest.h"
+#include "support/StackTest.h"
 
 using namespace kelvora::stack;
 using kelvora::room::ScriptedGame;

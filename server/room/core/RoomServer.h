@@ -1,0 +1,134 @@
+// RoomServer: the protocol core of a room server. It owns sessions and rooms, answers every
+// request of a connection and runs the rooms' games. Network-free: sockets reach it through
+// Connection/ConnectionHandler, time through EventLoop, the account service through ApiClient.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "core/Connection.h"
+#include "core/Protocol.h"
+#include "core/RoomDirectory.h"
+#include "core/RoomServerSettings.h"
+#include "core/ServerServices.h"
+#include "core/Session.h"
+#include "plugin/RoomGame.h"
+
+namespace kelvora::room {
+
+class ApiClient;
+class EventLoop;
+
+class RoomServer : public ConnectionHandler {
+  public:
+    using Clock = std::chrono::steady_clock;
+    using Json = nlohmann::json;
+    using Object = protocol::Object;
+
+    RoomServer(RoomServerSettings settings, EventLoop& loop, ApiClient& api,
+               RoomGameFactory factory);
+    ~RoomServer() override;
+
+    void onOpen(Connection& connection) override;
+    void onText(Connection& connection, std::string text) override;
+    void onBinary(Connection& connection, std::string bytes) override;
+    void onClosed(Connection& connection) override;
+
+    // Used by rooms.
+    const RoomServerSettings& settings() const { return settings_; }
+    EventLoop& loop() { return loop_; }
+    ApiClient& api() { return api_; }
+    void deliver(Session& session, const SharedText& frame, bool binary);
+    void roomChanged(Room& room);
+    // Takes a session out of its room; tells the game why unless `why` is empty.
+    void removeFromRoom(Session& session, std::optional<LeaveReason> why);
+    void closeRoom(Room& room);
+
+    // Runs a game's start hooks; tells every room's game that the server is stopping.
+    void runStartHooks(const std::vector<ServerStartHook>& hooks);
+    void serverStopping();
+
+    struct Stats {
+        std::size_t connections = 0;
+        std::size_t sessions = 0;
+        std::size_t rooms = 0;
+    };
+    Stats stats() const;
+
+  private:
+    // Fixed one-minute window counter.
+    struct Window {
+        Clock::time_point start{};
+        int count = 0;
+        bool full(int limit, Clock::time_point now);
+    };
+    struct ConnState {
+        Connection* connection = nullptr;
+        Session* session = nullptr;
+        bool verifying = false;
+        double tokens = 0;
+        Clock::time_point last_frame{};
+        int refused_in_row = 0;
+        TimerId deadline = 0;
+    };
+    // Per user, not per connection: reconnecting does not reset them.
+    struct UserLimits {
+        Window creates;
+        Window failed_joins;
+    };
+    UserLimits& limitsFor(const std::string& user);
+
+    ConnState* state(std::uint64_t connection_id);
+    // Token bucket per connection; a refused frame is answered with its own seq.
+    bool admitFrame(ConnState& st, const Json& req);
+    void send(ConnState& st, const Object& frame);
+    void reply(ConnState& st, const Json& req, Object frame);
+    void error(ConnState& st, const Json& req, int code, const char* reason);
+    void handle(ConnState& st, const Json& req);
+
+    // Sessions (RoomServer.cpp).
+    void opConnect(ConnState& st, const Json& req);
+    void finishConnect(std::uint64_t connection_id, const Json& req, const std::string& user,
+                       const ApiReply& reply);
+    void opRecover(ConnState& st, const Json& req);
+    void opDisconnect(ConnState& st, const Json& req);
+    void dropSession(Session& session);
+    void endSession(Session& session, LeaveReason why);
+    void detach(Session& session);
+
+    // Rooms (RoomServerRooms.cpp).
+    void opCreate(ConnState& st, Session& session, const Json& req);
+    void opJoin(ConnState& st, Session& session, const Json& req);
+    void opJoinProperties(ConnState& st, Session& session, const Json& req);
+    void opSubscribe(ConnState& st, Session& session, const Json& req);
+    void opLeave(ConnState& st, Session& session, const Json& req);
+    void opChat(ConnState& st, Session& session, const Json& req);
+    void opPause(ConnState& st, Session& session, const Json& req, bool paused);
+    void binaryUpdate(ConnState& st, Session& session, const std::string& bytes);
+    void joinRoom(ConnState& st, Session& session, Room& room, const Json& req);
+    void holdSeat(Room& room, const std::string& user);
+    void scheduleReap(Room& room);
+    void destroyRoom(const std::string& id);
+    Object roomResult(const char* op, Room& room) const;
+    Object memberEvent(const char* op, const Room& room, const std::string& user) const;
+
+    RoomServerSettings settings_;
+    EventLoop& loop_;
+    ApiClient& api_;
+    RoomGameFactory factory_;
+    RoomDirectory rooms_;
+    std::unordered_map<std::uint64_t, ConnState> connections_;
+    std::unordered_map<std::string, std::unique_ptr<Session>> sessions_;  // by secret
+    std::unordered_map<std::string, Session*> sessions_by_user_;
+    std::unordered_map<std::string, UserLimits> limits_;
+    std::size_t prune_limits_at_ = 4096;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ServerServices services_{*this};
+};
+
+}  // namespace kelvora::room

@@ -1,0 +1,38 @@
+// RoomServerSettings: the tunable limits and times of a room server, with their defaults
+// (read from config/room-server.json by host/SettingsFile.h).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace kelvora::room {
+
+struct RoomServerSettings {
+    std::string game = "chat";  // --game
+    std::string bind = "127.0.0.1";
+    unsigned short port = 0;  // 0: any free port (tests)
+    std::string api_url;      // internal API base address
+    std::string server_key;   // sent with every internal API request
+    std::string app_key;      // empty: not checked
+    std::chrono::seconds recovery_allowance{120};
+    std::chrono::seconds connect_deadline{10};
+    std::chrono::seconds hold_seat{15};
+    std::chrono::seconds empty_room_grace{30};
+    std::chrono::seconds idle_timeout{30};
+    std::chrono::seconds stats_log{60};  // 0: no periodic counts in the log
+    std::size_t max_frame_bytes = 8192;
+    std::size_t max_chat_bytes = 4096;
+    std::size_t max_queue_bytes = 1 << 20;
+    std::size_t kept_messages = 512;
+    std::size_t kept_bytes = 256 * 1024;
+    double frames_per_second = 20;
+    double frame_burst = 40;
+    int refused_frames_before_close = 200;
+    int creates_per_minute = 10;
+    int failed_joins_per_minute = 10;
+    nlohmann::json games = nlohmann::json::object();  // per-game settings by game name
+};
+
+}  // namespace kelvora::room

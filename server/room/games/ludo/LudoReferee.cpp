@@ -1,0 +1,96 @@
+#include "games/ludo/LudoReferee.h"
+
+#include "games/ludo/LudoComputer.h"
+#include "match/MatchGame.h"
+
+namespace kelvora::room {
+
+LudoReferee::LudoReferee(RoomContext& ctx) : TurnReferee(ctx, "ludo", 4, LudoBoard::kGotis) {}
+
+int LudoReferee::colorOf(int seat, int seats) const {
+    // Two players sit opposite each other: Red and Yellow.
+    if (seats == 2) return seat == 0 ? 1 : 3;
+    return seat + 1;
+}
+
+void LudoReferee::resetBoard(int seats) {
+    std::vector<int> colors;
+    for (int i = 0; i < seats; ++i) colors.push_back(players()[i].color);
+    board_.emplace(colors);
+}
+
+bool LudoReferee::canMove(int seat, int goti, int value) const {
+    return board_->canMove(seat, goti, value);
+}
+
+Message LudoReferee::moveMessage(int seat, int goti, int from, int to) const {
+    Message m = matchMessage("MOVE_GOTI");
+    m["PLAYER"] = players()[seat].id;
+    m["FROM_POSITION"] = std::to_string(goti);
+    m["LAST_POSITION"] = std::to_string(from);
+    m["TO_POSITION"] = std::to_string(to);
+    return m;
+}
+
+TurnReferee::MoveOutcome LudoReferee::applyMove(int seat, int goti, int value) {
+    LudoBoard::Move m = board_->move(seat, goti, value);
+    send(moveMessage(seat, goti, m.from, m.to));
+    for (const auto& cut : m.cuts)
+        send(moveMessage(cut.seat, cut.goti, cut.from, LudoBoard::kBase));
+    if (m.reachedHome) {
+        Message win = matchMessage("GOTI_WIN");
+        win["PLAYER"] = players()[seat].id;
+        win["PLAYER_ID"] = players()[seat].id;
+        win["FROM_POSITION"] = std::to_string(goti);
+        send(win);
+    }
+    MoveOutcome out;
+    out.bonusTurns = static_cast<int>(m.cuts.size()) + (m.reachedHome ? 1 : 0);
+    out.playerFinished = m.allHome;
+    return out;
+}
+
+void LudoReferee::takeOffBoard(int seat) {
+    for (const auto& cut : board_->clear(seat))
+        send(moveMessage(seat, cut.goti, cut.from, LudoBoard::kBase));
+}
+
+int LudoReferee::progress(int seat) const {
+    return board_->progress(seat);
+}
+
+std::vector<Message> LudoReferee::positions() const {
+    std::vector<Message> out;
+    for (int seat = 0; seat < board_->seats(); ++seat)
+        for (int g = 1; g <= LudoBoard::kGotis; ++g) {
+            Message m = matchMessage("RESET_GOTI");
+            m["PLAYER"] = players()[seat].id;
+            m["TO_POSITION"] = std::to_string(board_->position(seat, g));
+            m["INDEX"] = std::to_string(g);
+            out.push_back(m);
+        }
+    return out;
+}
+
+Message LudoReferee::resultMessage(const std::vector<int>& ranking, long long prize) const {
+    Message m = matchMessage("WINNER_PLAYER");
+    m["VALUE"] = std::to_string(prize);
+    m["RESULT"] = nlohmann::ordered_json::array();
+    for (std::size_t place = 0; place < ranking.size(); ++place) {
+        const auto& p = players()[ranking[place]];
+        Message e;
+        e["PLAYER_ID"] = p.id;
+        e["POSITION"] = std::to_string(place + 1);
+        e["DISPLAY_NAME"] = p.name;
+        m["RESULT"].push_back(e);
+    }
+    return m;
+}
+
+std::pair<int, int> LudoReferee::computerChoice(int seat, const std::vector<int>& values) const {
+    return LudoComputer::choose(*board_, seat, values);
+}
+
+KELVORA_REGISTER_MATCH_GAME(ludo, LudoReferee);
+
+}  // namespace kelvora::room

@@ -1,0 +1,135 @@
+#include "match/Settler.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "match/MatchTerms.h"
+
+namespace kelvora::room {
+
+namespace {
+
+std::mutex installedMutex;
+std::map<std::string, std::shared_ptr<Settler>> installedSettlers;
+
+// "ERROR" is the API's answer when its storage is briefly unavailable: worth another try.
+bool answeredForGood(const ApiReply& reply) {
+    return reply.transport_ok && reply.status != "ERROR";
+}
+
+}  // namespace
+
+Settler::Settler(std::shared_ptr<SettlementJournal> journal, Io io, double firstPauseSeconds,
+                 double longestPauseSeconds)
+    : journal_(std::move(journal)),
+      io_(std::move(io)),
+      // A floor keeps an unreachable API from being asked in a tight loop.
+      firstPause_(std::max(0.05, firstPauseSeconds)),
+      longestPause_(std::max(firstPause_, longestPauseSeconds)) {}
+
+std::chrono::milliseconds Settler::pauseAfter(int tries) const {
+    double pause = firstPause_;
+    for (int i = 1; i < tries && pause < longestPause_; ++i) pause *= 2;
+    return std::chrono::milliseconds(static_cast<long long>(std::min(pause, longestPause_) * 1000));
+}
+
+void Settler::settle(const std::string& match, std::vector<SettlementBooking> bookings,
+                     std::function<void()> done) {
+    if (!bookings.empty()) journal_->settled(match, bookings);
+    auto group = std::make_shared<Group>();
+    group->left = bookings.size();
+    group->done = std::move(done);
+    if (bookings.empty()) {
+        if (group->done) group->done();
+        return;
+    }
+    for (auto& b : bookings) attempt(std::move(b), 1, group);
+}
+
+void Settler::book(SettlementBooking booking, std::function<void()> done) {
+    auto group = std::make_shared<Group>();
+    group->left = 1;
+    group->done = std::move(done);
+    attempt(std::move(booking), 1, group);
+}
+
+void Settler::attempt(SettlementBooking booking, int tries, std::shared_ptr<Group> group) {
+    if (tries == 1) ++pending_;
+    std::weak_ptr<Settler> weak = weak_from_this();
+    io_.callApi(booking.tag, booking.fields, [weak, booking, tries, group](const ApiReply& reply) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!answeredForGood(reply)) {
+            // Bookings are idempotent by match, user and operation: repeating one is safe.
+            if (tries == 1 || tries % 10 == 0)
+                self->io_.log(booking.tag + " for match " + booking.field("match_id") +
+                              " unanswered; trying again");
+            self->io_.setTimer(self->pauseAfter(tries), [weak, booking, tries, group] {
+                if (auto s = weak.lock()) s->attempt(booking, tries + 1, group);
+            });
+            return;
+        }
+        if (!reply.ok())
+            self->io_.log(booking.tag + " for match " + booking.field("match_id") + " answered " +
+                          reply.status + " " + reply.message);
+        self->journal_->answered(booking);
+        --self->pending_;
+        if (--group->left == 0 && group->done) group->done();
+    });
+}
+
+std::size_t Settler::resume() {
+    std::vector<SettlementBooking> owed = journal_->unfinished();
+    if (!journal_->rewrite(owed)) io_.log("settlement journal could not be shortened");
+    for (auto& b : owed) book(std::move(b));
+    return owed.size();
+}
+
+void Settler::install(const std::string& game, std::shared_ptr<Settler> settler) {
+    std::lock_guard lock(installedMutex);
+    if (settler)
+        installedSettlers[game] = std::move(settler);
+    else
+        installedSettlers.erase(game);
+}
+
+std::shared_ptr<Settler> Settler::installed(const std::string& game) {
+    std::lock_guard lock(installedMutex);
+    auto it = installedSettlers.find(game);
+    return it == installedSettlers.end() ? nullptr : it->second;
+}
+
+ServerStartHook Settler::startHook(std::string game) {
+    return [game](ServerContext& server) {
+        MatchSettings settings = MatchSettings::fromJson(server.settings());
+        std::string path = settings.settlementJournalPath.empty()
+                               ? "var/room/" + game + "-settlements.log"
+                               : settings.settlementJournalPath;
+        std::error_code ec;
+        auto dir = std::filesystem::path(path).parent_path();
+        if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+        auto journal = std::make_shared<SettlementJournal>(path);
+        if (!journal->isOpen())
+            server.log("cannot open the settlement journal " + path +
+                       ": bookings cut off by a stop will not be finished after a restart");
+        // The server outlives every booking it makes: the settler may hold on to it.
+        Io io{[&server](std::string tag, ApiFields fields,
+                        std::function<void(const ApiReply&)> done) {
+                  server.callApi(std::move(tag), std::move(fields), std::move(done));
+              },
+              [&server](std::chrono::milliseconds after, std::function<void()> fn) {
+                  server.setTimer(after, std::move(fn));
+              },
+              [&server](std::string_view line) { server.log(line); }};
+        auto settler =
+            std::make_shared<Settler>(journal, std::move(io), settings.bookingRetrySeconds,
+                                      settings.bookingRetryLongestSeconds);
+        install(game, settler);
+        if (std::size_t owed = settler->resume())
+            server.log("settling " + std::to_string(owed) +
+                       " bookings an earlier run left unfinished");
+    };
+}
+
+}  // namespace kelvora::room

@@ -1,0 +1,68 @@
+// Settler: books what a match owes (prizes, refunds, match records) until the API answers,
+// pausing longer after each unanswered try, and keeps every such booking in a
+// SettlementJournal so a later start of the server finishes what this run could not. One per
+// server process (installed by the game's start hook); a referee without one uses its own.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "match/SettlementJournal.h"
+#include "plugin/RoomGame.h"
+
+namespace kelvora::room {
+
+// Books settlement operations through the API, retrying until each gets an answer.
+class Settler : public std::enable_shared_from_this<Settler> {
+  public:
+    // How the settler reaches the API, the event loop's timers and the log.
+    struct Io {
+        std::function<void(std::string, ApiFields, std::function<void(const ApiReply&)>)> callApi;
+        std::function<void(std::chrono::milliseconds, std::function<void()>)> setTimer;
+        std::function<void(std::string_view)> log;
+    };
+
+    Settler(std::shared_ptr<SettlementJournal> journal, Io io, double firstPauseSeconds,
+            double longestPauseSeconds);
+
+    SettlementJournal& journal() { return *journal_; }
+
+    // Journals the match's settlement, then books each operation; `done` runs once every one
+    // has an answer (at once for none).
+    void settle(const std::string& match, std::vector<SettlementBooking> bookings,
+                std::function<void()> done = {});
+    // Books one operation the journal already implies (the refund of a fee asked for in a
+    // match that never got a settlement).
+    void book(SettlementBooking booking, std::function<void()> done = {});
+    // Books what an earlier run left owing and shortens the journal to it. Returns the count.
+    std::size_t resume();
+    // Bookings without an answer yet (in flight or waiting to try again).
+    std::size_t pending() const { return pending_; }
+
+    // The settler referees of `game` use in this process; nullptr: none installed.
+    static void install(const std::string& game, std::shared_ptr<Settler> settler);
+    static std::shared_ptr<Settler> installed(const std::string& game);
+    // Start hook of a game's server: opens the journal named by the game's settings, installs
+    // a settler on the server and settles what a killed earlier run left open.
+    static ServerStartHook startHook(std::string game);
+
+  private:
+    struct Group {
+        std::size_t left = 0;
+        std::function<void()> done;
+    };
+    void attempt(SettlementBooking booking, int tries, std::shared_ptr<Group> group);
+    std::chrono::milliseconds pauseAfter(int tries) const;
+
+    std::shared_ptr<SettlementJournal> journal_;
+    Io io_;
+    double firstPause_, longestPause_;
+    std::size_t pending_ = 0;
+};
+
+}  // namespace kelvora::room

@@ -1,0 +1,168 @@
+// TurnReferee: the match flow shared by our dice games. It seats players, books fees and
+// prizes through the API, runs the turn sequence (turn, dice, boosters, values, moves,
+// missed turns, leaving, extra turns) with provably fair dice, and ends the match. Each game
+// supplies its board: which gotis may move, what a move does and how the result is told.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "match/FairDice.h"
+#include "match/MatchLog.h"
+#include "match/MatchTerms.h"
+#include "match/Settler.h"
+#include "plugin/RoomGame.h"
+
+namespace kelvora::room {
+
+using Message = nlohmann::ordered_json;
+
+// A match message with its "TAG" first, as clients expect.
+Message matchMessage(const char* tag);
+
+// The referee of one room: the only authority over its match.
+class TurnReferee : public RoomGame {
+  public:
+    enum class Phase { Waiting, Booking, Playing, Finished, Refused };
+
+    TurnReferee(RoomContext& ctx, std::string game, int maxSeats, int gotisPerPlayer);
+    ~TurnReferee() override;
+
+    bool acceptsMember(const Account& account) override;
+    void onMemberJoined(const Account& account) override;
+    void onMemberLeft(std::string_view user, LeaveReason why) override;
+    void onMemberResumed(std::string_view user) override;
+    void onMemberRecovered(std::string_view user) override;
+    void onMessage(const ClientMessage& message) override;
+    // A match without a result gives every fee back before the server exits.
+    void onServerStopping() override;
+
+    Phase phase() const { return phase_; }
+    const std::string& matchId() const { return matchId_; }
+    const std::optional<MatchTerms>& terms() const { return terms_; }
+    // Where dice records go for every referee of this process (default: a file per game).
+    static void useMatchLog(std::shared_ptr<MatchLog> log);
+    // Test seam: where new matches get their seed (default: the OS cryptographic source).
+    static void useSeedSource(std::function<DiceSeed()> source);
+
+  protected:
+    struct Player {
+        std::string id, name, image;
+        long long played = 0, won = 0, coin = 0;
+        bool computer = false;
+        int color = 0;
+        bool requested = false;  // sent "GAME_REQUEST"
+        bool inMatch = true;     // false once out (left, missed-turn limit)
+        bool feeTaken = false;
+        bool feePending = false;  // its "TAKE_FEE" has no answer yet
+        bool cannotPay = false;
+        bool gone = false;  // left while fees were being booked
+        int misses = 0;
+        int boosters = 0;
+        int turnsTaken = 0;
+    };
+    struct MoveOutcome {
+        int bonusTurns = 0;
+        bool playerFinished = false;
+    };
+
+    // The board of the game.
+    virtual int colorOf(int seat, int seats) const {
+        (void)seats;
+        return seat + 1;
+    }
+    virtual bool roomInfoHasColor() const { return false; }
+    virtual bool announcesBoosterWallet() const { return false; }
+    virtual void resetBoard(int seats) = 0;
+    virtual bool canMove(int seat, int goti, int value) const = 0;
+    // Moves the goti, sending "MOVE_GOTI" (and cuts, jumps, "GOTI_WIN").
+    virtual MoveOutcome applyMove(int seat, int goti, int value) = 0;
+    // Takes a player who is out of the match off the board.
+    virtual void takeOffBoard(int seat) = 0;
+    // How far a player has come, for ranking players who did not win.
+    virtual int progress(int seat) const = 0;
+    // Every goti's position, for a client that lost track ("RESET_GOTI" messages).
+    virtual std::vector<Message> positions() const = 0;
+    // The game's result message for a ranking (first place first) and the prize.
+    virtual Message resultMessage(const std::vector<int>& ranking, long long prize) const = 0;
+    // The move a computer player makes: (goti, value) among the legal ones.
+    virtual std::pair<int, int> computerChoice(int seat, const std::vector<int>& values) const = 0;
+
+    int gotisPerPlayer() const { return gotis_; }
+    const std::vector<Player>& players() const { return players_; }
+    void send(const Message& message);
+    RoomContext& context() { return ctx_; }
+    const MatchSettings& settings() const { return settings_; }
+
+  private:
+    enum class Step { Rolling, Choosing };
+
+    static std::unique_ptr<FairDice> newDice();
+    int seatOf(std::string_view user) const;
+    int humansSeated() const;
+    void recolor();
+    void sendRoomInfo();
+    void tryStart();
+    void takeFees();
+    void feesBooked();
+    void beginMatch();
+    void startTurn(int seat);
+    void announceRoll();
+    void rollDone(int value);
+    std::vector<int> usableValues() const;
+    void offerMoves(std::string_view onlyTo = {});
+    void endTurn();
+    void turnTimedOut();
+    void eliminate(int seat);
+    void finishWithWinner(int winner);
+    void finishDraw();
+    void afterResult(const Message& result, const std::vector<int>& ranking, bool draw);
+    void scheduleComputer();
+    void computerAct();
+    void resync(std::string_view user);
+    void handleRollDone(int seat, const nlohmann::ordered_json& json);
+    void handleSelect(int seat, const nlohmann::ordered_json& json);
+    void handleBoosterRequest(int seat);
+    void handleLeave(int seat);
+    void book(std::string tag, ApiFields fields, std::function<void(const ApiReply&)> done,
+              int attemptsLeft);
+    SettlementBooking feeBooking(const char* tag, const std::string& user) const;
+    void cancelTimers();
+
+    RoomContext& ctx_;
+    std::string game_;
+    int maxSeats_;
+    int gotis_;
+    MatchSettings settings_;
+    std::optional<MatchTerms> terms_;
+    std::shared_ptr<MatchLog> log_;
+    Phase phase_ = Phase::Waiting;
+    std::vector<Player> players_;
+    std::string matchId_;
+    std::unique_ptr<FairDice> dice_;
+    int pendingFees_ = 0;
+    bool feeFailed_ = false;
+    std::shared_ptr<Settler> settler_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the settler's callbacks
+    bool stopping_ = false;
+    std::vector<int> outOrder_;
+
+    // The turn in play.
+    int current_ = -1;
+    Step step_ = Step::Rolling;
+    std::vector<int> rolled_;
+    std::vector<int> values_;
+    int announced_ = 0;
+    bool boosterActive_ = false;
+    int bonusTurns_ = 0;
+    std::uint64_t stepSerial_ = 0;
+    TimerId turnTimer_ = 0;
+    TimerId computerTimer_ = 0;
+    TimerId retryTimer_ = 0;
+    TimerId seatTimer_ = 0;
+};
+
+}  // namespace kelvora::room
