@@ -3,7 +3,7 @@
 // 53 to 76 the four home columns with their home cells.
 //
 // This table is the client's half of the board; the referee's half is
-// server/room/ludo/LudoBoard (steps and squares). tests/agreement proves the two agree.
+// server/room/games/ludo/LudoBoard (steps and squares). tests/agreement proves the two agree.
 #pragma once
 
 #include <optional>

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "LudoPath.h"
-#include "ludo/LudoBoard.h"
+#include "games/ludo/LudoBoard.h"
 
 using kelvora::room::LudoBoard;
 
