@@ -20,7 +20,8 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", 
 # registered (the scene check rejects unknown controllers).
 REGISTERED = {"Board", "CellScript", "GotiScript", "NumberPanel", "redPanelScript",
               "greenPanelScript", "yellowPanelScript", "bluePanelScript", "roomlink",
-              "Listener", "LoadingPanel"}
+              "Listener", "LoadingPanel", "GameScene", "PlayerScript", "OpponentPlayer",
+              "DiceSample"}
 
 CELL = 46                 # one square of the 15 x 15 board, in canvas units
 BOARD_POS = (0, -20)      # the board's centre, relative to the canvas centre

@@ -4,8 +4,14 @@
 #include "CellScript.h"
 #include "ColorPanels.h"
 #include "ControllerRegistry.h"
+#include "DiceSample.h"
+#include "FakePlayer.h"
+#include "GameScene.h"
 #include "GotiScript.h"
 #include "NumberPanel.h"
+#include "OpponentPlayer.h"
+#include "PlayerScript.h"
+#include "Rotation.h"
 
 void registerLudoControllers(engine::ControllerRegistry& registry) {
     registry.add<Board>("Board");
@@ -16,4 +22,10 @@ void registerLudoControllers(engine::ControllerRegistry& registry) {
     registry.add<greenPanelScript>("greenPanelScript");
     registry.add<yellowPanelScript>("yellowPanelScript");
     registry.add<bluePanelScript>("bluePanelScript");
+    registry.add<GameScene>("GameScene");
+    registry.add<PlayerScript>("PlayerScript");
+    registry.add<OpponentPlayer>("OpponentPlayer");
+    registry.add<FakePlayer>("FakePlayer");
+    registry.add<DiceSample>("DiceSample");
+    registry.add<Rotation>("Rotation");
 }

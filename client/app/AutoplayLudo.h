@@ -1,0 +1,23 @@
+// What the autoplay player does at a Ludo table, decided afresh from the screen at every
+// frame: pick a value on the open number panel, roll the dice when this turn's value is
+// announced, or tap one of its gotis that may move.
+#pragma once
+
+#include <string>
+
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+
+namespace autoplay {
+
+// The next tap, or nullptr when there is nothing to do now; `what` says what it is for.
+engine::GameObject* nextLudoTap(engine::Engine& engine, std::string& what);
+
+// What a script may wait for while it plays: "walking" (a goti walks), "number-panel" (the
+// number panel is open), "end" (the result or the draw is shown). False for other words.
+bool ludoConditionKnown(const std::string& condition);
+bool ludoCondition(engine::Engine& engine, const std::string& condition);
+
+}  // namespace autoplay

@@ -1,0 +1,372 @@
+#include "BasePlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DiceSample.h"
+#include "Engine.h"
+#include "GameConstantData.h"
+#include "GameDelegate.h"
+#include "GameObject.h"
+#include "GotiScript.h"
+#include "Listener.h"
+#include "MatchMessage.h"
+#include "MatchTags.h"
+#include "PictureDownload.h"
+#include "PlayerPicture.h"
+#include "PreferenceKeys.h"
+#include "ScreenHelpers.h"
+#include "SeatLookup.h"
+#include "SeatPrize.h"
+#include "SecurePlayerPrefs.h"
+
+namespace {
+
+const engine::Color kTimerRed{255, 0, 0, 255};
+const engine::Color kTimerBlack{0, 0, 0, 255};
+const engine::Color kMissedMark{128, 128, 128, 255};
+const engine::Color kOpenMark{0, 255, 0, 255};
+
+// A number field the handler cannot do without; a missing or bad one ends the handling.
+struct BadField {};
+int need(std::optional<int> v) {
+    if (!v) throw BadField{};
+    return *v;
+}
+
+}  // namespace
+
+BasePlayer::BasePlayer() {
+    time = GameConstantData::countTimer;
+    needs({"userName", "Image", "PlayerDice", "TimerBg", "TimerText", "showArrow", "ChatBox",
+           "ChatMsg", "Emoji", "investAmount", "earnAmount"});
+}
+
+BasePlayer::~BasePlayer() {
+    unsubscribe();
+}
+
+void BasePlayer::Awake() {
+    userName = ref("userName");
+    Image = ref("Image");
+    PlayerDice = ref("PlayerDice");
+    TimerBg = ref("TimerBg");
+    TimerText = ref("TimerText");
+    showArrow = ref("showArrow");
+    ChatBox = ref("ChatBox");
+    ChatMsg = ref("ChatMsg");
+    Emoji = ref("Emoji");
+    investAmount = ref("investAmount");
+    earnAmount = ref("earnAmount");
+    goti.clear();
+    for (engine::GameObject* o : ludo::refList(*this, "goti", {"Goti1", "Goti2", "Goti3", "Goti4"}))
+        if (auto* g = o->controller<GotiScript>()) goti.push_back(g);
+    diceSample = ludo::refList(*this, "diceSample", {"DiceSample1", "DiceSample2", "DiceSample3"});
+    TurnMissCounter =
+        ludo::refList(*this, "TurnMissCounter", {"TurnMiss1", "TurnMiss2", "TurnMiss3"});
+    if (field("PlayerIndex").is_string()) PlayerIndex = field("PlayerIndex").get<std::string>();
+}
+
+void BasePlayer::OnEnable() {
+    subscribe();
+    updatemissCounter(0);
+}
+
+void BasePlayer::OnDisable() {
+    unsubscribe();
+    // Hiding stops the walks; a goti must not stay marked as walking for ever.
+    for (GotiScript* g : goti) g->isMoving = false;
+}
+
+void BasePlayer::OnDestroy() {
+    unsubscribe();
+}
+
+void BasePlayer::subscribe() {
+    if (subscribed_) return;
+    GameDelegate::onRecivedMassage.subscribe(this, &BasePlayer::onRecivedMassage);
+    GameDelegate::onNumberSelection.subscribe(this, &BasePlayer::onNumberSelection);
+    GameDelegate::onPlayerSyncronized.subscribe(this, &BasePlayer::syncronized);
+    subscribed_ = true;
+}
+
+void BasePlayer::unsubscribe() {
+    if (!subscribed_) return;
+    GameDelegate::onRecivedMassage.unsubscribe(this, &BasePlayer::onRecivedMassage);
+    GameDelegate::onNumberSelection.unsubscribe(this, &BasePlayer::onNumberSelection);
+    GameDelegate::onPlayerSyncronized.unsubscribe(this, &BasePlayer::syncronized);
+    subscribed_ = false;
+}
+
+void BasePlayer::syncronized(const std::string&, const std::array<int, 3>&) {}
+
+std::string BasePlayer::localPlayer() {
+    return SecurePlayerPrefs::GetString(PreferenceKeys::PLAYER_ID);
+}
+
+void BasePlayer::findListener() {
+    engine::GameObject* canvas = engine().findAny("Canvas");
+    listener = canvas ? canvas->controller<Listener>() : nullptr;
+}
+
+// --- match messages ---
+
+void BasePlayer::onRecivedMassage(const std::string&, const std::string& msg) {
+    try {
+        auto m = MatchMessage::parse(msg);
+        if (m) handle(*m);
+    } catch (...) {
+        // A bad message ends its own handling; what was done stays.
+    }
+}
+
+void BasePlayer::handle(const MatchMessage& m) {
+    using namespace MatchTags;
+    const std::string player = m.textOr(PLAYER);
+    const bool mine = !Player_ID.empty() && player == Player_ID;
+    if (m.is(TURN)) {
+        onTurn(player);
+    } else if (m.is(DICE_ROLL)) {
+        if (!mine) return;
+        dicNumber = need(m.integer(VALUE));
+        activeDice();
+    } else if (m.is(DICE_ROLL_DONE_COMPLETE)) {
+        if (!mine) return;
+        dicNumber = need(m.integer(VALUE));
+        auto steps = m.list(STEPS);
+        diceRollDone(dicNumber, steps ? nlohmann::json(*steps) : nlohmann::json::array());
+    } else if (m.is(READY_GOTI)) {
+        if (mine) readyGoti(need(m.integer(POSITION)));
+    } else if (m.is(MOVE_GOTI)) {
+        if (!mine) return;
+        const int to = need(m.integer(TO_POSITION));
+        const int last = need(m.integer(LAST_POSITION));
+        const int from = need(m.integer(FROM_POSITION));
+        moveGoti(last, to, from);
+        if (last == -1) GameDelegate::openGoti();
+        if (to == -1) GameDelegate::StartCutGotiSound();
+    } else if (m.is(RESET_GOTI)) {
+        if (mine) resetGoti(need(m.integer(TO_POSITION)), need(m.integer(INDEX)));
+    } else if (m.is(FEE_SUBMIT)) {
+        if (mine) onFeeSubmit();
+    } else if (m.is(CHATTING_START) || m.is(EMOJI)) {
+        const bool sender = !Player_ID.empty() && m.textOr(PLAYER_NAME) == Player_ID;
+        if (m.is(CHATTING_START))
+            sender ? ShowChatBox(m.textOr(CHAT_MSG)) : Hide();
+        else
+            sender ? ShowEmoji(m.textOr(EMOJI_NUMBER)) : hideEmoji();
+    }
+}
+
+// --- turn and clock ---
+
+void BasePlayer::onTurn(const std::string& player) {
+    ++turnSerial_;
+    isTimeOn = false;
+    time = 0;
+    // A new turn has no dice value yet: a tap before its "DICE_ROLL" must not report the
+    // previous turn's value.
+    dicNumber = 0;
+    turnStarted();
+    GameDelegate::showPlayerTurn(player);
+    screen::setShown(TimerBg, false);
+    screen::setText(TimerText, "");
+    if (timerId_) cancelInvoke(timerId_);
+    timerId_ = 0;
+    lossSecond = 0;
+    TotalTime = kTurnSeconds;
+    ticks_ = 0;
+    if (!Player_ID.empty() && player == Player_ID) {
+        TurnPlayer();
+        isTimeOn = true;
+        StartTimer();
+        timerId_ = invokeRepeating(1, 1, [this] { StartTimer(); });
+    } else {
+        resetDices();
+    }
+}
+
+void BasePlayer::StartTimer() {
+    ++ticks_;
+    TotalTime -= lossSecond;
+    lossSecond = 0;
+    if (TotalTime < 0) return;
+    screen::setShown(TimerBg, true);
+    const bool last = TotalTime >= 1 && TotalTime <= 10;
+    if (last) StartClockSound();
+    if (TimerText && TimerText->text()) TimerText->text()->color = last ? kTimerRed : kTimerBlack;
+    screen::setText(TimerText, std::to_string(TotalTime));
+    TotalTime -= 1;
+}
+
+void BasePlayer::OnApplicationFocus(bool focused) {
+    if (!focused) {
+        PosTime = ludo::monotonicSeconds();
+        ticksAtFocusLoss_ = ticks_;
+        turnAtFocusLoss_ = turnSerial_;
+        return;
+    }
+    if (PosTime < 0 || turnAtFocusLoss_ != turnSerial_) return;  // a new turn runs its own clock
+    // The whole time away, less the ticks the clock still made meanwhile (where the app
+    // kept running), never more than the clock has left.
+    const auto away = static_cast<long long>(std::floor(ludo::monotonicSeconds() - PosTime));
+    const long long missed = away - (ticks_ - ticksAtFocusLoss_);
+    lossSecond = static_cast<int>(std::clamp<long long>(missed, 0, std::max(TotalTime, 0)));
+    PosTime = -1;
+}
+
+// --- missed turns ---
+
+void BasePlayer::MissTurn(const std::string& ServerPlayerId, int miss) {
+    if (ServerPlayerId == Player_ID) updatemissCounter(miss);
+}
+
+void BasePlayer::updatemissCounter(int miss) {
+    for (size_t i = 0; i < TurnMissCounter.size(); ++i) {
+        engine::GameObject* mark = TurnMissCounter[i];
+        if (!mark->image()) mark->addImage();
+        mark->image()->color = static_cast<int>(i) < miss ? kMissedMark : kOpenMark;
+    }
+}
+
+// --- seat refresh ---
+
+void BasePlayer::updateData() {
+    showGoti();
+    try {
+        boxes = PlayerIndex.empty() ? std::vector<engine::GameObject*>{}
+                                    : engine().findAllWithTag(PlayerIndex);
+    } catch (...) {
+    }
+    for (GotiScript* g : goti) {
+        g->gotiColor = color;
+        g->updateData(PlayerIndex);
+    }
+}
+
+void BasePlayer::showGoti() {
+    for (GotiScript* g : goti) g->gameObject().setActive(true);
+}
+
+void BasePlayer::resetDices() {
+    for (engine::GameObject* d : diceSample) d->setActive(false);
+}
+
+GotiScript* BasePlayer::gotiByIndex(int index) const {
+    for (GotiScript* g : goti)
+        if (g->index == index) return g;
+    return nullptr;
+}
+
+// --- dice faces ---
+
+void BasePlayer::showRollingFace() {
+    if (!PlayerDice) return;
+    if (!PlayerDice->image()) PlayerDice->addImage();
+    static thread_local unsigned seed = 12345;
+    seed = seed * 1103515245u + 12345u;
+    PlayerDice->image()->sprite = "Dices/d-" + std::to_string(1 + (seed >> 16) % 4);
+    PlayerDice->transform.scale = {kRollingScale, kRollingScale};
+}
+
+void BasePlayer::showFinalFace(int value) {
+    if (!PlayerDice) return;
+    engine().tweens().cancelAll(PlayerDice);
+    if (!PlayerDice->image()) PlayerDice->addImage();
+    if (value >= 1 && value <= 6)
+        PlayerDice->image()->sprite = "Dices/dice_" + std::to_string(value);
+    PlayerDice->transform.scale = {1, 1};
+    PlayerDice->transform.rotation = 0;
+}
+
+void BasePlayer::showUsableValues(const nlohmann::json& TurnValue) {
+    if (!TurnValue.is_array()) return;
+    size_t shown = 0;
+    for (const auto& entry : TurnValue) {
+        if (shown >= diceSample.size()) break;
+        const auto v = MatchMessage::integerOf(entry);
+        if (!v) continue;
+        engine::GameObject* d = diceSample[shown++];
+        d->setActive(true);
+        if (auto* sample = d->controller<DiceSample>()) sample->index = *v;
+        if (!d->image()) d->addImage();
+        if (*v >= 1 && *v <= 6) d->image()->sprite = "Dices/dice_" + std::to_string(*v);
+    }
+}
+
+// --- pictures ---
+
+void BasePlayer::showPicture(const std::string& value, bool keepOnFailure) {
+    if (!Image) return;
+    if (!Image->image()) Image->addImage();
+    const PictureSource source = resolvePicture(value, engine().resources());
+    if (source.url.empty()) {
+        Image->image()->sprite = source.sprite;
+        return;
+    }
+    if (!downloads_) downloads_ = std::make_unique<PictureDownload>(engine());
+    // The download dies with this seat, so the reply never outlives the image.
+    engine::GameObject* image = Image;
+    downloads_->fetch(source.url, [image, keepOnFailure](const std::string& sprite) {
+        if (!image->image()) return;
+        if (!sprite.empty())
+            image->image()->sprite = sprite;
+        else if (!keepOnFailure)
+            image->image()->sprite = kDefaultPicture;
+    });
+}
+
+// --- fee, chat and emoji ---
+
+void BasePlayer::onFeeSubmit() {
+    flyCoin();
+    screen::setText(investAmount, "Invest Amount  : " + std::to_string(GameConstantData::entryFee));
+    screen::setText(earnAmount, "Earn Amount : " + ludo::seatPrizeText());
+}
+
+void BasePlayer::flyCoin() {
+    engine::GameObject* coin = engine().findAny("CoinImage");
+    if (!coin || !investAmount) return;
+    engine::GameObject* copy = engine().createObject("CoinImage", &gameObject());
+    copy->transform.size = coin->transform.size;
+    copy->transform.scale = {1, 1};
+    if (coin->image()) copy->addImage() = *coin->image();
+    copy->image()->raycast = false;
+    copy->setWorldPosition(coin->worldPosition());
+    const engine::Vec2 start = copy->transform.position;
+    const engine::Vec2 scale = gameObject().worldScale();
+    const engine::Vec2 delta = investAmount->worldPosition() - coin->worldPosition();
+    const engine::Vec2 to{start.x + (scale.x != 0 ? delta.x / scale.x : 0),
+                          start.y + (scale.y != 0 ? delta.y / scale.y : 0)};
+    engine().tweens().move(copy, to, 0.5, engine().time());
+    invoke(1.5, [copy] { copy->destroy(); });
+}
+
+void BasePlayer::ShowChatBox(const std::string& msg) {
+    screen::setShown(ChatBox, true);
+    screen::setText(ChatMsg, msg);
+    invoke(3, [this] { Hide(); });
+}
+
+void BasePlayer::Hide() {
+    screen::setShown(ChatBox, false);
+    screen::setText(ChatMsg, "");
+}
+
+void BasePlayer::ShowEmoji(const std::string& Emoji_number) {
+    if (!Emoji) return;
+    // The name comes from another player: only a picture we ship may be shown.
+    if (!ludo::knownSpriteName(engine(), "Emoji", Emoji_number)) {
+        engine().log().write("Unknown emoji " + Emoji_number.substr(0, 32));
+        hideEmoji();
+        return;
+    }
+    if (!Emoji->image()) Emoji->addImage();
+    Emoji->image()->sprite = "Emoji/" + Emoji_number;
+    Emoji->setActive(true);
+    invoke(3, [this] { hideEmoji(); });
+}
+
+void BasePlayer::hideEmoji() {
+    screen::setShown(Emoji, false);
+}

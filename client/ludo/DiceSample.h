@@ -1,0 +1,10 @@
+// The small dice image of one usable value on a seat.
+#pragma once
+
+#include "Behaviour.h"
+
+// Holds the value its picture shows.
+class DiceSample : public engine::Behaviour {
+  public:
+    int index = 0;
+};

@@ -1,0 +1,417 @@
+#include "GameScene.h"
+
+#include "APIManager.h"
+#include "ApiReply.h"
+#include "ApiRequests.h"
+#include "BasePlayer.h"
+#include "Board.h"
+#include "Engine.h"
+#include "GameConstantData.h"
+#include "GameDelegate.h"
+#include "GameObject.h"
+#include "MatchMessage.h"
+#include "MatchStatusText.h"
+#include "MatchTags.h"
+#include "PreferenceKeys.h"
+#include "SeatLookup.h"
+#include "SecurePlayerPrefs.h"
+#include "roomlink.h"
+
+namespace {
+
+std::string pref(const char* key) {
+    return SecurePlayerPrefs::GetString(key);
+}
+bool isLocal(const std::string& id) {
+    return id == pref(PreferenceKeys::PLAYER_ID);
+}
+
+}  // namespace
+
+GameScene::GameScene() {
+    needs({"Coin", "MessageText", "CreatePrivateTatble", "JoinGamePanel", "QuitGamePanel",
+           "WinnerPanel", "Container", "ChatPanel", "EmojiPanel", "ClosePanel", "CurrentPlayer",
+           "WinnerAnimation", "GotiWinAnimation", "CoinValidationPanel", "loadingPanel",
+           "ErrorMsgPanel", "drawGame"});
+    action("pressBackButton", [this] { pressBackButton(); });
+    action("LobbyAction", [this] { LobbyAction(); });
+    action("ShowJoinTable", [] {});
+    action("ChallehngeFrnd", [] {});
+    action("JoinGameWithRoomID", [] {});
+}
+
+GameScene::~GameScene() {
+    unsubscribe();
+}
+
+void GameScene::Awake() {
+    Coin = ref("Coin");
+    MessageText = ref("MessageText");
+    OpponentArray = ludo::refList(*this, "OpponentArray", {});
+    CreatePrivateTatble = ref("CreatePrivateTatble");
+    JoinGamePanel = ref("JoinGamePanel");
+    QuitGamePanel = ref("QuitGamePanel");
+    WinnerPanel = ref("WinnerPanel");
+    Container = ref("Container");
+    if (field("cell").is_string()) cell = field("cell").get<std::string>();
+    ChatPanel = ref("ChatPanel");
+    EmojiPanel = ref("EmojiPanel");
+    ClosePanel = ref("ClosePanel");
+    CurrentPlayer = ref("CurrentPlayer");
+    WinnerAnimation = ref("WinnerAnimation");
+    GotiWinAnimation = ref("GotiWinAnimation");
+    CoinValidationPanel = ref("CoinValidationPanel");
+    loadingPanel = ref("loadingPanel");
+    ErrorMsgPanel = ref("ErrorMsgPanel");
+    drawGame = ref("drawGame");
+
+    screen::setShown(CoinValidationPanel, false);
+    engine().device().setRunInBackground(true);
+    engine().device().setKeepAwake(true);
+    screen::setShown(WinnerAnimation, false);
+    screen::setShown(MessageText, false);
+    for (engine::GameObject* seat : OpponentArray) seat->setActive(false);
+    for (engine::GameObject* o :
+         {drawGame, CreatePrivateTatble, JoinGamePanel, QuitGamePanel, WinnerPanel, ErrorMsgPanel})
+        screen::setShown(o, false);
+}
+
+// The opening view waits for Start: the waiting overlay's own set-up clears its label.
+void GameScene::Start() {
+    const std::string type = tableType();
+    if (type == PreferenceValues::CREATE_TABLE)
+        showWaiting("creating room please wait... ");
+    else if (type == PreferenceValues::JOIN_TABLE) {
+        screen::setShown(loadingPanel, false);
+        screen::setShown(JoinGamePanel, true);
+    } else if (pref(PreferenceKeys::FACEBOOK_FRIEND) == PreferenceValues::FACEBOOK_FRIEND ||
+               type == PreferenceValues::CHALLENGE_FRIEND ||
+               type == PreferenceValues::FB_FRIEND_ONLINE)
+        showWaiting("Waiting for your friend to join table...");
+    else
+        showWaiting("Searching opponent please wait...");
+}
+
+void GameScene::OnEnable() {
+    subscribe();
+}
+void GameScene::OnDisable() {
+    unsubscribe();
+}
+void GameScene::OnDestroy() {
+    unsubscribe();
+    alive_.reset();
+}
+
+void GameScene::subscribe() {
+    if (subscribed_) return;
+    GameDelegate::onRecivedMassage.subscribe(this, &GameScene::onRecivedMassage);
+    GameDelegate::onSendTableCode.subscribe(this, &GameScene::onSendTableCode);
+    GameDelegate::onFacebookRequestTable.subscribe(this, &GameScene::SendFacebookRequest);
+    GameDelegate::onErrorMessage.subscribe(this, &GameScene::onErrorMessage);
+    GameDelegate::onMoveGoti.subscribe(this, &GameScene::onMoveGoti);
+    subscribed_ = true;
+}
+
+void GameScene::unsubscribe() {
+    if (!subscribed_) return;
+    GameDelegate::onRecivedMassage.unsubscribe(this, &GameScene::onRecivedMassage);
+    GameDelegate::onSendTableCode.unsubscribe(this, &GameScene::onSendTableCode);
+    GameDelegate::onFacebookRequestTable.unsubscribe(this, &GameScene::SendFacebookRequest);
+    GameDelegate::onErrorMessage.unsubscribe(this, &GameScene::onErrorMessage);
+    GameDelegate::onMoveGoti.unsubscribe(this, &GameScene::onMoveGoti);
+    subscribed_ = false;
+}
+
+std::string GameScene::tableType() const {
+    return pref(PreferenceKeys::PRIVATE_TABLE_TYPE);
+}
+
+void GameScene::showWaiting(const std::string& text) {
+    if (!loadingPanel) return;
+    loadingPanel->setActive(true);  // its own set-up runs now and clears the label first
+    screen::setText(loadingPanel->findDescendant("msgText"), text);
+}
+
+std::string GameScene::UppercaseFirst(const std::string& s) {
+    return ludo::uppercaseFirst(s);
+}
+
+// --- match messages ---
+
+void GameScene::onRecivedMassage(const std::string&, const std::string& msg) {
+    try {
+        if (auto m = MatchMessage::parse(msg)) handle(*m);
+    } catch (...) {
+        // A bad message stops its own handling only.
+    }
+}
+
+void GameScene::handle(const MatchMessage& m) {
+    using namespace MatchTags;
+    if (m.is(ROOM_INFO)) {
+        seatPlayers(m);
+    } else if (m.is(START_DEAL)) {
+        for (engine::GameObject* o :
+             {CreatePrivateTatble, JoinGamePanel, loadingPanel, WinnerPanel, WinnerAnimation})
+            screen::setShown(o, false);
+        if (WinnerAnimation && WinnerAnimation->particles()) WinnerAnimation->particles()->stop();
+    } else if (m.is(ROOM_PRICE)) {
+        if (!isLocal(m.textOr(PLAYER_ID))) return;
+        const auto coin = MatchMessage::integerOf(pref(PreferenceKeys::PLAYER_COIN));
+        const auto value = m.integer(VALUE);
+        if (coin && value && *coin < *value) screen::setShown(CoinValidationPanel, true);
+    } else if (m.is(TURN_MISS)) {
+        missedTurn(m);
+    } else if (m.is(GOTI_WIN)) {
+        if (isLocal(m.textOr(PLAYER_ID))) return;
+        GameDelegate::StartClappingSound();
+        playParticles(GotiWinAnimation);
+        invoke(3, [this] {
+            screen::setShown(GotiWinAnimation, false);
+            if (GotiWinAnimation && GotiWinAnimation->particles())
+                GotiWinAnimation->particles()->stop();
+        });
+    } else if (m.is(RESET_GOTI)) {
+        // After every seat has applied the reset, not only those subscribed before this one.
+        invoke(0, [this] { onMoveGoti(-1); });
+    } else if (m.is(DRAW_GAME)) {
+        screen::setShown(drawGame, true);
+    } else if (m.is(WINNER_PLAYER)) {
+        showResult(m);
+    }
+}
+
+void GameScene::missedTurn(const MatchMessage& m) {
+    const auto miss = m.integer(MatchTags::VALUE);
+    if (!miss || *miss == 0) return;
+    const std::string player = m.textOr(MatchTags::PLAYER_ID);
+    if (isLocal(player)) {
+        GameConstantData::showToast(&gameObject(), m.textOr(MatchTags::ROOM_MESSAGE));
+        if (CurrentPlayer)
+            if (auto* seat = CurrentPlayer->controller<BasePlayer>()) seat->MissTurn(player, *miss);
+        return;
+    }
+    for (engine::GameObject* o : OpponentArray)
+        if (auto* seat = o->controller<BasePlayer>()) seat->MissTurn(player, *miss);
+}
+
+void GameScene::playParticles(engine::GameObject* effect) {
+    if (!effect) return;
+    effect->setActive(true);
+    if (!effect->particles()) effect->addParticles();
+    effect->particles()->stop();
+    effect->particles()->play(engine().time());
+}
+
+// The result panel's own controller is the next screen work; until then its labels are
+// filled here by name ("WinnerName", "WinAmount"; a row's "Name").
+void GameScene::showResult(const MatchMessage& m) {
+    const std::string prize = m.textOr(MatchTags::VALUE);
+    const auto result = m.list(MatchTags::RESULT);
+    if (!result) return;
+    std::string last;
+    for (const auto& entry : *result) {
+        const std::string id =
+            MatchMessage::textOf(entry.value("PLAYER_ID", nlohmann::json())).value_or("");
+        const std::string position =
+            MatchMessage::textOf(entry.value("POSITION", nlohmann::json())).value_or("");
+        const std::string name =
+            MatchMessage::textOf(entry.value("DISPLAY_NAME", nlohmann::json())).value_or("");
+        last = id;
+        screen::setShown(WinnerPanel, true);
+        if (position == "1") {
+            engine::GameObject* panel = WinnerPanel ? WinnerPanel->child("panel") : nullptr;
+            engine::GameObject* winText = panel ? panel->child("WinText") : nullptr;
+            screen::setShown(
+                winText, isLocal(id) && GameConstantData::GameType == GameConstantData::OneToOne);
+            if (WinnerPanel) {
+                screen::setText(WinnerPanel->findDescendant("WinnerName"), name);
+                if (GameConstantData::GameType != GameConstantData::Practice)
+                    screen::setText(WinnerPanel->findDescendant("WinAmount"), prize);
+            }
+        } else if (Container && !cell.empty()) {
+            engine::GameObject* row = engine().instantiate(cell, Container);
+            if (!row) continue;
+            row->transform.scale = {1, 1};
+            screen::setText(row->findDescendant("Name"), name);
+        }
+    }
+    if (!last.empty() && isLocal(last)) {
+        GameDelegate::StartClappingSound();
+        playParticles(WinnerAnimation);
+    }
+}
+
+// --- stacking layout ---
+
+void GameScene::onMoveGoti(int) {
+    Board::layoutStacks(engine());
+}
+
+// --- seats ---
+
+void GameScene::seatPlayers(const MatchMessage& m) {
+    const auto list = m.list(MatchTags::ROOM_DATA);
+    if (!list) return;
+    auto text = [](const nlohmann::json& e, const char* key) {
+        return e.is_object() && e.contains(key) ? MatchMessage::textOf(e[key]).value_or("") : "";
+    };
+    for (const auto& entry : *list)
+        if (isLocal(text(entry, "PLAYER_ID"))) TakeSeat(entry);
+    for (const auto& entry : *list) {
+        try {
+            if (isLocal(text(entry, "PLAYER_ID"))) continue;
+            const auto color = MatchMessage::integerOf(entry.at("COLOR"));
+            if (!color) continue;
+            engine::GameObject* seatObject = getEmptySeat(*color);
+            if (!seatObject) continue;
+            seatObject->setActive(true);
+            auto* seat = seatObject->controller<BasePlayer>();
+            if (!seat) continue;
+            seat->empty = false;
+            screen::setText(seat->userName, UppercaseFirst(text(entry, "DISPLAY_NAME")));
+            seat->total_match =
+                MatchMessage::integerOf(entry.value("TOTAL_MATCH", nlohmann::json())).value_or(0);
+            seat->won_match =
+                MatchMessage::integerOf(entry.value("WON_MATCH", nlohmann::json())).value_or(0);
+            seat->PlayerImageUrl = text(entry, "PIC");
+            seat->DisPlayname = text(entry, "DISPLAY_NAME");
+            seat->Player_ID = text(entry, "PLAYER_ID");
+            seat->updateData();
+            seat->showGoti();
+            SecurePlayerPrefs::SetString(PreferenceKeys::OPPONENT_NAME, seat->DisPlayname);
+            SecurePlayerPrefs::SetString(PreferenceKeys::OPPONENT_IMAGE, seat->PlayerImageUrl);
+        } catch (...) {
+            // An entry that cannot be read gets no seat; the others are still seated.
+        }
+    }
+}
+
+void GameScene::TakeSeat(const nlohmann::json& data) {
+    try {
+        const auto color = MatchMessage::integerOf(data.at("COLOR"));
+        if (!color) return;
+        myIndex = *color;
+        engine::GameObject* local = engine().findWithTag("current");
+        auto* seat = local ? local->controller<BasePlayer>() : nullptr;
+        if (!seat) return;
+        seat->empty = false;
+        screen::setText(
+            seat->userName,
+            UppercaseFirst(
+                MatchMessage::textOf(data.value("DISPLAY_NAME", nlohmann::json())).value_or("")));
+        seat->Player_ID = MatchMessage::textOf(data.at("PLAYER_ID")).value_or("");
+        seat->updateData();
+    } catch (...) {
+        // The rest of the message is still handled.
+    }
+}
+
+engine::GameObject* GameScene::getEmptySeat(int color) const {
+    const int d = color - myIndex;
+    int position = -1;
+    if (d == 1 || d == -3)
+        position = 2;
+    else if (d == 2 || d == -2)
+        position = 0;
+    else if (d == 3 || d == -1)
+        position = 1;
+    if (position < 0 || position >= static_cast<int>(OpponentArray.size())) return nullptr;
+    return OpponentArray[position];
+}
+
+bool GameScene::checkUserExist(const std::string& name) const {
+    for (engine::GameObject* o : OpponentArray) {
+        auto* seat = o->controller<BasePlayer>();
+        if (seat && screen::textOf(seat->userName) == name) return true;
+    }
+    return false;
+}
+
+// --- private tables and friend challenges ---
+
+void GameScene::onSendTableCode(const std::string& code) {
+    const std::string type = tableType();
+    if (type == PreferenceValues::CREATE_TABLE) {
+        screen::setShown(CreatePrivateTatble, true);
+        if (CreatePrivateTatble)
+            screen::setText(CreatePrivateTatble->findDescendant("TableCode"), code);
+        screen::setShown(loadingPanel, false);
+    } else if (type == PreferenceValues::CHALLENGE_FRIEND) {
+        RequestToJoinGame(code);
+    }
+}
+
+void GameScene::RequestToJoinGame(const std::string& roomID) {
+    APIManager* api = APIManager::getInstance();
+    if (!api) return;
+    api->startRequest(ApiRequests::chalengeToFb(roomID, pref(PreferenceKeys::FB_FRND_ID),
+                                                pref(PreferenceKeys::PLAYER_ID)),
+                      alive_.reply([this](bool ok, const std::string& body) {
+                          if (!ok) return;
+                          auto reply = ApiReply::parse(body);
+                          if (reply && !reply->ok())
+                              GameConstantData::showToast(&gameObject(), reply->message);
+                      }));
+}
+
+void GameScene::SendFacebookRequest(const std::string& RoomId) {
+    APIManager* api = APIManager::getInstance();
+    if (!api) return;
+    api->startRequest(
+        ApiRequests::challenge(screen::textOf(Coin), RoomId, pref(PreferenceKeys::PLAYER_FBID),
+                               pref(PreferenceKeys::OPPONENT_ID)),
+        alive_.reply([this](bool ok, const std::string& body) {
+            if (!ok) return;
+            auto reply = ApiReply::parse(body);
+            if (!reply || !loadingPanel) return;
+            screen::setText(loadingPanel->findDescendant("msgText"),
+                            reply->ok() ? "Sent request successs please wait..." : reply->message);
+        }));
+}
+
+void GameScene::onErrorMessage(const std::string& msg) {
+    if (tableType() != PreferenceValues::JOIN_TABLE) showWaiting(msg);
+}
+
+// --- status line, back key, leaving ---
+
+void GameScene::FixedUpdate() {
+    if (!MessageText) return;
+    if (GameConstantData::CheckNetworkConnection()) {
+        const std::string& text = MatchStatusText::Message1;
+        MessageText->setActive(text.size() >= 2);
+        screen::setText(MessageText, text);
+    } else {
+        MessageText->setActive(true);
+        screen::setText(MessageText, "");
+    }
+}
+
+void GameScene::Update() {
+    if (engine().input().backPressed()) pressBackButton();
+}
+
+void GameScene::pressBackButton() {
+    if (screen::isShown(ChatPanel)) {
+        screen::setShown(ChatPanel, false);
+        screen::setShown(ClosePanel, false);
+        return;
+    }
+    if (screen::isShown(EmojiPanel)) {
+        screen::setShown(EmojiPanel, false);
+        return;
+    }
+    if (!screen::isShown(loadingPanel) && !screen::isShown(WinnerPanel)) {
+        screen::setShown(QuitGamePanel, true);
+        return;
+    }
+    screen::setShown(EmojiPanel, false);
+    LobbyAction();
+}
+
+void GameScene::LobbyAction() {
+    if (roomlink* link = ludo::ludoLink(engine())) link->Disconnect();
+    engine().loadScene("LobiScene");
+}

@@ -1,0 +1,110 @@
+// The match controller: opening views per table type, the overlay, the price check, the
+// result, the status line and the back key.
+#include "GameScene.h"
+
+#include "LudoTableFixture.h"
+
+TEST_F(LudoTable, TheScreenOpensWithTheViewOfItsTableType) {
+    struct Case {
+        std::string type, friendKey;
+        bool overlay, joinPanel;
+        std::string text;
+    } cases[] = {
+        {"CREATE_TABLE", "", true, false, "creating room please wait... "},
+        {"JOIN_TABLE", "", false, true, ""},
+        {"CHALLENGE_FRIEND", "", true, false, "Waiting for your friend to join table..."},
+        {"ghjghg", "FACEBOOK_FRIEND", true, false, "Waiting for your friend to join table..."},
+        {"FB_FRIEND_ONLINE", "", true, false, "Waiting for your friend to join table..."},
+        {"ghjghg", "", true, false, "Searching opponent please wait..."},
+    };
+    for (const auto& c : cases) {
+        SecurePlayerPrefs::SetString("PRIVATE_TABLE_TYPE", c.type);
+        SecurePlayerPrefs::SetString("FACEBOOK_FRIEND", c.friendKey);
+        h.load("GameScene");
+        EXPECT_EQ(h.shown("loadingPanel"), c.overlay) << c.type;
+        EXPECT_EQ(h.shown("JoinGamePanel"), c.joinPanel) << c.type;
+        if (c.overlay) {
+            EXPECT_EQ(textAt("loadingPanel/msgText"), c.text) << c.type;
+        }
+        for (const char* hidden :
+             {"WinnerPanel", "QuitGamePanel", "drawGame", "CoinValidationPanel",
+              "CreatePrivateTatble", "Opponent0", "Opponent1", "Opponent2"})
+            EXPECT_FALSE(h.shown(hidden)) << c.type << ": " << hidden;
+        EXPECT_TRUE(h.engine().device().keepAwake());
+    }
+}
+
+TEST_F(LudoTable, ThePriceIsCheckedAgainstTheWalletAndTheDealRemovesTheOverlay) {
+    open();
+    says({{"TAG", "ROOM_PRICE"}, {"PLAYER_ID", "17"}, {"VALUE", "100"}});
+    EXPECT_FALSE(h.shown("CoinValidationPanel"));
+    says({{"TAG", "ROOM_PRICE"}, {"PLAYER_ID", "30"}, {"VALUE", "500"}});
+    EXPECT_FALSE(h.shown("CoinValidationPanel")) << "another player's price";
+    says({{"TAG", "ROOM_PRICE"}, {"PLAYER_ID", "17"}, {"VALUE", "bad"}});
+    EXPECT_FALSE(h.shown("CoinValidationPanel"));
+    says({{"TAG", "ROOM_PRICE"}, {"PLAYER_ID", "17"}, {"VALUE", 500}});
+    EXPECT_TRUE(h.shown("CoinValidationPanel"));
+    EXPECT_TRUE(h.shown("loadingPanel"));
+    says({{"TAG", "START_DEAL"}});
+    EXPECT_FALSE(h.shown("loadingPanel"));
+}
+
+TEST_F(LudoTable, TheResultShowsTheWinnerTheOthersAndCelebratesWhenTheLocalPlayerIsLast) {
+    open();
+    seat(1, {{"30", 3}});
+    says({{"TAG", "WINNER_PLAYER"}, {"RESULT", nlohmann::json::array()}});
+    EXPECT_FALSE(h.shown("WinnerPanel")) << "an empty result shows nothing";
+    says({{"TAG", "WINNER_PLAYER"},
+          {"VALUE", "90"},
+          {"RESULT",
+           {{{"PLAYER_ID", "17"}, {"POSITION", "1"}, {"DISPLAY_NAME", "Asha"}},
+            {{"PLAYER_ID", "30"}, {"POSITION", "2"}, {"DISPLAY_NAME", "Ravi"}}}}});
+    EXPECT_TRUE(h.shown("WinnerPanel"));
+    EXPECT_TRUE(h.shown("WinText"));
+    EXPECT_EQ(h.text("WinnerName"), "Asha");
+    EXPECT_EQ(h.text("WinAmount"), "90");
+    ASSERT_EQ(h.object("Container").children().size(), 1u);
+    EXPECT_EQ(h.object("Container").children()[0]->findDescendant("Name")->text()->value, "Ravi");
+    EXPECT_FALSE(h.shown("WinnerAnimation")) << "the celebration plays for the last listed";
+
+    says({{"TAG", "WINNER_PLAYER"},
+          {"VALUE", "0"},
+          {"RESULT",
+           {{{"PLAYER_ID", "30"}, {"POSITION", "1"}, {"DISPLAY_NAME", "Ravi"}},
+            {{"PLAYER_ID", "17"}, {"POSITION", "2"}, {"DISPLAY_NAME", "Asha"}}}}});
+    EXPECT_FALSE(h.shown("WinText"));
+    EXPECT_TRUE(h.shown("WinnerAnimation"));
+}
+
+TEST_F(LudoTable, BackKeyClosesThePanelOnTopThenAsksThenLeaves) {
+    open();
+    h.object("ChatPanel").setActive(true);
+    h.object("ClosePanel").setActive(true);
+    h.object("EmojiPanel").setActive(true);
+    h.back();
+    EXPECT_FALSE(h.shown("ChatPanel"));
+    EXPECT_TRUE(h.shown("EmojiPanel")) << "one panel per press";
+    h.back();
+    EXPECT_FALSE(h.shown("EmojiPanel"));
+    EXPECT_TRUE(fake->callsOf("disconnect").empty());
+
+    says({{"TAG", "START_DEAL"}});
+    h.back();
+    EXPECT_TRUE(h.shown("QuitGamePanel")) << "a running match asks first";
+    EXPECT_TRUE(fake->callsOf("disconnect").empty());
+
+    says({{"TAG", "WINNER_PLAYER"},
+          {"VALUE", "90"},
+          {"RESULT", {{{"PLAYER_ID", "30"}, {"POSITION", "1"}, {"DISPLAY_NAME", "Ravi"}}}}});
+    h.back();
+    EXPECT_EQ(fake->callsOf("disconnect").size(), 1u) << "after the result it leaves at once";
+}
+
+TEST_F(LudoTable, OfflineTheStatusLineShowsEmpty) {
+    open();
+    EXPECT_FALSE(h.shown("MessageText"));
+    h.engine().device().setNetworkReachable(false);
+    h.frames(2);
+    EXPECT_TRUE(h.shown("MessageText"));
+    EXPECT_EQ(h.text("MessageText"), "");
+}
