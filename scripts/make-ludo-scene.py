@@ -121,11 +121,11 @@ def board():
 
 # ---------------------------------------------------------------- seats
 def goti(n, colour, pos):
-    g = obj(f"Goti{n}", pos, (42, 42), tag="Goti", image=image(f"Ludo/goti_{colour}"),
+    g = obj(f"Goti{n}", pos, (50, 50), tag="Goti", image=image(f"Ludo/goti_{colour}"),
             button={"interactable": True, "onClick": [{"object": f"Goti{n}", "call": "TapGotiAction"}]})
     g["children"] = [
-        obj("animator", (0, -4), (58, 58), active=False, image=image("Ludo/goti_ring", raycast=False), highlight={}),
-        obj("Indicator", (0, -36), (24, 24), active=False, image=image("Ludo/indicator", raycast=False)),
+        obj("animator", (0, -4), (66, 66), active=False, image=image("Ludo/goti_ring", raycast=False), highlight={}),
+        obj("Indicator", (0, -40), (24, 24), active=False, image=image("Ludo/indicator", raycast=False)),
     ]
     g.update(controllers(ctl("GotiScript")))
     return g
