@@ -29,10 +29,17 @@ Properties table(int type, int seats) {
 
 const nlohmann::json kFast{{"turn_seconds", 0}, {"computer_delay_seconds", 0}};
 
+// Dice records go nowhere: the benchmarks measure the referee, not the disk.
+void discardDiceRecords(ServerShared& shared) {
+    auto& services = shared.get<MatchServices>();
+    if (!services.match_log) services.match_log = std::make_shared<NullMatchLog>();
+}
+
 template <class Referee>
 std::unique_ptr<sim::SimulatedRoom> seatedRoom(const char* game, int type, int seats,
                                                ScriptedGame kind, int& id) {
     auto room = std::make_unique<sim::SimulatedRoom>(game, table(type, seats), kFast, seats);
+    discardDiceRecords(room->shared());
     room->attach(std::make_unique<Referee>(*room));
     for (int i = 0; i < seats; ++i) {
         std::string user = std::to_string(++id);
@@ -45,7 +52,6 @@ std::unique_ptr<sim::SimulatedRoom> seatedRoom(const char* game, int type, int s
 template <class Referee>
 void wholeMatches(benchmark::State& state, const char* game, int type, int seats,
                   ScriptedGame kind) {
-    TurnReferee::useMatchLog(std::make_shared<NullMatchLog>());
     int id = 0;
     long long messages = 0;
     for (auto _ : state) {
@@ -78,7 +84,6 @@ long heapBytes() {
 // at once, each seat a WebSocket client on its own thread. The referees all run on the
 // server's one event-loop thread, so matches per second here are per core of the server.
 void BM_LoopbackLudoMatches(benchmark::State& state) {
-    TurnReferee::useMatchLog(std::make_shared<NullMatchLog>());
     testing::FakeApiServer api;
     api.acceptAnyToken(true);
     RoomServerSettings s;
@@ -89,6 +94,7 @@ void BM_LoopbackLudoMatches(benchmark::State& state) {
     s.frame_burst = 100000;
     s.games = {{"ludo", kFast}};
     RoomServerHost host(s, [](RoomContext& ctx) -> std::unique_ptr<RoomGame> {
+        discardDiceRecords(ctx.shared());
         return std::make_unique<LudoReferee>(ctx);
     });
     host.start();
@@ -135,7 +141,6 @@ class IdleGame : public RoomGame {};
 // difference is the referee's.
 template <bool kReferee>
 void memoryPerRoom(benchmark::State& state) {
-    TurnReferee::useMatchLog(std::make_shared<NullMatchLog>());
     int id = 0;
     for (auto _ : state) {
         std::vector<std::unique_ptr<sim::SimulatedRoom>> rooms;
@@ -144,6 +149,7 @@ void memoryPerRoom(benchmark::State& state) {
             int start = id;
             auto room = std::make_unique<sim::SimulatedRoom>("ludo", table(1, 2),
                                                              nlohmann::json::object(), 2);
+            discardDiceRecords(room->shared());
             if constexpr (kReferee)
                 room->attach(std::make_unique<LudoReferee>(*room));
             else
@@ -162,8 +168,8 @@ void memoryPerRoom(benchmark::State& state) {
             }
             room->transcript.clear();
             room->transcript.shrink_to_fit();
-            room->transcriptTimes.clear();
-            room->transcriptTimes.shrink_to_fit();
+            room->transcript_times.clear();
+            room->transcript_times.shrink_to_fit();
             room->ledger.calls.clear();
             room->ledger.calls.shrink_to_fit();
             rooms.push_back(std::move(room));

@@ -189,6 +189,10 @@ std::string Room::newMatchId() {
     return server_.settings().game + "-" + randomHex(12);
 }
 
+ServerShared& Room::shared() {
+    return server_.shared();
+}
+
 void Room::log(std::string_view line) {
     std::cerr << "room " << description_.id << ": " << line << '\n';
 }

@@ -44,7 +44,7 @@ class Room final : public RoomContext {
     // To every subscribed member (except `except`).
     void broadcast(const SharedText& text, const Session* except = nullptr, bool binary = false);
     void markClosing() { closing_ = true; }
-    TimerId reapTimer = 0;
+    TimerId reap_timer = 0;
 
     // Calls a game hook unless the room is closing; a throwing game is logged, not fatal.
     template <typename F>
@@ -77,6 +77,7 @@ class Room final : public RoomContext {
     void closeRoom() override;
     std::string newMatchId() override;
     void log(std::string_view line) override;
+    ServerShared& shared() override;
 
   private:
     Session* memberByUser(std::string_view user) const;

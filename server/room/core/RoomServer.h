@@ -43,6 +43,7 @@ class RoomServer : public ConnectionHandler {
     const RoomServerSettings& settings() const { return settings_; }
     EventLoop& loop() { return loop_; }
     ApiClient& api() { return api_; }
+    ServerShared& shared() { return shared_; }
     void deliver(Session& session, const SharedText& frame, bool binary);
     void roomChanged(Room& room);
     // Takes a session out of its room; tells the game why unless `why` is empty.
@@ -121,6 +122,7 @@ class RoomServer : public ConnectionHandler {
     EventLoop& loop_;
     ApiClient& api_;
     RoomGameFactory factory_;
+    ServerShared shared_;  // outlives the rooms' games
     RoomDirectory rooms_;
     std::unordered_map<std::uint64_t, ConnState> connections_;
     std::unordered_map<std::string, std::unique_ptr<Session>> sessions_;  // by secret

@@ -176,7 +176,7 @@ void RoomServer::joinRoom(ConnState& st, Session& session, Room& room, const Jso
     if (!accepted || !room.isJoinable()) return fail(kFull);
     if (session.room) removeFromRoom(session, LeaveReason::Left);
     room.addMember(session);
-    if (room.reapTimer) loop_.cancelTimer(std::exchange(room.reapTimer, 0));
+    if (room.reap_timer) loop_.cancelTimer(std::exchange(room.reap_timer, 0));
     rooms_.refresh(room);
     reply(st, req, roomResult("room_joined", room));
     room.broadcast(encode(memberEvent("member_joined", room, session.user())), &session);
@@ -269,13 +269,13 @@ void RoomServer::closeRoom(Room& room) {
 }
 
 void RoomServer::scheduleReap(Room& room) {
-    if (room.reapTimer) return;
+    if (room.reap_timer) return;
     std::string id = room.room().id;
-    room.reapTimer = loop_.startTimer(settings_.empty_room_grace, [this, id, alive = alive_] {
+    room.reap_timer = loop_.startTimer(settings_.empty_room_grace, [this, id, alive = alive_] {
         if (!*alive) return;
         Room* r = rooms_.find(id);
         if (!r) return;
-        r->reapTimer = 0;
+        r->reap_timer = 0;
         r->dropExpiredHolds();
         if (r->isEmpty())
             destroyRoom(id);
@@ -301,7 +301,7 @@ void RoomServer::serverStopping() {
 void RoomServer::destroyRoom(const std::string& id) {
     Room* room = rooms_.find(id);
     if (!room) return;
-    if (room->reapTimer) loop_.cancelTimer(std::exchange(room->reapTimer, 0));
+    if (room->reap_timer) loop_.cancelTimer(std::exchange(room->reap_timer, 0));
     for (Session* s : std::vector<Session*>(room->memberSessions())) room->eraseMember(*s);
     room->markClosing();
     rooms_.erase(id);

@@ -44,6 +44,10 @@ TimerId ServerServices::setTimer(std::chrono::milliseconds after, std::function<
     });
 }
 
+ServerShared& ServerServices::shared() {
+    return server_.shared();
+}
+
 void ServerServices::log(std::string_view line) {
     std::cerr << "kelvora-room: " << line << '\n';
 }

@@ -20,6 +20,7 @@ class ServerServices final : public ServerContext {
                  std::function<void(const ApiReply&)> done) override;
     TimerId setTimer(std::chrono::milliseconds after, std::function<void()> fn) override;
     void log(std::string_view line) override;
+    ServerShared& shared() override;
 
   private:
     RoomServer& server_;

@@ -18,14 +18,14 @@ struct MatchAudit {
     std::string game;
     bool committed = false;
     bool revealed = false;
-    bool seedMatchesCommitment = false;
-    std::size_t rollsChecked = 0;
+    bool seed_matches_commitment = false;
+    std::size_t rolls_checked = 0;
     std::size_t boosters = 0;
     std::vector<std::string> problems;
 
     // Fully checked and clean. A match still running (no seed yet) is not verified.
     bool verified() const {
-        return committed && revealed && seedMatchesCommitment && problems.empty();
+        return committed && revealed && seed_matches_commitment && problems.empty();
     }
 };
 
@@ -105,8 +105,8 @@ inline std::vector<MatchAudit> MatchLogVerifier::audit(std::istream& in) const {
                 m.audit.problems.push_back(where + "seed is not 64 hex digits");
                 continue;
             }
-            m.audit.seedMatchesCommitment = FairDice::commitmentOf(seed) == m.commitment;
-            if (!m.audit.seedMatchesCommitment)
+            m.audit.seed_matches_commitment = FairDice::commitmentOf(seed) == m.commitment;
+            if (!m.audit.seed_matches_commitment)
                 m.audit.problems.push_back(where + "seed does not match the commitment");
             std::uint64_t expected = 0;
             for (const auto& r : m.rolls) {
@@ -120,7 +120,7 @@ inline std::vector<MatchAudit> MatchLogVerifier::audit(std::istream& in) const {
                     m.audit.problems.push_back("roll " + std::to_string(r.number) + " logged " +
                                                std::to_string(r.value) + " but the seed gives " +
                                                std::to_string(actual));
-                ++m.audit.rollsChecked;
+                ++m.audit.rolls_checked;
             }
         } else {
             m.audit.problems.push_back(where + "unknown event '" + event + "'");

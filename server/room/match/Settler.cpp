@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
+#include "match/MatchServices.h"
 #include "match/MatchTerms.h"
 
 namespace kelvora::room {
 
 namespace {
-
-std::mutex installedMutex;
-std::map<std::string, std::shared_ptr<Settler>> installedSettlers;
 
 // "ERROR" is the API's answer when its storage is briefly unavailable: worth another try.
 bool answeredForGood(const ApiReply& reply) {
@@ -25,13 +22,14 @@ Settler::Settler(std::shared_ptr<SettlementJournal> journal, Io io, double first
     : journal_(std::move(journal)),
       io_(std::move(io)),
       // A floor keeps an unreachable API from being asked in a tight loop.
-      firstPause_(std::max(0.05, firstPauseSeconds)),
-      longestPause_(std::max(firstPause_, longestPauseSeconds)) {}
+      first_pause_(std::max(0.05, firstPauseSeconds)),
+      longest_pause_(std::max(first_pause_, longestPauseSeconds)) {}
 
 std::chrono::milliseconds Settler::pauseAfter(int tries) const {
-    double pause = firstPause_;
-    for (int i = 1; i < tries && pause < longestPause_; ++i) pause *= 2;
-    return std::chrono::milliseconds(static_cast<long long>(std::min(pause, longestPause_) * 1000));
+    double pause = first_pause_;
+    for (int i = 1; i < tries && pause < longest_pause_; ++i) pause *= 2;
+    return std::chrono::milliseconds(
+        static_cast<long long>(std::min(pause, longest_pause_) * 1000));
 }
 
 void Settler::settle(const std::string& match, std::vector<SettlementBooking> bookings,
@@ -86,26 +84,12 @@ std::size_t Settler::resume() {
     return owed.size();
 }
 
-void Settler::install(const std::string& game, std::shared_ptr<Settler> settler) {
-    std::lock_guard lock(installedMutex);
-    if (settler)
-        installedSettlers[game] = std::move(settler);
-    else
-        installedSettlers.erase(game);
-}
-
-std::shared_ptr<Settler> Settler::installed(const std::string& game) {
-    std::lock_guard lock(installedMutex);
-    auto it = installedSettlers.find(game);
-    return it == installedSettlers.end() ? nullptr : it->second;
-}
-
 ServerStartHook Settler::startHook(std::string game) {
     return [game](ServerContext& server) {
         MatchSettings settings = MatchSettings::fromJson(server.settings());
-        std::string path = settings.settlementJournalPath.empty()
+        std::string path = settings.settlement_journal.empty()
                                ? "var/room/" + game + "-settlements.log"
-                               : settings.settlementJournalPath;
+                               : settings.settlement_journal;
         std::error_code ec;
         auto dir = std::filesystem::path(path).parent_path();
         if (!dir.empty()) std::filesystem::create_directories(dir, ec);
@@ -123,9 +107,9 @@ ServerStartHook Settler::startHook(std::string game) {
               },
               [&server](std::string_view line) { server.log(line); }};
         auto settler =
-            std::make_shared<Settler>(journal, std::move(io), settings.bookingRetrySeconds,
-                                      settings.bookingRetryLongestSeconds);
-        install(game, settler);
+            std::make_shared<Settler>(journal, std::move(io), settings.booking_retry_seconds,
+                                      settings.booking_retry_longest_seconds);
+        server.shared().get<MatchServices>().settler = settler;
         if (std::size_t owed = settler->resume())
             server.log("settling " + std::to_string(owed) +
                        " bookings an earlier run left unfinished");

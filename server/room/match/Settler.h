@@ -1,7 +1,8 @@
 // Settler: books what a match owes (prizes, refunds, match records) until the API answers,
 // pausing longer after each unanswered try, and keeps every such booking in a
 // SettlementJournal so a later start of the server finishes what this run could not. One per
-// server process (installed by the game's start hook); a referee without one uses its own.
+// server (made by the game's start hook, shared through MatchServices); a referee without one
+// uses its own.
 #pragma once
 
 #include <chrono>
@@ -44,11 +45,9 @@ class Settler : public std::enable_shared_from_this<Settler> {
     // Bookings without an answer yet (in flight or waiting to try again).
     std::size_t pending() const { return pending_; }
 
-    // The settler referees of `game` use in this process; nullptr: none installed.
-    static void install(const std::string& game, std::shared_ptr<Settler> settler);
-    static std::shared_ptr<Settler> installed(const std::string& game);
-    // Start hook of a game's server: opens the journal named by the game's settings, installs
-    // a settler on the server and settles what a killed earlier run left open.
+    // Start hook of a game's server: opens the journal named by the game's settings, gives
+    // the server's rooms a settler over it (MatchServices) and settles what a killed earlier
+    // run left open. KELVORA_REGISTER_MATCH_GAME installs it.
     static ServerStartHook startHook(std::string game);
 
   private:
@@ -61,7 +60,7 @@ class Settler : public std::enable_shared_from_this<Settler> {
 
     std::shared_ptr<SettlementJournal> journal_;
     Io io_;
-    double firstPause_, longestPause_;
+    double first_pause_, longest_pause_;
     std::size_t pending_ = 0;
 };
 

@@ -1,7 +1,8 @@
-// TurnReferee: the match flow shared by our dice games. It seats players, books fees and
-// prizes through the API, runs the turn sequence (turn, dice, boosters, values, moves,
-// missed turns, leaving, extra turns) with provably fair dice, and ends the match. Each game
-// supplies its board: which gotis may move, what a move does and how the result is told.
+// TurnReferee: the match flow shared by our dice games. It seats players, starts the match
+// once every fee is taken (MatchMoney books the money), runs the turn sequence (turn, dice,
+// boosters, values, moves, missed turns, leaving, extra turns) with provably fair dice, and
+// ends the match. Each game supplies its board: which gotis may move, what a move does and
+// how the result is told.
 #pragma once
 
 #include <functional>
@@ -12,8 +13,9 @@
 
 #include "match/FairDice.h"
 #include "match/MatchLog.h"
+#include "match/MatchMoney.h"
+#include "match/MatchServices.h"
 #include "match/MatchTerms.h"
-#include "match/Settler.h"
 #include "plugin/RoomGame.h"
 
 namespace kelvora::room {
@@ -23,12 +25,14 @@ using Message = nlohmann::ordered_json;
 // A match message with its "TAG" first, as clients expect.
 Message matchMessage(const char* tag);
 
-// The referee of one room: the only authority over its match.
+// The referee of one room: the only authority over its match. Where dice records go, where
+// matches get their seed and the server's settler come from the room's MatchServices
+// (RoomContext::shared()).
 class TurnReferee : public RoomGame {
   public:
     enum class Phase { Waiting, Booking, Playing, Finished, Refused };
 
-    TurnReferee(RoomContext& ctx, std::string game, int maxSeats, int gotisPerPlayer);
+    TurnReferee(RoomContext& ctx, std::string game, int max_seats, int gotis_per_player);
     ~TurnReferee() override;
 
     bool acceptsMember(const Account& account) override;
@@ -41,12 +45,8 @@ class TurnReferee : public RoomGame {
     void onServerStopping() override;
 
     Phase phase() const { return phase_; }
-    const std::string& matchId() const { return matchId_; }
+    const std::string& matchId() const { return match_id_; }
     const std::optional<MatchTerms>& terms() const { return terms_; }
-    // Where dice records go for every referee of this process (default: a file per game).
-    static void useMatchLog(std::shared_ptr<MatchLog> log);
-    // Test seam: where new matches get their seed (default: the OS cryptographic source).
-    static void useSeedSource(std::function<DiceSeed()> source);
 
   protected:
     struct Player {
@@ -55,18 +55,18 @@ class TurnReferee : public RoomGame {
         bool computer = false;
         int color = 0;
         bool requested = false;  // sent "GAME_REQUEST"
-        bool inMatch = true;     // false once out (left, missed-turn limit)
-        bool feeTaken = false;
-        bool feePending = false;  // its "TAKE_FEE" has no answer yet
-        bool cannotPay = false;
+        bool in_match = true;    // false once out (left, missed-turn limit)
+        bool fee_taken = false;
+        bool fee_pending = false;  // its "TAKE_FEE" has no answer yet
+        bool cannot_pay = false;
         bool gone = false;  // left while fees were being booked
         int misses = 0;
         int boosters = 0;
-        int turnsTaken = 0;
+        int turns_taken = 0;
     };
     struct MoveOutcome {
-        int bonusTurns = 0;
-        bool playerFinished = false;
+        int bonus_turns = 0;
+        bool player_finished = false;
     };
 
     // The board of the game.
@@ -100,26 +100,28 @@ class TurnReferee : public RoomGame {
   private:
     enum class Step { Rolling, Choosing };
 
-    static std::unique_ptr<FairDice> newDice();
+    std::unique_ptr<FairDice> newDice();
     int seatOf(std::string_view user) const;
     int humansSeated() const;
     void recolor();
     void sendRoomInfo();
+    void sendRoomPrice(const Player& player);
+    // Starting: every seat taken and announced, then the fees.
     void tryStart();
     void takeFees();
+    void feeAnswered(const std::string& user, const ApiReply& reply);
     void feesBooked();
+    // The match.
     void beginMatch();
     void startTurn(int seat);
     void announceRoll();
+    void sendBoosterWallet(const Player& player);
     void rollDone(int value);
     std::vector<int> usableValues() const;
-    void offerMoves(std::string_view onlyTo = {});
+    void offerMoves(std::string_view only_to = {});
     void endTurn();
     void turnTimedOut();
     void eliminate(int seat);
-    void finishWithWinner(int winner);
-    void finishDraw();
-    void afterResult(const Message& result, const std::vector<int>& ranking, bool draw);
     void scheduleComputer();
     void computerAct();
     void resync(std::string_view user);
@@ -127,28 +129,28 @@ class TurnReferee : public RoomGame {
     void handleSelect(int seat, const nlohmann::ordered_json& json);
     void handleBoosterRequest(int seat);
     void handleLeave(int seat);
-    void book(std::string tag, ApiFields fields, std::function<void(const ApiReply&)> done,
-              int attemptsLeft);
-    SettlementBooking feeBooking(const char* tag, const std::string& user) const;
+    // The end.
+    void finishWithWinner(int winner);
+    void finishDraw();
+    void afterResult(const Message& result, const std::vector<int>& ranking, bool draw);
     void cancelTimers();
+    std::chrono::milliseconds after(double seconds) const;
 
     RoomContext& ctx_;
     std::string game_;
-    int maxSeats_;
+    int max_seats_;
     int gotis_;
     MatchSettings settings_;
     std::optional<MatchTerms> terms_;
     std::shared_ptr<MatchLog> log_;
+    MatchMoney money_;
     Phase phase_ = Phase::Waiting;
     std::vector<Player> players_;
-    std::string matchId_;
+    std::string match_id_;
     std::unique_ptr<FairDice> dice_;
-    int pendingFees_ = 0;
-    bool feeFailed_ = false;
-    std::shared_ptr<Settler> settler_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the settler's callbacks
+    bool fee_failed_ = false;
     bool stopping_ = false;
-    std::vector<int> outOrder_;
+    std::vector<int> out_order_;
 
     // The turn in play.
     int current_ = -1;
@@ -156,13 +158,13 @@ class TurnReferee : public RoomGame {
     std::vector<int> rolled_;
     std::vector<int> values_;
     int announced_ = 0;
-    bool boosterActive_ = false;
-    int bonusTurns_ = 0;
-    std::uint64_t stepSerial_ = 0;
-    TimerId turnTimer_ = 0;
-    TimerId computerTimer_ = 0;
-    TimerId retryTimer_ = 0;
-    TimerId seatTimer_ = 0;
+    bool booster_active_ = false;
+    int bonus_turns_ = 0;
+    std::uint64_t step_serial_ = 0;
+    TimerId turn_timer_ = 0;
+    TimerId computer_timer_ = 0;
+    TimerId retry_timer_ = 0;
+    TimerId seat_timer_ = 0;
 };
 
 }  // namespace kelvora::room

@@ -36,7 +36,7 @@ inline int runVerify(int argc, char** argv) {
             const std::string name =
                 audit.match.empty() ? std::string("(unreadable lines)") : audit.match;
             if (audit.verified()) {
-                std::cout << name << ": OK, " << audit.rollsChecked
+                std::cout << name << ": OK, " << audit.rolls_checked
                           << " rolls match the commitment";
                 if (audit.boosters) std::cout << ", " << audit.boosters << " booster picks";
                 std::cout << "\n";

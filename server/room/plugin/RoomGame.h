@@ -42,6 +42,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,22 @@ using ApiFields = std::vector<std::pair<std::string, std::string>>;
 
 using TimerId = std::uint64_t;
 
+// What a game shares between the rooms of one server, such as what its start hook set up: one
+// object of each type, made with its default constructor on first use. The server owns them,
+// so they last as long as the server does; like everything else, only touched on the event loop.
+class ServerShared {
+  public:
+    template <typename T>
+    T& get() {
+        auto& slot = items_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+
+  private:
+    std::map<std::type_index, std::shared_ptr<void>> items_;
+};
+
 // The room as a game sees it: members, delivery, timers, the API and closing.
 class RoomContext {
   public:
@@ -140,6 +157,8 @@ class RoomContext {
     virtual std::string newMatchId() = 0;
     // One line to the server log, prefixed with the room id.
     virtual void log(std::string_view line) = 0;
+    // What the game shares between the rooms of this server (ServerContext::shared() too).
+    virtual ServerShared& shared() = 0;
 };
 
 // A game running in one room. Every hook has an empty default.
@@ -176,6 +195,7 @@ class ServerContext {
                          std::function<void(const ApiReply&)> done) = 0;
     virtual TimerId setTimer(std::chrono::milliseconds after, std::function<void()> fn) = 0;
     virtual void log(std::string_view line) = 0;
+    virtual ServerShared& shared() = 0;  // the same objects its rooms get
 };
 
 // Runs once on the event loop when a server of that game starts, before it takes clients'

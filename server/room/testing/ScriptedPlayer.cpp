@@ -56,7 +56,7 @@ std::vector<std::string> ScriptedPlayer::answerOffer(const nlohmann::json& ready
         m["POSITION"] = std::to_string(goti);
         m["STEPS"] = std::to_string(value);
         m["PLAYER"] = id_;
-        waitingForMove_ = true;
+        waiting_for_move_ = true;
         return {m.dump()};
     }
     return {};  // another offer of the same batch will fit
@@ -69,21 +69,21 @@ std::vector<std::string> ScriptedPlayer::onServerText(const std::string& text) {
     tags_.push_back(tag);
     try {
         if (tag == "DICE_ROLL" && field(m, "PLAYER") == id_) {
-            waitingForMove_ = false;
+            waiting_for_move_ = false;
             nlohmann::ordered_json reply;
             reply["TAG"] = "DICE_ROLL_DONE";
             reply["PLAYER"] = id_;
             reply["VALUE"] = std::to_string(asInt(m["VALUE"]));
             return {reply.dump()};
         }
-        if (tag == "READY_GOTI" && field(m, "PLAYER") == id_ && !waitingForMove_)
+        if (tag == "READY_GOTI" && field(m, "PLAYER") == id_ && !waiting_for_move_)
             return answerOffer(m);
         if ((tag == "MOVE_GOTI" || tag == "RESET_GOTI") && field(m, "PLAYER") == id_) {
             int goti = asInt(tag == "MOVE_GOTI" ? m["FROM_POSITION"] : m["INDEX"]);
             positions_[goti] = asInt(m["TO_POSITION"]);
-            if (tag == "MOVE_GOTI") waitingForMove_ = false;
+            if (tag == "MOVE_GOTI") waiting_for_move_ = false;
         }
-        if (tag == "TURN") waitingForMove_ = false;
+        if (tag == "TURN") waiting_for_move_ = false;
         if (tag == "WINNER_PLAYER" || tag == "WINNER_PLAYERS" || tag == "DRAW_GAME") result_ = m;
     } catch (const std::exception&) {
         // A malformed server message is a test failure to be seen in tags(), not a crash here.

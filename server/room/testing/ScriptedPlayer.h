@@ -38,7 +38,7 @@ class ScriptedPlayer {
     std::string id_;
     ScriptedGame game_;
     std::map<int, int> positions_;
-    bool waitingForMove_ = false;  // a choice was sent; older offers are stale
+    bool waiting_for_move_ = false;  // a choice was sent; older offers are stale
     std::vector<std::string> tags_;
     nlohmann::json result_;
 };

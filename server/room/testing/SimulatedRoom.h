@@ -107,10 +107,10 @@ class SimulatedRoom : public RoomContext {
     ~SimulatedRoom() override { game_obj_.reset(); }  // the game cancels its timers first
 
     Ledger ledger;
-    double now = 0;                       // virtual seconds
-    std::vector<std::string> transcript;  // every server text sent to the room
-    std::vector<double> transcriptTimes;  // virtual time of each transcript entry
-    std::vector<std::string> logLines;
+    double now = 0;                        // virtual seconds
+    std::vector<std::string> transcript;   // every server text sent to the room
+    std::vector<double> transcript_times;  // virtual time of each transcript entry
+    std::vector<std::string> log_lines;
 
     void attach(std::unique_ptr<RoomGame> game) { game_obj_ = std::move(game); }
     RoomGame& game() { return *game_obj_; }
@@ -190,7 +190,7 @@ class SimulatedRoom : public RoomContext {
     }
     void sendToRoom(std::string text) override {
         transcript.push_back(text);
-        transcriptTimes.push_back(now);
+        transcript_times.push_back(now);
         for (auto& [id, m] : members_) queue_.push_back({id, text});
     }
     void sendToMember(std::string_view user, std::string text) override {
@@ -201,7 +201,7 @@ class SimulatedRoom : public RoomContext {
         for (auto& [id, m] : members_) m.inbox.push_back(text);
     }
     TimerId setTimer(std::chrono::milliseconds after, std::function<void()> fn) override {
-        TimerId id = ++nextTimer_;
+        TimerId id = ++next_timer_;
         timers_.emplace(std::make_pair(now + after.count() / 1000.0, id), std::move(fn));
         return id;
     }
@@ -228,7 +228,9 @@ class SimulatedRoom : public RoomContext {
         static std::atomic<long> counter{0};
         return game_ + "-sim" + std::to_string(++counter);
     }
-    void log(std::string_view line) override { logLines.emplace_back(line); }
+    void log(std::string_view line) override { log_lines.emplace_back(line); }
+    // The room stands for a whole server: what it shares is its own.
+    ServerShared& shared() override { return shared_; }
 
     std::vector<std::pair<std::string, std::string>> relayed;
     // Called after each server text reaches a member (tests inject their own texts here).
@@ -251,12 +253,13 @@ class SimulatedRoom : public RoomContext {
     std::string game_;
     nlohmann::json settings_;
     RoomDescription room_;
+    ServerShared shared_;
     std::unique_ptr<RoomGame> game_obj_;
     std::map<std::string, Member> members_;
     std::vector<std::string> order_;
     std::deque<std::pair<std::string, std::string>> queue_;
     std::map<std::pair<double, TimerId>, std::function<void()>> timers_;
-    TimerId nextTimer_ = 0;
+    TimerId next_timer_ = 0;
     bool closed_ = false;
     bool joinable_ = true;
 };

@@ -22,11 +22,7 @@ namespace {
 
 class LoopbackMatch : public ::testing::Test {
   protected:
-    void SetUp() override { TurnReferee::useMatchLog(std::make_shared<MemoryMatchLog>()); }
-    void TearDown() override {
-        host.reset();
-        TurnReferee::useMatchLog(nullptr);
-    }
+    void TearDown() override { host.reset(); }
 
     void startServer(const std::string& game) {
         RoomServerSettings s;
@@ -40,6 +36,9 @@ class LoopbackMatch : public ::testing::Test {
         // The referees by name, as kelvora-room finds them (a test binary keeps no unused
         // registrations).
         RoomGameFactory factory = [game](RoomContext& ctx) -> std::unique_ptr<RoomGame> {
+            // Dice records stay in memory.
+            auto& services = ctx.shared().get<MatchServices>();
+            if (!services.match_log) services.match_log = std::make_shared<MemoryMatchLog>();
             if (game == "snakes") return std::make_unique<SnakesReferee>(ctx);
             return std::make_unique<LudoReferee>(ctx);
         };

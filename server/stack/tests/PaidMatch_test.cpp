@@ -108,8 +108,8 @@ TEST_P(PaidMatch, TakesEachFeeOncePaysTheWinnerOnceAndRecordsTheMatch) {
     ASSERT_EQ(audits.size(), 1u);
     EXPECT_EQ(audits[0].match, matchId);
     EXPECT_TRUE(audits[0].verified());
-    EXPECT_GT(audits[0].rollsChecked, 0u);
-    std::cout << "[ stack    ] " << t.label << ": " << audits[0].rollsChecked << " rolls in "
+    EXPECT_GT(audits[0].rolls_checked, 0u);
+    std::cout << "[ stack    ] " << t.label << ": " << audits[0].rolls_checked << " rolls in "
               << out.seconds << " s\n";
 }
 

@@ -44,9 +44,9 @@ LudoBoard::Move LudoBoard::move(int seat, int goti, int value) {
             }
         }
     }
-    m.reachedHome = p == kHome;
-    m.allHome = true;
-    for (int q : pos_[seat]) m.allHome = m.allHome && q == kHome;
+    m.reached_home = p == kHome;
+    m.all_home = true;
+    for (int q : pos_[seat]) m.all_home = m.all_home && q == kHome;
     return m;
 }
 

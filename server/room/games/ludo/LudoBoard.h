@@ -27,8 +27,8 @@ class LudoBoard {
         int from = kBase;
         int to = kBase;
         std::vector<Cut> cuts;
-        bool reachedHome = false;
-        bool allHome = false;
+        bool reached_home = false;
+        bool all_home = false;
     };
 
     // `colors[seat]` is the seat's colour 1..4 (Red, Green, Yellow, Blue).

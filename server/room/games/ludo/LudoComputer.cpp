@@ -7,7 +7,7 @@ int LudoComputer::score(const LudoBoard& board, int seat, int goti, int value) {
     int from = board.position(seat, goti);
     LudoBoard::Move m = trial.move(seat, goti, value);
     int s = 0;
-    if (m.reachedHome) s += 1000;
+    if (m.reached_home) s += 1000;
     s += 800 * static_cast<int>(m.cuts.size());
     if (from == LudoBoard::kBase) s += 500;
     int square = LudoBoard::trackSquare(board.color(seat), m.to);

@@ -37,7 +37,7 @@ TurnReferee::MoveOutcome LudoReferee::applyMove(int seat, int goti, int value) {
     send(moveMessage(seat, goti, m.from, m.to));
     for (const auto& cut : m.cuts)
         send(moveMessage(cut.seat, cut.goti, cut.from, LudoBoard::kBase));
-    if (m.reachedHome) {
+    if (m.reached_home) {
         Message win = matchMessage("GOTI_WIN");
         win["PLAYER"] = players()[seat].id;
         win["PLAYER_ID"] = players()[seat].id;
@@ -45,8 +45,8 @@ TurnReferee::MoveOutcome LudoReferee::applyMove(int seat, int goti, int value) {
         send(win);
     }
     MoveOutcome out;
-    out.bonusTurns = static_cast<int>(m.cuts.size()) + (m.reachedHome ? 1 : 0);
-    out.playerFinished = m.allHome;
+    out.bonus_turns = static_cast<int>(m.cuts.size()) + (m.reached_home ? 1 : 0);
+    out.player_finished = m.all_home;
     return out;
 }
 

@@ -31,10 +31,10 @@ bool SnakesBoard::canMove(int seat, int value) const {
 SnakesBoard::Move SnakesBoard::move(int seat, int value) {
     Move m;
     m.from = pos_[seat];
-    m.walkTo = (m.from == kOff ? 0 : m.from) + value;
-    m.to = landing(m.walkTo);
+    m.walk_to = (m.from == kOff ? 0 : m.from) + value;
+    m.to = landing(m.walk_to);
     pos_[seat] = m.to;
-    m.reachedGoal = m.to == kGoal;
+    m.reached_goal = m.to == kGoal;
     return m;
 }
 

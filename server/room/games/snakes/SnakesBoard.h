@@ -15,9 +15,9 @@ class SnakesBoard {
 
     struct Move {
         int from = kOff;
-        int walkTo = kOff;  // the square the value reaches
-        int to = kOff;      // after a ladder or snake (equals walkTo without one)
-        bool reachedGoal = false;
+        int walk_to = kOff;  // the square the value reaches
+        int to = kOff;       // after a ladder or snake (equals walk_to without one)
+        bool reached_goal = false;
     };
 
     explicit SnakesBoard(int seats);

@@ -26,16 +26,16 @@ Message SnakesReferee::moveMessage(int seat, int from, int to, bool jump) const 
 
 TurnReferee::MoveOutcome SnakesReferee::applyMove(int seat, int, int value) {
     SnakesBoard::Move m = board_->move(seat, value);
-    send(moveMessage(seat, m.from, m.walkTo, false));
-    if (m.to != m.walkTo) send(moveMessage(seat, m.walkTo, m.to, true));
+    send(moveMessage(seat, m.from, m.walk_to, false));
+    if (m.to != m.walk_to) send(moveMessage(seat, m.walk_to, m.to, true));
     MoveOutcome out;
-    if (m.reachedGoal) {
+    if (m.reached_goal) {
         Message win = matchMessage("GOTI_WIN");
         win["PLAYER"] = players()[seat].id;
         win["PLAYER_ID"] = players()[seat].id;
         win["FROM_POSITION"] = "1";
         send(win);
-        out.playerFinished = true;
+        out.player_finished = true;
     }
     return out;
 }

@@ -44,7 +44,7 @@ TEST(MatchLogVerifier, AnHonestLogVerifies) {
     auto audits = auditLines(lines);
     ASSERT_EQ(audits.size(), 2u);
     for (const auto& a : audits) EXPECT_TRUE(a.verified()) << a.match;
-    EXPECT_EQ(audits[0].rollsChecked, 40u);
+    EXPECT_EQ(audits[0].rolls_checked, 40u);
     EXPECT_EQ(audits[0].boosters, 1u);
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "games/ludo/LudoReferee.h"
+#include "match/MatchServices.h"
 #include "match/Settler.h"
 #include "testing/SimulatedRoom.h"
 
@@ -36,15 +37,10 @@ long long sum(const sim::Ledger& ledger, const std::string& tag) {
 
 class SettlementTest : public ::testing::Test {
   protected:
-    void SetUp() override { TurnReferee::useMatchLog(std::make_shared<NullMatchLog>()); }
-    void TearDown() override {
-        TurnReferee::useMatchLog(nullptr);
-        Settler::install("ludo", nullptr);
-    }
-
     std::unique_ptr<SimulatedRoom> makeRoom(Json settings = Json::object()) {
         settings["computer_delay_seconds"] = 0;
         auto room = std::make_unique<SimulatedRoom>("ludo", paidTable(), settings);
+        room->shared().get<MatchServices>().match_log = std::make_shared<NullMatchLog>();
         room->ledger.balance = {{"1", 1000}, {"2", 1000}};
         return room;
     }
@@ -135,7 +131,7 @@ TEST_F(SettlementTest, AKilledServerRefundsTheCutOffMatchOnceWhenItStartsAgain) 
             [](std::chrono::milliseconds, std::function<void()>) {}, [](std::string_view) {}};
         return std::make_shared<Settler>(std::make_shared<SettlementJournal>(path), io, 1, 1);
     };
-    Settler::install("ludo", settlerOver(room->ledger));
+    room->shared().get<MatchServices>().settler = settlerOver(room->ledger);
     room->attach(std::make_unique<LudoReferee>(*room));
     for (const char* id : {"1", "2"}) {
         ASSERT_TRUE(room->join(account(id), false));
@@ -148,7 +144,6 @@ TEST_F(SettlementTest, AKilledServerRefundsTheCutOffMatchOnceWhenItStartsAgain) 
     // Killed: no stop hook runs; only the API's ledger and the journal file remain.
     sim::Ledger api = room->ledger;
     room.reset();
-    Settler::install("ludo", nullptr);
 
     for (std::size_t start = 1; start <= 2; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));

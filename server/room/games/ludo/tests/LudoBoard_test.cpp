@@ -100,8 +100,8 @@ TEST(LudoBoard, HomeAndTheEndOfTheMatch) {
     for (int g = 1; g <= 3; ++g) board.setPosition(0, g, 56);
     board.setPosition(0, 4, 52);
     auto m = board.move(0, 4, 4);
-    EXPECT_TRUE(m.reachedHome);
-    EXPECT_TRUE(m.allHome);
+    EXPECT_TRUE(m.reached_home);
+    EXPECT_TRUE(m.all_home);
     EXPECT_EQ(board.progress(0), 4 * 57);
     EXPECT_EQ(board.clear(0).size(), 0u);  // nothing on the board to clear
 }

@@ -56,17 +56,13 @@ class LudoRefereeTest : public ::testing::Test {
   protected:
     void SetUp() override {
         log = std::make_shared<MemoryMatchLog>();
-        TurnReferee::useMatchLog(log);
-        TurnReferee::useSeedSource(nullptr);
-    }
-    void TearDown() override {
-        TurnReferee::useMatchLog(nullptr);
-        TurnReferee::useSeedSource(nullptr);
+        services = MatchServices{log, nullptr, nullptr};
     }
 
     std::unique_ptr<SimulatedRoom> makeRoom(Properties props, Json settings = Json::object()) {
         if (!settings.contains("computer_delay_seconds")) settings["computer_delay_seconds"] = 0;
         auto room = std::make_unique<SimulatedRoom>("ludo", std::move(props), settings);
+        room->shared().get<MatchServices>() = services;
         room->attach(std::make_unique<LudoReferee>(*room));
         return room;
     }
@@ -77,10 +73,11 @@ class LudoRefereeTest : public ::testing::Test {
         auto audits = MatchLogVerifier().audit(in);
         ASSERT_EQ(audits.size(), 1u);
         EXPECT_TRUE(audits[0].verified());
-        EXPECT_EQ(audits[0].rollsChecked, rolls);
+        EXPECT_EQ(audits[0].rolls_checked, rolls);
     }
 
     std::shared_ptr<MemoryMatchLog> log;
+    MatchServices services;  // what every room made by makeRoom shares
 };
 
 TEST_F(LudoRefereeTest, ScriptedMatchesRunToAResultAndBookFeesAndPrizeOnce) {
@@ -176,13 +173,13 @@ TEST_F(LudoRefereeTest, ComputerPlayersTakeTheirTimeAtAHumanPace) {
         auto n = Json::parse(room->transcript[i + 1]);
         if (m["TAG"] == "DICE_ROLL" && m["PLAYER"] == "cpu-1" &&
             n["TAG"] == "DICE_ROLL_DONE_COMPLETE") {
-            EXPECT_GE(room->transcriptTimes[i + 1] - room->transcriptTimes[i], 1.5);
+            EXPECT_GE(room->transcript_times[i + 1] - room->transcript_times[i], 1.5);
         }
     }
 }
 
 TEST_F(LudoRefereeTest, TheRefereeIgnoresWhatItDidNotOffer) {
-    TurnReferee::useSeedSource([] { return DiceSeed{}; });  // rolls 1, 3, 4, ...
+    services.seed_source = ([] { return DiceSeed{}; });  // rolls 1, 3, 4, ...
     auto room = makeRoom(table(1, 50));
     for (const char* id : {"1", "2"}) {
         room->ledger.balance[id] = 100;
@@ -250,7 +247,7 @@ TEST_F(LudoRefereeTest, TheRefereeIgnoresWhatItDidNotOffer) {
 }
 
 TEST_F(LudoRefereeTest, ThreeSixesCancelTheTurn) {
-    TurnReferee::useSeedSource([] { return seedWithFirstRolls({6, 6, 6}); });
+    services.seed_source = ([] { return seedWithFirstRolls({6, 6, 6}); });
     auto room = makeRoom(table(1, 50));
     for (const char* id : {"1", "2"}) {
         room->ledger.balance[id] = 100;
@@ -283,7 +280,7 @@ TEST_F(LudoRefereeTest, ACutOrAGotiHomeEarnsAnExtraTurn) {
     };
     for (const auto& c : cases) {
         SetUp();
-        TurnReferee::useSeedSource([] { return seedWithFirstRolls({2}); });
+        services.seed_source = ([] { return seedWithFirstRolls({2}); });
         auto room = makeRoom(table(1, 50));
         for (const char* id : {"1", "2"}) {
             room->ledger.balance[id] = 100;
@@ -314,7 +311,7 @@ TEST_F(LudoRefereeTest, ACutOrAGotiHomeEarnsAnExtraTurn) {
 }
 
 TEST_F(LudoRefereeTest, ABoosterLetsThePlayerPickTheValueOnce) {
-    TurnReferee::useSeedSource([] { return DiceSeed{}; });  // player 1 is announced a 1
+    services.seed_source = ([] { return DiceSeed{}; });  // player 1 is announced a 1
     auto room = makeRoom(table(1, 50));
     for (const char* id : {"1", "2"}) {
         room->ledger.balance[id] = 100;

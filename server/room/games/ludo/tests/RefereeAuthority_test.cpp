@@ -107,12 +107,12 @@ std::string replayProblems(const std::vector<std::string>& transcript) {
 
 TEST(RefereeAuthority, RandomMessagesFromPlayersNeverBendTheRules) {
     auto log = std::make_shared<MemoryMatchLog>();
-    TurnReferee::useMatchLog(log);
     for (unsigned seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE("noise seed " + std::to_string(seed));
         sim::SimulatedRoom room("ludo",
                                 {{"GameType", "1"}, {"GAME_ENTRY", "100"}, {"UserLimit", "2"}},
                                 {{"turn_seconds", 0}, {"boosters_per_player", 2}});
+        room.shared().get<MatchServices>().match_log = log;
         room.attach(std::make_unique<LudoReferee>(room));
         std::mt19937 noise(seed);
         room.afterDelivery = [&](const std::string& user, const std::string&) {
@@ -140,7 +140,6 @@ TEST(RefereeAuthority, RandomMessagesFromPlayersNeverBendTheRules) {
     std::stringstream in(log->text());
     for (const auto& audit : MatchLogVerifier().audit(in))
         EXPECT_TRUE(audit.verified()) << audit.match;
-    TurnReferee::useMatchLog(nullptr);
 }
 
 }  // namespace

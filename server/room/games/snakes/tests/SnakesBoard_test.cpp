@@ -9,7 +9,7 @@ TEST(SnakesBoard, MovesClimbSlideAndNeedTheExactRoll) {
         const char* what;
         int from, value;
         bool allowed;
-        int walkTo, to;
+        int walk_to, to;
     } cases[] = {
         {"any value enters the board", -1, 4, true, 4, 4},
         {"entering onto a ladder foot climbs", -1, 2, true, 2, 23},
@@ -27,9 +27,9 @@ TEST(SnakesBoard, MovesClimbSlideAndNeedTheExactRoll) {
         if (!c.allowed) continue;
         auto m = board.move(0, c.value);
         EXPECT_EQ(m.from, c.from) << c.what;
-        EXPECT_EQ(m.walkTo, c.walkTo) << c.what;
+        EXPECT_EQ(m.walk_to, c.walk_to) << c.what;
         EXPECT_EQ(m.to, c.to) << c.what;
-        EXPECT_EQ(m.reachedGoal, c.to == 100) << c.what;
+        EXPECT_EQ(m.reached_goal, c.to == 100) << c.what;
         EXPECT_EQ(board.position(1), -1) << "the other goti never moves";
     }
 }

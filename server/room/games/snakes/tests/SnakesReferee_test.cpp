@@ -35,18 +35,12 @@ std::vector<Json> withTag(const std::vector<std::string>& texts, const std::stri
 class SnakesRefereeTest : public ::testing::Test {
   protected:
     // A fixed seed keeps the dice the same on every run: the first roll is a 1.
-    void SetUp() override {
-        TurnReferee::useMatchLog(std::make_shared<MemoryMatchLog>());
-        TurnReferee::useSeedSource([] { return DiceSeed{}; });
-    }
-    void TearDown() override {
-        TurnReferee::useMatchLog(nullptr);
-        TurnReferee::useSeedSource(nullptr);
-    }
+    MatchServices services{std::make_shared<MemoryMatchLog>(), [] { return DiceSeed{}; }, nullptr};
 
     std::unique_ptr<SimulatedRoom> makeRoom(Properties props) {
         auto room = std::make_unique<SimulatedRoom>("snakes", std::move(props),
                                                     Json{{"computer_delay_seconds", 0}}, 2);
+        room->shared().get<MatchServices>() = services;
         room->attach(std::make_unique<SnakesReferee>(*room));
         return room;
     }
