@@ -115,8 +115,10 @@ def board():
                           **controllers(ctl(f"{colour}PanelScript"))))
     return dict(obj("Board", BOARD_POS, (15 * CELL, 15 * CELL)),
                 comment="cells 1-52 the track (clockwise), 53-76 home columns; yards carry the seats' board tags",
-                children=[obj("BoardImage", (0, 0), (15 * CELL, 15 * CELL), image=image("Ludo/board", raycast=False))]
-                + yards + cells, **controllers(ctl("Board")))
+                children=[obj("BoardImage", (0, 0), (15 * CELL, 15 * CELL), image=image("Ludo/board_red", raycast=False))]
+                + yards + cells,
+                **controllers(ctl("Board", fields={"seats": {"CurrentPlayer": 0, "Opponent2": 1, "Opponent0": 2,
+                                                             "Opponent1": 3}})))
 
 
 # ---------------------------------------------------------------- seats

@@ -105,42 +105,51 @@ def mark(kind, cx, cy, r, fill):
     return f'<polygon points="{cx},{cy - r} {cx + r},{cy} {cx},{cy + r} {cx - r},{cy}" fill="{fill}"/>'
 
 
-def board():
+def board(turns=0):
+    """The board turned clockwise by `turns` quarter turns; marks and stars stay upright."""
     c = 48
-    out = ['<rect width="720" height="720" rx="18" fill="#FAFAFA"/>']
+    deg = 90 * turns
+
+    def at(x, y):
+        """Where a point of the unturned board lies on the turned one."""
+        for _ in range(turns % 4):
+            x, y = 720 - y, x
+        return x, y
+
+    base = ['<rect width="720" height="720" rx="18" fill="#FAFAFA"/>']
+    marks = []
     for place in PLACES:
         colour = PLACE_COLOUR[place]
         gx, gy = YARD[place]
         x, y = gx * c, gy * c
-        out.append(f'<rect x="{x + 4}" y="{y + 4}" width="{6 * c - 8}" height="{6 * c - 8}" rx="22" fill="{COLOURS[colour]}"/>')
-        out.append(f'<rect x="{x + c * 0.8}" y="{y + c * 0.8}" width="{4.4 * c}" height="{4.4 * c}" rx="22" fill="#FFF"/>')
+        base.append(f'<rect x="{x + 4}" y="{y + 4}" width="{6 * c - 8}" height="{6 * c - 8}" rx="22" fill="{COLOURS[colour]}"/>')
+        base.append(f'<rect x="{x + c * 0.8}" y="{y + c * 0.8}" width="{4.4 * c}" height="{4.4 * c}" rx="22" fill="#FFF"/>')
         for sx, sy in base_spots(place):
-            out.append(f'<circle cx="{sx * c}" cy="{sy * c}" r="{c * 0.62}" fill="{LIGHT[colour]}" '
-                       f'stroke="{COLOURS[colour]}" stroke-width="5"/>')
-            out.append(mark(MARK[colour], sx * c, sy * c, c * 0.2, COLOURS[colour]))
+            base.append(f'<circle cx="{sx * c}" cy="{sy * c}" r="{c * 0.62}" fill="{LIGHT[colour]}" '
+                        f'stroke="{COLOURS[colour]}" stroke-width="5"/>')
+            marks.append(mark(MARK[colour], *at(sx * c, sy * c), c * 0.2, COLOURS[colour]))
     coloured = {}
     for place in PLACES:
         for sq in home_column(place)[:5] + [start_square(place)]:
             coloured[sq] = COLOURS[PLACE_COLOUR[place]]
     for gx, gy in track() + [sq for p in PLACES for sq in home_column(p)[:5]]:
         fill = coloured.get((gx, gy), "#FFFFFF")
-        out.append(f'<rect x="{gx * c}" y="{gy * c}" width="{c}" height="{c}" fill="{fill}" '
-                   f'stroke="#9E9E9E" stroke-width="1.5"/>')
+        base.append(f'<rect x="{gx * c}" y="{gy * c}" width="{c}" height="{c}" fill="{fill}" '
+                    f'stroke="#9E9E9E" stroke-width="1.5"/>')
     for gx, gy in star_squares():
-        out.append(star(gx * c + c / 2, gy * c + c / 2, c * 0.38, "#E0E0E0", "#616161"))
+        marks.append(star(*at(gx * c + c / 2, gy * c + c / 2), c * 0.38, "#E0E0E0", "#616161"))
     for place in PLACES:
         gx, gy = start_square(place)
-        out.append(star(gx * c + c / 2, gy * c + c / 2, c * 0.38, "#FFFFFF", DARK[PLACE_COLOUR[place]]))
-    # Arrows into the home columns, on the square before each column.
+        marks.append(star(*at(gx * c + c / 2, gy * c + c / 2), c * 0.38, "#FFFFFF", DARK[PLACE_COLOUR[place]]))
     m0, m1, mid = 6 * c, 9 * c, 7.5 * c
     tri = {"bottom": f"{m0},{m1} {mid},{mid} {m1},{m1}", "top": f"{m0},{m0} {mid},{mid} {m1},{m0}",
            "left": f"{m0},{m0} {mid},{mid} {m0},{m1}", "right": f"{m1},{m0} {mid},{mid} {m1},{m1}"}
     for place, pts in tri.items():
-        out.append(f'<polygon points="{pts}" fill="{COLOURS[PLACE_COLOUR[place]]}" stroke="#FFF" stroke-width="2"/>')
-    out.append(f'<circle cx="{mid}" cy="{mid}" r="{c * 0.55}" fill="#FFF" opacity="0.9"/>')
-    out.append(star(mid, mid, c * 0.42, "#FFC83D", "#E09B00"))
-    out.append('<rect width="720" height="720" rx="18" fill="none" stroke="#37474F" stroke-width="6"/>')
-    return "".join(out)
+        base.append(f'<polygon points="{pts}" fill="{COLOURS[PLACE_COLOUR[place]]}" stroke="#FFF" stroke-width="2"/>')
+    marks.append(f'<circle cx="{mid}" cy="{mid}" r="{c * 0.55}" fill="#FFF" opacity="0.9"/>')
+    marks.append(star(mid, mid, c * 0.42, "#FFC83D", "#E09B00"))
+    marks.append('<rect width="720" height="720" rx="18" fill="none" stroke="#37474F" stroke-width="6"/>')
+    return f'<g transform="rotate({deg} 360 360)">{"".join(base)}</g>{"".join(marks)}'
 
 
 def shade(hex_colour, k):
@@ -171,7 +180,9 @@ def timer_ring():
 
 
 def make(sprite, slices):
-    sprite("Ludo/board", 720, 720, board())
+    # One picture per local colour: that colour at the bottom, the others clockwise after it.
+    for turns, colour in enumerate(["red", "blue", "yellow", "green"]):
+        sprite(f"Ludo/board_{colour}", 720, 720, board(turns))
     for colour in COLOURS:
         sprite(f"Ludo/goti_{colour}", 96, 96, goti(colour))
     sprite("Ludo/goti_ring", 96, 96, '<circle cx="48" cy="40" r="40" fill="none" stroke="#FFEB3B" stroke-width="7"/>'

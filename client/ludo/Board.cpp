@@ -1,11 +1,17 @@
 #include "Board.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "CellScript.h"
 #include "Engine.h"
+#include "GameDelegate.h"
 #include "GameObject.h"
 #include "GotiScript.h"
+#include "MatchMessage.h"
+#include "MatchTags.h"
+#include "PreferenceKeys.h"
+#include "SecurePlayerPrefs.h"
 
 namespace {
 
@@ -27,13 +33,70 @@ void placeOn(engine::GameObject& goti, engine::GameObject* cell, engine::Vec2 sh
 
 }  // namespace
 
+Board::Board() {
+    needs({"BoardImage"});
+}
+
+Board::~Board() {
+    GameDelegate::unsubscribeAll(this);
+}
+
 void Board::Awake() {
     cells_.clear();
     collectCells(gameObject(), cells_);
 }
 
+void Board::OnEnable() {
+    if (subscribed_) return;
+    GameDelegate::onRecivedMassage.subscribe(this, &Board::onRecivedMassage);
+    subscribed_ = true;
+}
+
+void Board::OnDisable() {
+    GameDelegate::unsubscribeAll(this);
+    subscribed_ = false;
+}
+
 void Board::OnDestroy() {
     cells_.clear();
+}
+
+void Board::onRecivedMassage(const std::string&, const std::string& msg) {
+    auto m = MatchMessage::parse(msg);
+    if (!m || !m->is(MatchTags::ROOM_INFO)) return;
+    auto players = m->list(MatchTags::ROOM_DATA);
+    if (!players) return;
+    const std::string local = SecurePlayerPrefs::GetString(PreferenceKeys::PLAYER_ID);
+    for (const auto& p : *players) {
+        if (!p.is_object() || !p.contains("PLAYER_ID")) continue;
+        if (MatchMessage::textOf(p["PLAYER_ID"]).value_or("") != local) continue;
+        if (p.contains("COLOR")) showColours(MatchMessage::integerOf(p["COLOR"]).value_or(0));
+        return;
+    }
+}
+
+// The picture of a colour has that colour at the bottom and the others clockwise after it
+// in play order, the order in which seats are given colours relative to the local one
+// ("seats" in the scene data: seat object -> steps after the local colour).
+void Board::showColours(int localColor) {
+    static const char* const kColourNames[] = {"red", "green", "yellow", "blue"};
+    if (localColor < 1 || localColor > 4) return;
+    if (engine::GameObject* picture = ref("BoardImage"))
+        if (picture->image())
+            picture->image()->sprite = std::string("Ludo/board_") + kColourNames[localColor - 1];
+    const nlohmann::json& seats = field("seats");
+    if (!seats.is_object()) return;
+    for (const auto& [seatName, offset] : seats.items()) {
+        engine::GameObject* seat = engine().findAny(seatName);
+        if (!seat || !offset.is_number_integer()) continue;
+        const int colour = (localColor - 1 + offset.get<int>()) % 4;
+        const std::string sprite = std::string("Ludo/goti_") + kColourNames[colour];
+        for (int n = 1; n <= 4; ++n)
+            if (engine::GameObject* g = seat->findDescendant("Goti" + std::to_string(n)))
+                if (g->image()) g->image()->sprite = sprite;
+        if (engine::GameObject* mark = seat->findDescendant("ColourMark"))
+            if (mark->image()) mark->image()->sprite = sprite;
+    }
 }
 
 engine::GameObject* Board::cell(int number) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "Behaviour.h"
@@ -12,7 +13,9 @@ namespace engine {
 class Engine;
 }
 
-// Sits on the object "Board"; knows its cell objects by number once awake.
+// Sits on the object "Board"; knows its cell objects by number once awake. The picture and
+// the gotis follow the colours the room gives: the board is drawn with the local player's
+// colour at the bottom, and each seat's gotis take the colour of the player in it.
 class Board : public engine::Behaviour {
   public:
     // Canvas units in one world unit (the canvas is 10 world units tall), for the offsets
@@ -21,8 +24,18 @@ class Board : public engine::Behaviour {
     // Cell numbers the layout pass looks at (the board has 76; a few spare above).
     static constexpr int kLastStackCell = 79;
 
+    Board();
+    ~Board() override;
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnDestroy() override;
+
+    // Shows the board for a local player of this colour (1 Red to 4 Blue); other values
+    // change nothing.
+    void showColours(int localColor);
+    // "ROOM_INFO": the local player's colour.
+    void onRecivedMassage(const std::string& sender, const std::string& msg);
 
     // The cell object of a number on this board, or nullptr.
     engine::GameObject* cell(int number) const;
@@ -39,4 +52,5 @@ class Board : public engine::Behaviour {
 
   private:
     std::vector<engine::GameObject*> cells_;  // index = cell number
+    bool subscribed_ = false;
 };

@@ -101,3 +101,33 @@ TEST_F(BoardTest, ColourPanelsHideTheirColoursDice) {
     EXPECT_TRUE(blue->activeSelf());
     EXPECT_EQ(c.dices, std::vector<engine::GameObject*>{red});
 }
+
+// The picture shows the local colour at the bottom, and every seat's gotis take
+// the colour of the player the room put there: a local Yellow player sees Blue on the left
+// (the colour after Yellow), Red opposite and Green on the right.
+TEST_F(BoardTest, TheBoardFollowsTheRoomsColours) {
+    struct Case {
+        int mine;
+        const char *bottom, *left, *top, *right;
+    } cases[] = {
+        {1, "red", "green", "yellow", "blue"},
+        {2, "green", "yellow", "blue", "red"},
+        {3, "yellow", "blue", "red", "green"},
+        {4, "blue", "red", "green", "yellow"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, int>> others;
+        for (int colour = 1, id = 21; colour <= 4; ++colour)
+            if (colour != c.mine) others.push_back({std::to_string(id++), colour});
+        seat(c.mine, others);
+        auto sprite = [](const char* colour) { return std::string("Ludo/goti_") + colour; };
+        EXPECT_EQ(spriteAt("Board/BoardImage"), std::string("Ludo/board_") + c.bottom) << c.mine;
+        EXPECT_EQ(spriteAt("CurrentPlayer/Goti4"), sprite(c.bottom)) << c.mine;
+        EXPECT_EQ(spriteAt("Opponent2/Goti1"), sprite(c.left)) << c.mine;
+        EXPECT_EQ(spriteAt("Opponent0/Goti2"), sprite(c.top)) << c.mine;
+        EXPECT_EQ(spriteAt("Opponent1/ColourMark"), sprite(c.right)) << c.mine;
+    }
+    // A colour out of range leaves the board as it is.
+    seat(7, {});
+    EXPECT_EQ(spriteAt("Board/BoardImage"), "Ludo/board_blue");
+}

@@ -80,7 +80,7 @@ TEST_F(GotiSelection, ATapPicksTheValueOrOpensThePanel) {
         h.frames(1);
         std::vector<std::string> expectSent;
         if (c.sentValue) expectSent.push_back(selectGoti(2, c.sentValue));
-        EXPECT_EQ(sent(), expectSent) << c.what;
+        EXPECT_EQ(chats(), expectSent) << c.what;
         EXPECT_EQ(raised.events, c.events) << c.what;
         EXPECT_EQ(g.Enable, c.stillEnabled) << c.what;
         EXPECT_FALSE(g.animator->activeSelf()) << c.what;
@@ -111,7 +111,7 @@ TEST_F(GotiSelection, TapsThatDoNothing) {
     goti("CurrentPlayer", 2).TapGotiAction();  // not ready
     EXPECT_TRUE(goti("CurrentPlayer", 1).animator->activeSelf());
     goti("Opponent0", 1).TapGotiAction();  // another player's
-    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(chats().empty());
     EXPECT_FALSE(goti("CurrentPlayer", 1).animator->activeSelf()) << "all highlights cleared";
 }
 
@@ -153,7 +153,7 @@ TEST_F(GotiSelection, TheNumberPanelOpensBesideTheGotiAndSendsTheChosenValue) {
     fake->clearCalls();
     goti("CurrentPlayer", 4).Enable = true;
     h.tap("NumberButton2");
-    EXPECT_EQ(sent(), std::vector<std::string>{selectGoti(3, 2)});
+    EXPECT_EQ(chats(), std::vector<std::string>{selectGoti(3, 2)});
     EXPECT_FALSE(h.shown("Panel"));
     for (int n = 1; n <= 4; ++n) EXPECT_FALSE(goti("CurrentPlayer", n).Enable) << n;
 }

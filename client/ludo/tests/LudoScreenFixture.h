@@ -1,66 +1,20 @@
-// The real "GameScene" on a headless engine with a stand-in room client: a signed-in local
-// player "17", match messages raised on the event hub as the match link would, and what the
-// screen sends read back from the stand-in.
+// The board tests' view of the table fixture: the screen open, match messages as text, gotis
+// by seat and number, and gotis owned and placed directly where a test needs a position.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ApiControllers.h"
-#include "ApiSettings.h"
-#include "ControllerRegistry.h"
-#include "FakeRoomClient.h"
-#include "GameConstantData.h"
-#include "GameDelegate.h"
-#include "GameManager.h"
-#include "GotiScript.h"
-#include "LudoControllers.h"
-#include "MatchLinkControllers.h"
-#include "Preferences.h"
-#include "SceneHarness.h"
-#include "SecurePlayerPrefs.h"
-#include "StartupControllers.h"
+#include "LudoTableFixture.h"
 
-class LudoScreenTest : public ::testing::Test {
+class LudoScreenTest : public LudoTable {
   protected:
     static constexpr const char* kLocal = "17";
 
     void SetUp() override {
-        engine::Preferences::shared().openInMemory();
-        SecurePlayerPrefs::SetPassword("ludo-test-phrase");
-        SecurePlayerPrefs::SetString("PLAYER_ID", kLocal);
-        SecurePlayerPrefs::SetString("PLAYER_NAME", "asha");
-        SecurePlayerPrefs::SetString("PRIVATE_TABLE_TYPE", "");
-        ApiSettings s;
-        s.apiBaseUrl = "http://api.test";
-        s.secondApiBaseUrl = "http://api.test/app/v2.7/";
-        ApiSettings::setCurrent(s);
-        auto& r = engine::ControllerRegistry::global();
-        registerApiControllers(r);
-        registerStartupControllers();
-        registerMatchLinkControllers();
-        registerLudoControllers(r);
-        engine::RoomClient::setFactory([this] {
-            auto c = std::make_unique<FakeRoomClient>();
-            fake = c.get();
-            return c;
-        });
-        GameConstantData::GameType = GameConstantData::Practice;
-        // The session lives on; the scene's own copy removes itself.
-        auto* session = &h.engine().createObject("GameManager")->addController<GameManager>();
-        session->LudoServer = {{"key", "ludo-key"}, {"ipaddress", "127.0.0.1"}, {"port", "8491"}};
-        h.load("GameScene");
-        h.seconds(1.1);  // the link starts its room client one second after the screen shows
-        ASSERT_NE(fake, nullptr);
+        LudoTable::SetUp();
+        open();
         fake->clearCalls();
-    }
-
-    void TearDown() override {
-        engine::RoomClient::shutdown();
-        engine::RoomClient::setFactory(nullptr);
-        GameConstantData::resetMatchSettings();
     }
 
     // A match message as the link hands it to the screen.
@@ -69,13 +23,11 @@ class LudoScreenTest : public ::testing::Test {
         h.frames(1);
     }
 
-    // The goti `n` of a seat; the local seat's gotis belong to "17" on the Player1 path.
+    using LudoTable::goti;
     GotiScript& goti(const std::string& seat, int n) {
-        auto* g = h.object(seat).findDescendant("Goti" + std::to_string(n));
-        if (!g || !g->controller<GotiScript>()) throw std::runtime_error("no goti " + seat);
-        return *g->controller<GotiScript>();
+        return LudoTable::goti(seat + "/Goti" + std::to_string(n));
     }
-    // Seats a player the way the seat does: owner id, numbers 1-4 and the seat's path.
+    // Gives a seat's gotis to a player the way the seat does: owner id, numbers 1-4, path.
     void own(const std::string& seat, const std::string& player, const std::string& tag) {
         h.object(seat).setActive(true);
         h.frames(1);
@@ -95,11 +47,8 @@ class LudoScreenTest : public ::testing::Test {
         else
             g.gameObject().setWorldPosition(g.InitialPositionVector);
     }
-
-    std::vector<std::string> sent() const {
+    // Every room chat text the screen sent.
+    std::vector<std::string> chats() const {
         return fake ? fake->chats : std::vector<std::string>{};
     }
-
-    engine::SceneHarness h;
-    FakeRoomClient* fake = nullptr;
 };

@@ -1,13 +1,12 @@
-// Pictures of the board in the states people look at: every seat's gotis at base, and mid-
-// match with gotis on the track, two and three sharing a cell, in a home column and the
-// number panel open. They are written under the build tree (shots/) to be looked at; the
-// checks prove the gotis are drawn where the layout puts them.
+// Pictures of the board in the states people look at: every seat's gotis at base; mid-match
+// with gotis on the track, two and three sharing a cell, in home columns and the number
+// panel open; an opponent's turn with the clock running; the board turned for a local
+// player who is not Red. They are written under the build tree (shots/) to be looked at;
+// the checks prove the gotis are drawn where the layout puts them.
 #include <cstdlib>
 #include <filesystem>
 
-#include "Board.h"
 #include "LudoScreenFixture.h"
-#include "NumberPanel.h"
 #include "OffscreenCanvas.h"
 
 namespace {
@@ -15,25 +14,38 @@ namespace {
 class GameSceneShots : public LudoScreenTest {
   protected:
     GameSceneShots() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
-    void seatEveryone() {
-        h.object("loadingPanel").setActive(false);
-        own("CurrentPlayer", kLocal, "Player1");
-        own("Opponent0", "21", "Player2");
-        own("Opponent1", "22", "Player4");
-        own("Opponent2", "23", "Player3");
-        h.frames(1);
+
+    // A four-player table: the local player 17 and 21 Green, 22 Yellow, 23 Blue.
+    void seatEveryone(int mine = 1) {
+        std::vector<std::pair<std::string, int>> others;
+        for (int c = 1, id = 21; c <= 4; ++c)
+            if (c != mine) others.push_back({std::to_string(id++), c});
+        seat(mine, others);
+        say(R"({"TAG":"START_DEAL"})");
     }
-    std::string shot(const std::string& name) {
+    void reset(const std::string& player, int goti, int position) {
+        say(R"({"TAG":"RESET_GOTI","PLAYER":")" + player + R"(","INDEX":")" + std::to_string(goti) +
+            R"(","TO_POSITION":")" + std::to_string(position) + R"("})");
+    }
+    void shot(const std::string& name) {
         std::filesystem::create_directories("shots");
-        std::string path = "shots/ludo-" + name + ".png";
         std::string error;
-        EXPECT_TRUE(engine::sdl::saveScreenshot(h.engine(), path, &error)) << error;
-        return path;
+        EXPECT_TRUE(engine::sdl::saveScreenshot(h.engine(), "shots/ludo-" + name + ".png", &error))
+            << error;
     }
-    // The pixel under a point of the canvas (the picture is the canvas at 1:1, world
-    // positions count from its top left).
-    Uint32 pixelAt(engine::sdl::OffscreenCanvas& c, engine::Vec2 p) {
-        return c.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    // Whether the goti changes the picture under its own centre (so it is drawn, on top).
+    bool drawn(GotiScript& g) {
+        engine::sdl::OffscreenCanvas canvas(h.engine());
+        EXPECT_TRUE(canvas.ready()) << canvas.error();
+        // World positions count from the canvas's top left; the picture is the canvas at 1:1.
+        engine::Vec2 p = g.gameObject().worldPosition() + engine::Vec2{0, 4};
+        canvas.render();
+        Uint32 with = canvas.pixel(int(p.x), int(p.y));
+        g.gameObject().setActive(false);
+        canvas.render();
+        Uint32 without = canvas.pixel(int(p.x), int(p.y));
+        g.gameObject().setActive(true);
+        return with != without;
     }
 };
 
@@ -42,45 +54,38 @@ class GameSceneShots : public LudoScreenTest {
 TEST_F(GameSceneShots, GotisAtBase) {
     seatEveryone();
     shot("at-base");
-    engine::sdl::OffscreenCanvas canvas(h.engine());
-    ASSERT_TRUE(canvas.ready()) << canvas.error();
-    GotiScript& g = goti("Opponent1", 4);
-    canvas.render();
-    Uint32 with = pixelAt(canvas, g.gameObject().worldPosition() + engine::Vec2{0, 10});
-    g.gameObject().setActive(false);
-    canvas.render();
-    EXPECT_NE(with, pixelAt(canvas, g.gameObject().worldPosition() + engine::Vec2{0, 10}));
+    EXPECT_TRUE(drawn(goti("Opponent1", 4)));
 }
 
-TEST_F(GameSceneShots, MidMatchWithStacksAHomeColumnAndTheNumberPanel) {
+TEST_F(GameSceneShots, MidMatchStacksHomeColumnsNumberPanelAndAnOpponentsTurn) {
     seatEveryone();
-    struct At {
-        const char* seat;
-        int goti, position;
-    } placed[] = {
-        {"CurrentPlayer", 1, 38}, {"Opponent2", 2, 25}, {"CurrentPlayer", 3, 38},  // three on 14
-        {"Opponent0", 1, 8},      {"Opponent1", 3, 47},                            // two on 10
-        {"CurrentPlayer", 2, 53}, {"Opponent0", 4, 55},                            // home columns
-        {"Opponent1", 1, 3},      {"Opponent2", 4, 0},  // the track, a start cell
-    };
-    for (const auto& a : placed) place(goti(a.seat, a.goti), a.position);
-    Board::layoutStacks(h.engine());
+    reset("17", 1, 38);  // three on cell 14: the local player's two and Green's one
+    reset("17", 3, 38);
+    reset("21", 2, 25);
+    reset("22", 1, 8);  // two on the star at cell 10: Yellow's and Blue's
+    reset("23", 3, 47);
+    reset("17", 2, 53);  // home columns
+    reset("22", 4, 55);
+    reset("23", 1, 3);  // the track and a start cell
+    reset("21", 4, 0);
+    say(R"({"TAG":"TURN","PLAYER":"17"})");
     say(R"({"TAG":"READY_GOTI","PLAYER":"17","POSITION":"2","STEPS":[6,6,2]})");
     goti("CurrentPlayer", 2).TapGotiAction();
     ASSERT_TRUE(h.shown("Panel"));
-    shot("mid-match");
-
-    engine::sdl::OffscreenCanvas canvas(h.engine());
-    ASSERT_TRUE(canvas.ready()) << canvas.error();
-    // Each of the three gotis on cell 14 shows at its own offset.
+    shot("mid-match-number-panel");
     for (GotiScript* g :
          {&goti("Opponent2", 2), &goti("CurrentPlayer", 1), &goti("CurrentPlayer", 3)}) {
-        engine::Vec2 p = g->gameObject().worldPosition() + engine::Vec2{0, 4};
-        canvas.render();
-        Uint32 with = pixelAt(canvas, p);
-        g->gameObject().setActive(false);
-        canvas.render();
-        EXPECT_NE(with, pixelAt(canvas, p)) << g->gameObject().parent()->name();
-        g->gameObject().setActive(true);
+        EXPECT_EQ(g->gameObject().transform.scale, (engine::Vec2{0.5f, 0.5f}));
+        EXPECT_TRUE(drawn(*g)) << g->gameObject().parent()->name();
     }
+
+    say(R"({"TAG":"TURN","PLAYER":"22"})");
+    h.seconds(3.2);
+    EXPECT_TRUE(shownAt("Opponent0/TimerBg"));
+    shot("opponent-turn");
+}
+
+TEST_F(GameSceneShots, TheBoardTurnedForALocalYellowPlayer) {
+    seatEveryone(3);
+    shot("local-yellow");
 }
