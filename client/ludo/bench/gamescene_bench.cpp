@@ -1,15 +1,17 @@
-// One frame of "GameScene" mid-match: four seats, 16 gotis all walking along their paths
-// (a step every 0.2 s, each step followed by the stacking layout pass), headless and
-// rendered offscreen.
+// One frame of "GameScene" mid-match: four seats, 16 gotis all walking along their paths as
+// the seats walk "MOVE_GOTI" (a step every 0.2 s, each step followed by the stacking layout
+// pass), headless and rendered offscreen.
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ApiControllers.h"
-#include "Board.h"
 #include "ControllerRegistry.h"
 #include "Engine.h"
+#include "GameConstantData.h"
 #include "GameDelegate.h"
 #include "GameObject.h"
 #include "GotiScript.h"
@@ -17,47 +19,46 @@
 #include "MatchLinkControllers.h"
 #include "OffscreenCanvas.h"
 #include "Preferences.h"
-#include "Routine.h"
 #include "SecurePlayerPrefs.h"
 #include "StartupControllers.h"
 
 namespace {
 
-const char* const kSeats[][2] = {{"CurrentPlayer", "Player1"},
-                                 {"Opponent0", "Player2"},
-                                 {"Opponent1", "Player4"},
-                                 {"Opponent2", "Player3"}};
-
-// Walks a goti for ever along its path, a cell every 0.2 s, the way a seat walks a move.
-engine::Routine walk(GotiScript* g, int from) {
-    for (int p = from;; p = (p + 1) % 56) {
-        g->currentPosition = p;
-        g->CellNumber = g->cellOf(p);
-        if (engine::GameObject* cell = Board::findCell(g->engine(), g->CellNumber))
-            g->gameObject().setWorldPosition(cell->worldPosition());
-        GameDelegate::showMoveGoti(g->CellNumber);
-        co_await engine::WaitSeconds{0.2};
-    }
+// Seats four players through "ROOM_INFO" (the local player 17 is Red) and starts the match.
+void seatFour() {
+    nlohmann::json data = nlohmann::json::array();
+    for (int c = 1; c <= 4; ++c)
+        data.push_back({{"PLAYER_ID", std::to_string(16 + c)},
+                        {"COLOR", std::to_string(c)},
+                        {"DISPLAY_NAME", "player " + std::to_string(c)},
+                        {"PIC", ""},
+                        {"TOTAL_MATCH", "3"},
+                        {"WON_MATCH", "1"}});
+    GameDelegate::chatRecived("#server",
+                              nlohmann::json{{"TAG", "ROOM_INFO"}, {"ROOM_DATA", data}}.dump());
+    GameDelegate::chatRecived("#server", R"({"TAG":"START_DEAL"})");
 }
 
-// Runs the layout pass on every step, as the match controller does.
-struct LayoutOnMove {
-    engine::Engine* e;
-    explicit LayoutOnMove(engine::Engine& engine) : e(&engine) {
-        GameDelegate::onMoveGoti.subscribe(this, &LayoutOnMove::onMoveGoti);
-    }
-    ~LayoutOnMove() { GameDelegate::unsubscribeAll(this); }
-    void onMoveGoti(int) { Board::layoutStacks(*e); }
-};
+// One "MOVE_GOTI" as the room server sends it.
+void move(const std::string& player, int goti, int from, int to) {
+    GameDelegate::chatRecived("#server", nlohmann::json{{"TAG", "MOVE_GOTI"},
+                                                        {"PLAYER", player},
+                                                        {"FROM_POSITION", std::to_string(goti)},
+                                                        {"LAST_POSITION", std::to_string(from)},
+                                                        {"TO_POSITION", std::to_string(to)}}
+                                             .dump());
+}
 
 struct MidMatch {
     engine::Engine e{engine::EngineOptions{}};
-    std::unique_ptr<LayoutOnMove> layout;
+    std::vector<std::pair<std::string, GotiScript*>> gotis;
 
     MidMatch() {
         engine::Preferences::shared().openInMemory();
         SecurePlayerPrefs::SetPassword("bench-phrase");
         SecurePlayerPrefs::SetString("PLAYER_ID", "17");
+        GameConstantData::GameType = GameConstantData::OneToFour;
+        GameConstantData::UserLimit = 4;
         auto& r = engine::ControllerRegistry::global();
         registerApiControllers(r);
         registerStartupControllers();
@@ -65,24 +66,31 @@ struct MidMatch {
         registerLudoControllers(r);
         e.loadSceneNow("GameScene");
         e.frame(1.0 / 60);
-        if (auto* overlay = e.findAny("loadingPanel")) overlay->setActive(false);
-        if (!r.has("GameScene")) layout = std::make_unique<LayoutOnMove>(e);
-        int seat = 0;
-        for (const auto& [name, tag] : kSeats) {
-            engine::GameObject* s = e.findAny(name);
-            s->setActive(true);
+        seatFour();
+        e.frame(1.0 / 60);
+        for (engine::GameObject* g : e.findAllWithTag("Goti"))
+            if (auto* s = g->controller<GotiScript>()) gotis.push_back({s->playerName, s});
+        // Walks that start apart, so some gotis share cells on the way.
+        for (std::size_t i = 0; i < gotis.size(); ++i) {
+            move(gotis[i].first, gotis[i].second->index, -1, static_cast<int>(i % 5) * 3);
             e.frame(1.0 / 60);
-            for (int n = 1; n <= 4; ++n) {
-                auto* g = s->findDescendant("Goti" + std::to_string(n))->controller<GotiScript>();
-                g->playerName = seat == 0 ? "17" : "2" + std::to_string(seat);
-                g->index = n;
-                g->updateData(tag);
-                // Spread over the board, some sharing cells.
-                g->startRoutine(walk(g, (seat * 7 + n * 11) % 50));
-            }
-            ++seat;
         }
-        for (int i = 0; i < 60; ++i) e.frame(1.0 / 60);
+        for (int i = 0; i < 60; ++i) frame();
+    }
+    // One frame; a goti whose walk ended is sent on again (a long walk, or home to base),
+    // so all 16 keep walking.
+    void frame() {
+        e.frame(1.0 / 60);
+        for (auto& [player, g] : gotis) {
+            if (g->isMoving) continue;
+            int at = g->currentPosition;
+            move(player, g->index, at, at >= 40 ? -1 : 50);
+        }
+    }
+    int walking() const {
+        int n = 0;
+        for (const auto& [player, g] : gotis) n += g->isMoving;
+        return n;
     }
     int objects() {
         int n = 0;
@@ -93,8 +101,9 @@ struct MidMatch {
 
 void BM_GameSceneFrameHeadless(benchmark::State& state) {
     MidMatch m;
-    for (auto _ : state) m.e.frame(1.0 / 60);
+    for (auto _ : state) m.frame();
     state.counters["objects"] = m.objects();
+    state.counters["walking"] = m.walking();
 }
 BENCHMARK(BM_GameSceneFrameHeadless)->Unit(benchmark::kMicrosecond);
 
@@ -103,10 +112,11 @@ void BM_GameSceneFrameRenderedOffscreen(benchmark::State& state) {
     engine::sdl::OffscreenCanvas canvas(m.e);
     canvas.render();  // sprites and texts load once, as on the first frame on screen
     for (auto _ : state) {
-        m.e.frame(1.0 / 60);
+        m.frame();
         canvas.render();
     }
     state.counters["objects"] = m.objects();
+    state.counters["walking"] = m.walking();
 }
 BENCHMARK(BM_GameSceneFrameRenderedOffscreen)->Unit(benchmark::kMillisecond);
 
