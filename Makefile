@@ -20,6 +20,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
+	@KELVORA_EXTRA_PACKAGES="chromium" bash scripts/setup.sh
 	bash scripts/test.sh $(BUILD)
 
 play: build

@@ -57,6 +57,8 @@ ApiForm newPassword(const std::string& mobile, const std::string& password) {
 
 ApiForm userInfo(const std::string& token) { return {{"TAG", "USER_INFO"}, {"token", token}}; }
 
+ApiForm logout() { return {{"TAG", "LOGOUT"}}; }
+
 ApiForm updateAccount(const std::string& userId, const std::string& mobile) {
     return {{"TAG", "UPDATE_ACCOUNT"}, {"user_id", userId}, {"mobile", mobile}};
 }

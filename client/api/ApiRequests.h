@@ -39,6 +39,8 @@ ApiForm forget(const std::string& mobile);
 ApiForm newPassword(const std::string& mobile, const std::string& password);
 // "token" here and again among the common fields.
 ApiForm userInfo(const std::string& token);
+// Ends the signed-in session on the server (common fields only).
+ApiForm logout();
 ApiForm updateAccount(const std::string& userId, const std::string& mobile);
 ApiForm makePaymentRequest(const std::string& userId, const std::string& coin);
 // Payouts: transfer types "1" bank, "2" Paytm wallet, "3" UPI (the id goes in "mobile").

@@ -1,6 +1,7 @@
 #include "Autoplay.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -84,7 +85,9 @@ class Driver {
             {"back", {0, 0}},         {"wait", {1, 1}},
             {"screenshot", {1, 1}},   {"otp-from-outbox", {3, 4}},
             {"quit", {0, 0}},         {"wait-text", {2, 2}},
-            {"tap-if-shown", {1, 1}}};
+            {"tap-if-shown", {1, 1}}, {"focus", {1, 1}},
+            {"opened-url", {1, 2}},   {"write", {2, 2}},
+            {"wait-file", {1, 2}}};
         std::vector<Step> steps;
         std::string line;
         int number = 0;
@@ -106,7 +109,7 @@ class Driver {
             // These take the rest of the line as their last argument (it may hold spaces).
             const bool restIsText = s.command == "type" || s.command == "log" ||
                                     s.command == "expect-text" || s.command == "set" ||
-                                    s.command == "wait-text";
+                                    s.command == "wait-text" || s.command == "write";
             const auto [least, most] = a->second;
             std::string word;
             if (restIsText) {
@@ -278,6 +281,28 @@ class Driver {
             readOtp(arg(s, 0), arg(s, 1), s.args[2], seconds(s, 3));
         } else if (c == "quit") {
             engine_.quit();
+        } else if (c == "focus") {
+            // Leaving for another app (the browser) and coming back.
+            if (arg(s, 0) != "on" && arg(s, 0) != "off")
+                throw StepFailed("focus takes on or off");
+            engine_.setAppFocus(arg(s, 0) == "on");
+            frames(2);
+        } else if (c == "opened-url") {
+            const auto& opened = engine_.device().openedURLs();
+            waitUntil([&] { return opened.size() > openedSeen_; }, seconds(s, 1),
+                      "an address opened in the browser");
+            vars_[s.args[0]] = opened.back();
+            openedSeen_ = opened.size();
+        } else if (c == "write") {
+            // Hands a value to whatever drives the run from outside (a test); the file
+            // appears whole.
+            const std::string file = arg(s, 0);
+            std::ofstream(file + ".part") << arg(s, 1) << "\n";
+            std::rename((file + ".part").c_str(), file.c_str());
+        } else if (c == "wait-file") {
+            const std::string file = arg(s, 0);
+            waitUntil([&] { return std::ifstream(file).good(); }, seconds(s, 1),
+                      "the file " + file);
         }
     }
 
@@ -306,6 +331,7 @@ class Driver {
     std::string path_;
     std::map<std::string, std::string> vars_;
     std::map<std::string, std::string> seen_;
+    size_t openedSeen_ = 0;
     std::mt19937 random_;
     Clock::time_point lastFrame_ = Clock::now();
 };

@@ -7,6 +7,7 @@
 #include "LudoControllers.h"
 #include "MatchLinkControllers.h"
 #include "StartupControllers.h"
+#include "WalletControllers.h"
 
 // Each subsystem offers one registration function; they are added here as they land.
 void registerAllControllers() {
@@ -14,6 +15,7 @@ void registerAllControllers() {
     registerStartupControllers();
     registerAccountControllers();
     registerLobbyControllers();
+    registerWalletControllers(engine::ControllerRegistry::global());
     registerMatchLinkControllers();
     registerLudoControllers(engine::ControllerRegistry::global());
 }

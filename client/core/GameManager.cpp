@@ -232,11 +232,13 @@ void GameManager::SaveSnakeGameData(const json& s) {
 }
 
 void GameManager::SaveUserAccountData(const json& a) {
-    storeIfPresent("UPI_ID", a, "upi_id");
-    storeIfPresent("AccountHolderNames", a, "name");
-    storeIfPresent("AccountNumber", a, "number");
-    storeIfPresent("PaytmMobile", a, "mobile");
-    storeIfPresent("IFSC", a, "ifsc");
+    // The payout details belong to the player of this reply: an absent field is written as
+    // "", so nothing of an earlier player on the same phone is left pre-filled.
+    SecurePlayerPrefs::SetString("UPI_ID", jsonText(a, "upi_id"));
+    SecurePlayerPrefs::SetString("AccountHolderNames", jsonText(a, "name"));
+    SecurePlayerPrefs::SetString("AccountNumber", jsonText(a, "number"));
+    SecurePlayerPrefs::SetString("PaytmMobile", jsonText(a, "mobile"));
+    SecurePlayerPrefs::SetString("IFSC", jsonText(a, "ifsc"));
 }
 
 void GameManager::logOut() {

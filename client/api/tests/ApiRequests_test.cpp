@@ -31,6 +31,7 @@ TEST(ApiRequests, EveryOperationSendsItsFieldsInOrderWithTagFirst) {
         {"new password", newPassword("9876543210", "n3w"),
          {{"TAG", "NEW_PASSWORD"}, {"mobile", "9876543210"}, {"password", "n3w"}}},
         {"user info", userInfo("tok"), {{"TAG", "USER_INFO"}, {"token", "tok"}}},
+        {"logout carries only the common fields", logout(), {{"TAG", "LOGOUT"}}},
         {"update account", updateAccount("12", "9000000000"),
          {{"TAG", "UPDATE_ACCOUNT"}, {"user_id", "12"}, {"mobile", "9000000000"}}},
         {"payment order", makePaymentRequest("12", "500"),

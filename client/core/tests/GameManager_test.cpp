@@ -228,7 +228,22 @@ TEST(GameManager, AbsentTextFieldsLeaveTheStoredValues) {
     EXPECT_EQ(SecurePlayerPrefs::GetString("WHATSAPP"), "910000000009");
     EXPECT_EQ(SecurePlayerPrefs::GetString("PRIVACY_POLICY"), "");  // stored as ""
     EXPECT_EQ(SecurePlayerPrefs::GetString("PLAYER_IMAGE"), "");     // default picture
-    EXPECT_FALSE(SecurePlayerPrefs::HasKey("AccountNumber"));
+}
+
+// Payout details are the player's own: a reply without them must not leave an earlier
+// player's details for the redeem form to pre-fill.
+TEST(GameManager, AbsentPayoutDetailsAreWrittenEmpty) {
+    World w(replyWith("{}"));
+    seedSession();
+    const char* keys[] = {"AccountHolderNames", "AccountNumber", "IFSC", "PaytmMobile", "UPI_ID"};
+    for (const char* key : keys) SecurePlayerPrefs::SetString(key, "earlier player");
+    w.session->ServerRequest(true, withChange([](json& r) {
+        r["data"]["account"] = json::object({{"name", "Asha K"}});
+    }));
+    EXPECT_EQ(SecurePlayerPrefs::GetString("AccountHolderNames"), "Asha K");
+    EXPECT_EQ(SecurePlayerPrefs::GetString("AccountNumber"), "");
+    w.session->ServerRequest(true, withChange([](json& r) { r["data"].erase("account"); }));
+    for (const char* key : keys) EXPECT_EQ(SecurePlayerPrefs::GetString(key), "") << key;
 }
 
 TEST(GameManager, FailingSubscriberIsLoggedAndTheSessionKept) {

@@ -30,6 +30,7 @@
 #include "SceneHarness.h"
 #include "SecurePlayerPrefs.h"
 #include "StartupControllers.h"
+#include "WalletControllers.h"
 
 namespace screentest {
 
@@ -83,6 +84,7 @@ class World {
             registerStartupControllers();
             registerAccountControllers();
             registerLobbyControllers();
+            registerWalletControllers(r);
             return true;
         }();
         (void)registered;
