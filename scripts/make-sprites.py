@@ -513,7 +513,7 @@ def main():
     make_lobby()
     import sprites_ludo  # the Ludo match screen's pictures
     sprites_ludo.make(sprite, SLICES)
-    import sprites_wallet  # the wallet screens\' pictures
+    import sprites_wallet  # the wallet screens' pictures
     sprites_wallet.make(sprite, grad, shade)
     written = 0
     with tempfile.TemporaryDirectory() as tmp:
