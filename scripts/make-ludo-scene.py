@@ -37,6 +37,12 @@ SEATS = [
 ]
 
 
+def calls(*pairs):
+    """Button calls on objects whose controllers are registered: ("Canvas", "LobbyAction")."""
+    owner = {"Canvas": "GameScene"}
+    return [{"object": o, "call": c} for o, c in pairs if owner.get(o, o) in REGISTERED]
+
+
 def controllers(*entries):
     out = [e for e in entries if e["type"] in REGISTERED]
     return {"controllers": out} if out else {}
@@ -244,7 +250,8 @@ def winner_panel():
         label("WinnerName", "", (0, -40), (540, 40), size=30, bold=True, color="#FFE082"),
         label("WinAmount", "", (0, 4), (540, 36), size=24),
         dict(obj("Container", (0, 130), (520, 190)), list={"spacing": 8, "padding": 8}),
-        button_obj("LobbyButton", "Lobby", (0, 270), (260, 84), "UI/button_green"),
+        button_obj("LobbyButton", "Lobby", (0, 270), (260, 84), "UI/button_green",
+                   calls=calls(("Canvas", "LobbyAction"))),
     ]
     return shade("WinnerPanel", [obj("panel", (0, 0), (600, 640), image=image("UI/panel_dark"), children=inner)])
 
@@ -268,7 +275,8 @@ def chat_panel():
 
 def top_bar():
     return obj("TopBar", (0, -605), (720, 70), image=image("UI/topbar", raycast=False), children=[
-        button_obj("MenuButton", "", (-318, 0), (64, 56), "UI/button_red"),
+        button_obj("MenuButton", "", (-318, 0), (64, 56), "UI/button_red",
+                   calls=calls(("Canvas", "pressBackButton"))),
         label("GameID", "", (40, 0), (400, 40), size=22, color="#C5CAE9"),
         obj("CoinIcon", (250, 0), (36, 36), image=image("Icons/coin", raycast=False)),
         label("Coin", "", (310, 0), (80, 40), size=24, bold=True, align="left"),
@@ -303,18 +311,20 @@ def scene():
                extra=[dict(obj("TableCodeInput", (0, 50), (440, 80), image=image("UI/input")),
                            input={"placeholder": "Table code", "kind": "number", "limit": 12, "text": ""})]),
         dialog("QuitGamePanel", "Leave the match?", ["Your entry fee will not be returned."],
-               [button_obj("QuitYes", "Leave", (-130, 120), (220, 80), "UI/button_red"),
+               [button_obj("QuitYes", "Leave", (-130, 120), (220, 80), "UI/button_red",
+                           calls=calls(("Canvas", "leaveGame"), ("Canvas", "LobbyAction"))),
                 button_obj("QuitNo", "Stay", (130, 120), (220, 80))]),
         winner_panel(),
         dialog("drawGame", "Draw", ["The match ended in a draw.", "Entry fees are returned."],
-               [button_obj("DrawLobbyButton", "Lobby", (0, 130), (220, 80))]),
+               [button_obj("DrawLobbyButton", "Lobby", (0, 130), (220, 80), calls=calls(("Canvas", "LobbyAction")))]),
         dialog("CoinValidationPanel", "Not enough coins",
                ["Your balance does not cover", "this table's entry fee."],
                [button_obj("AddCashButton", "Add cash", (0, 130), (240, 80), "UI/button_gold")]),
         dialog("ErrorMsgPanel", "Something went wrong", [""],
                [button_obj("ErrorOkButton", "OK", (0, 130), (220, 80))]),
         dialog("SessionExpire", "Connection lost", ["You were away too long.", "The match went on without you."],
-               [button_obj("SessionLobbyButton", "Lobby", (0, 130), (220, 80))]),
+               [button_obj("SessionLobbyButton", "Lobby", (0, 130), (220, 80),
+                           calls=calls(("Canvas", "LobbyAction")))]),
         dict(shade("ClosePanel", []), button={"interactable": True, "onClick": []}),
         chat_panel(),
         emoji_panel(),

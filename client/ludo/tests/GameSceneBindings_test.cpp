@@ -1,0 +1,70 @@
+// Every object a controller of "GameScene" binds to exists, and every button in the scene
+// data calls an operation its target offers: a misspelt name fails here, not on a phone.
+#include <nlohmann/json.hpp>
+
+#include "Behaviour.h"
+#include "LudoTableFixture.h"
+
+namespace {
+
+using GameSceneBindings = LudoTable;
+
+void collectCalls(const nlohmann::json& desc,
+                  std::vector<std::pair<std::string, std::string>>& out) {
+    if (desc.contains("button"))
+        for (const auto& t : desc["button"].value("onClick", nlohmann::json::array()))
+            out.push_back({t.value("object", ""), t.value("call", "")});
+    for (const auto& child : desc.value("children", nlohmann::json::array()))
+        collectCalls(child, out);
+}
+
+}  // namespace
+
+TEST_F(GameSceneBindings, EveryControllerFindsWhatItBindsToAndEveryButtonItsOperation) {
+    open();
+    // Hidden panels wake when first shown: show every holder of a controller.
+    std::vector<engine::GameObject*> holders;
+    h.engine().forEachObject([&](engine::GameObject& o) {
+        if (!o.controllers().empty() && !o.longLived()) holders.push_back(&o);
+    });
+    for (auto* o : holders)
+        for (auto* p = o; p; p = p->parent()) p->setActive(true);
+    h.frames(1);
+    int bound = 0;
+    for (auto* o : holders)
+        for (const auto& c : o->controllers())
+            for (const auto& field : c->neededRefs()) {
+                EXPECT_NE(c->ref(field), nullptr) << o->name() << "." << field;
+                ++bound;
+            }
+    EXPECT_GT(bound, 0);
+
+    std::vector<std::pair<std::string, std::string>> calls;
+    for (const auto& o :
+         h.engine().library().document("GameScene")->value("objects", nlohmann::json::array()))
+        collectCalls(o, calls);
+    ASSERT_FALSE(calls.empty());
+    for (const auto& [target, call] : calls) {
+        bool offered = false;
+        h.engine().forEachObject([&](engine::GameObject& o) {
+            if (o.name() != target) return;
+            for (const auto& c : o.controllers())
+                offered = offered || c->findAction(call) != nullptr;
+        });
+        EXPECT_TRUE(offered) << target << "." << call;
+    }
+}
+
+// The top bar's back button asks first; leaving tells the room server and goes to the lobby.
+TEST_F(GameSceneBindings, TheBackButtonAsksAndLeavingSaysSoToTheRoom) {
+    open();
+    says({{"TAG", "START_DEAL"}});
+    h.frames(1);
+    h.tap("MenuButton");
+    ASSERT_TRUE(h.shown("QuitGamePanel"));
+    fake->clearCalls();
+    h.tap("QuitYes");
+    h.frames(2);
+    ASSERT_EQ(sent("LEAVE_GAME").size(), 1u);
+    EXPECT_EQ(h.scene(), "LobiScene");
+}
