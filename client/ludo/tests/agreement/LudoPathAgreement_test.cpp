@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "LudoPath.h"
 #include "games/ludo/LudoBoard.h"
@@ -16,47 +17,57 @@ using kelvora::room::LudoBoard;
 
 namespace {
 
-// The board tag of each seat object, read from the screen's data; empty when the seats'
-// controllers are not in the scene.
-std::map<std::string, std::string> seatTags() {
+nlohmann::json sceneData() {
     std::ifstream in(std::string(KELVORA_SOURCE_ROOT) + "/assets/scenes/GameScene.json");
-    nlohmann::json scene = nlohmann::json::parse(in);
-    std::map<std::string, std::string> tags;
+    return nlohmann::json::parse(in);
+}
+
+// Calls fn(object, controller entry) for every controller entry in the scene data.
+void forEachController(
+    const nlohmann::json& scene,
+    const std::function<void(const nlohmann::json&, const nlohmann::json&)>& fn) {
     std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
-        for (const auto& c : o.value("controllers", nlohmann::json::array()))
-            if (c.contains("fields") && c["fields"].contains("PlayerIndex"))
-                tags[o.value("name", "")] = c["fields"]["PlayerIndex"].get<std::string>();
+        for (const auto& c : o.value("controllers", nlohmann::json::array())) fn(o, c);
         for (const auto& child : o.value("children", nlohmann::json::array())) walk(child);
     };
     for (const auto& o : scene["objects"]) walk(o);
-    return tags;
 }
 
-// Where the screen seats a colour: the local seat for the local colour, otherwise the
-// opponent seat at OpponentArray position 2 for the colour after it, 0 opposite, 1 before.
-std::string seatOf(int color, int localColor) {
-    int d = ((color - localColor) % 4 + 4) % 4;
-    static const char* const seats[] = {"CurrentPlayer", "Opponent2", "Opponent0", "Opponent1"};
-    return seats[d];
+// How the screen's data seats the room: the board tag of the seat that takes each colour
+// offset d from the local colour (0 the local seat "current"; for the others the
+// OpponentArray seat the match controller picks: position 2 for d = 1, 0 for 2, 1 for 3).
+std::map<int, std::string> tagByOffset() {
+    nlohmann::json scene = sceneData();
+    std::map<std::string, std::string> tagOf;
+    std::string local;
+    std::vector<std::string> opponents;
+    forEachController(scene, [&](const nlohmann::json& o, const nlohmann::json& c) {
+        const auto fields = c.value("fields", nlohmann::json::object());
+        if (fields.contains("PlayerIndex"))
+            tagOf[o.value("name", "")] = fields["PlayerIndex"].get<std::string>();
+        if (o.value("tag", "") == "current") local = o.value("name", "");
+        if (c.value("type", "") == "GameScene")
+            opponents = fields.value("OpponentArray", std::vector<std::string>{});
+    });
+    if (opponents.size() != 3 || local.empty()) return {};
+    return {{0, tagOf[local]},
+            {1, tagOf[opponents[2]]},
+            {2, tagOf[opponents[0]]},
+            {3, tagOf[opponents[1]]}};
 }
 
 }  // namespace
 
 TEST(LudoPathAgreement, SameSquareOnTheRefereesBoardIsTheSameCellOnScreen) {
-    auto tags = seatTags();
-    // Until the seats' controllers are in the scene, the seats are the documented ones.
-    std::map<std::string, std::string> expected = {{"CurrentPlayer", "Player1"},
-                                                   {"Opponent0", "Player2"},
-                                                   {"Opponent1", "Player4"},
-                                                   {"Opponent2", "Player3"}};
-    if (tags.empty()) tags = expected;
-    ASSERT_EQ(tags, expected) << "the seats' board tags in GameScene changed";
+    auto tags = tagByOffset();
+    ASSERT_EQ(tags.size(), 4u) << "GameScene names its local seat and three opponent seats";
+    for (const auto& [d, tag] : tags) ASSERT_TRUE(ludo::pathFor(tag)) << d << ": " << tag;
 
     for (int local = 1; local <= 4; ++local)
         for (int a = 1; a <= 4; ++a)
             for (int b = 1; b <= 4; ++b) {
-                auto pathA = *ludo::pathFor(tags[seatOf(a, local)]);
-                auto pathB = *ludo::pathFor(tags[seatOf(b, local)]);
+                auto pathA = *ludo::pathFor(tags[((a - local) % 4 + 4) % 4]);
+                auto pathB = *ludo::pathFor(tags[((b - local) % 4 + 4) % 4]);
                 for (int p = 0; p <= ludo::kLastTrackStep; ++p)
                     for (int q = 0; q <= ludo::kLastTrackStep; ++q) {
                         bool sameSquare =
@@ -71,17 +82,12 @@ TEST(LudoPathAgreement, SameSquareOnTheRefereesBoardIsTheSameCellOnScreen) {
 // The stars and start squares drawn on the board (the cells the design marks safe) are the
 // referee's safe squares.
 TEST(LudoPathAgreement, TheBoardsSafeCellsAreTheRefereesSafeSquares) {
-    std::ifstream in(std::string(KELVORA_SOURCE_ROOT) + "/assets/scenes/GameScene.json");
-    nlohmann::json scene = nlohmann::json::parse(in);
     std::map<int, bool> safe;
-    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
-        for (const auto& c : o.value("controllers", nlohmann::json::array()))
-            if (c.value("type", "") == "CellScript")
-                safe[std::stoi(o.value("name", "0"))] =
-                    c.value("fields", nlohmann::json::object()).value("isSafe", true);
-        for (const auto& child : o.value("children", nlohmann::json::array())) walk(child);
-    };
-    for (const auto& o : scene["objects"]) walk(o);
+    forEachController(sceneData(), [&](const nlohmann::json& o, const nlohmann::json& c) {
+        if (c.value("type", "") == "CellScript")
+            safe[std::stoi(o.value("name", "0"))] =
+                c.value("fields", nlohmann::json::object()).value("isSafe", true);
+    });
     ASSERT_EQ(safe.size(), 76u);
     // With the local player Red, Red's path (Player1) and Green's (Player3) cover the track.
     for (int n = 1; n <= ludo::kTrackCells; ++n) {
