@@ -21,7 +21,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", 
 REGISTERED = {"Board", "CellScript", "GotiScript", "NumberPanel", "redPanelScript",
               "greenPanelScript", "yellowPanelScript", "bluePanelScript", "roomlink",
               "Listener", "LoadingPanel", "GameScene", "PlayerScript", "OpponentPlayer",
-              "DiceSample"}
+              "DiceSample", "Rotation"}
 
 CELL = 46                 # one square of the 15 x 15 board, in canvas units
 BOARD_POS = (0, -20)      # the board's centre, relative to the canvas centre
@@ -245,6 +245,8 @@ def booster_panel():
 def winner_panel():
     inner = [
         label("Title", "Match over", (0, -250), (540, 50), size=34, bold=True, color="#FFC83D"),
+        dict(obj("Rays", (0, -165), (230, 230), image=image("Ludo/rays", raycast=False)),
+             **controllers(ctl("Rotation"))),
         obj("Trophy", (0, -165), (110, 110), image=image("Icons/trophy", raycast=False)),
         label("WinText", "Congratulations! You won", (0, -90), (540, 40), size=28, bold=True),
         label("WinnerName", "", (0, -40), (540, 40), size=30, bold=True, color="#FFE082"),

@@ -199,5 +199,11 @@ def make(sprite, slices):
     slices["Ludo/number_strip"] = (38, 38, 38, 38)
     sprite("Ludo/number_button", 96, 96, '<circle cx="48" cy="48" r="44" fill="#FFC83D" stroke="#8A5A00" stroke-width="5"/>'
            '<circle cx="48" cy="40" r="30" fill="#FFE082" opacity="0.6"/>')
+    rays = "".join(f'<path d="M128 128 L{128 + 130 * math.cos(math.radians(a - 7)):.1f} '
+                   f'{128 + 130 * math.sin(math.radians(a - 7)):.1f} L{128 + 130 * math.cos(math.radians(a + 7)):.1f} '
+                   f'{128 + 130 * math.sin(math.radians(a + 7)):.1f}Z" fill="#FFE082" opacity="0.45"/>'
+                   for a in range(0, 360, 30))
+    sprite("Ludo/rays", 256, 256, f'<defs><clipPath id="c"><circle cx="128" cy="128" r="126"/></clipPath></defs>'
+           f'<g clip-path="url(#c)">{rays}</g>')
     sprite("Ludo/dice_holder", 120, 120, '<rect x="4" y="4" width="112" height="112" rx="26" fill="#0D1333" '
            'stroke="#3E5189" stroke-width="4"/>')

@@ -89,3 +89,16 @@ TEST_F(GameSceneShots, TheBoardTurnedForALocalYellowPlayer) {
     seatEveryone(3);
     shot("local-yellow");
 }
+
+TEST_F(GameSceneShots, TheResult) {
+    seatEveryone();
+    says({{"TAG", "WINNER_PLAYER"},
+          {"VALUE", "900"},
+          {"RESULT",
+           {{{"PLAYER_ID", "22"}, {"POSITION", "1"}, {"DISPLAY_NAME", "p22"}},
+            {{"PLAYER_ID", "21"}, {"POSITION", "2"}, {"DISPLAY_NAME", "p21"}},
+            {{"PLAYER_ID", "17"}, {"POSITION", "3"}, {"DISPLAY_NAME", "asha"}}}}});
+    h.seconds(0.5);
+    EXPECT_TRUE(h.shown("WinnerPanel"));
+    shot("result");
+}
