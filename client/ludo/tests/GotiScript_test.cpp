@@ -182,3 +182,21 @@ TEST_F(GotiSelection, AGotiHomeIsHiddenOnceItStopsWalking) {
     EXPECT_FALSE(g.gameObject().activeSelf());
     EXPECT_TRUE(goti("CurrentPlayer", 3).gameObject().activeSelf());
 }
+
+// A goti's own value button (where a design gives it some) moves that goti with its value.
+TEST_F(GotiSelection, AGotisOwnValueButtonSendsItsValue) {
+    own("CurrentPlayer", kLocal, "Player1");
+    say(R"({"TAG":"READY_GOTI","PLAYER":"17","POSITION":"4","STEPS":[6,5]})");
+    say(R"({"TAG":"READY_GOTI","PLAYER":"17","POSITION":"1","STEPS":[6,5]})");
+    GotiScript& g = goti("CurrentPlayer", 4);
+    engine::GameObject* button = h.engine().createObject("Own5", &g.gameObject());
+    h.engine().createObject("Text", button)->addText().value = "5";
+    fake->clearCalls();
+    g.numberSelection(button);
+    EXPECT_EQ(chats(), std::vector<std::string>{selectGoti(4, 5)});
+    for (int n = 1; n <= 4; ++n) EXPECT_FALSE(goti("CurrentPlayer", n).Enable) << n;
+    button->children().front()->text()->value = "five";
+    fake->clearCalls();
+    g.numberSelection(button);
+    EXPECT_TRUE(chats().empty()) << "a label that is not a number sends nothing";
+}
