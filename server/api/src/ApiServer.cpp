@@ -22,11 +22,6 @@ HttpResponse text(int status, const std::string& body) {
     return HttpResponse{status, "text/plain; charset=utf-8", body};
 }
 
-// Accepts the path with or without its trailing slash.
-bool samePath(const std::string& path, const std::string& base) {
-    return path == base || path + "/" == base;
-}
-
 }  // namespace
 
 ApiServer::ApiServer(Options options) : options_(std::move(options)) {
@@ -41,7 +36,7 @@ ApiServer::ApiServer(Options options) : options_(std::move(options)) {
     service_ = std::make_unique<ServiceConfigSource>(s.serviceFile);
     sender_ = std::make_unique<OutboxOtpSender>(
         (std::filesystem::path(options_.dataDir) / "otp-outbox.jsonl").string());
-    hasher_ = std::make_unique<PasswordHasher>(s.passwordHash);
+    hasher_ = std::make_unique<PasswordHasher>(s.passwordHashCost);
     services_ = std::unique_ptr<Services>(
         new Services{*db_, options_.settings, *service_, *sender_, *hasher_, options_.clock});
     accounts_ = std::make_unique<Accounts>(*services_);
@@ -61,7 +56,7 @@ ApiServer::ApiServer(Options options) : options_(std::move(options)) {
     }
     if (pages_.count("/pages/download.html")) pages_["/download"] = pages_["/pages/download.html"];
     HttpServer::Options http;
-    http.address = s.listen;
+    http.address = s.bind;
     http.port = s.port;
     // PostgreSQL requests wait on a network round trip, so more threads keep the cores busy.
     const int cores = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
@@ -69,6 +64,7 @@ ApiServer::ApiServer(Options options) : options_(std::move(options)) {
     http.threads = s.threads > 0 ? s.threads : (db_->postgres() ? std::min(4 * cores, 64) : cores);
     http.maxBodyBytes = s.limits.maxBodyBytes;
     http.idleTimeoutSeconds = s.limits.idleTimeoutSeconds;
+    addRoutes();
     http_ = std::make_unique<HttpServer>(http, [this](const HttpRequest& r) { return route(r); });
 }
 
@@ -111,41 +107,55 @@ int ApiServer::port() const {
     return http_->port();
 }
 
+void ApiServer::addRoutes() {
+    auto operations = [](auto& api) {
+        return [&api](const HttpRequest& request, const std::string&) {
+            common::Form form = common::Form::parse(request.body);
+            form.makeValidUtf8();  // stored text is always valid UTF-8, on every backend
+            return json(api.handle(form));
+        };
+    };
+    // The app's endpoint is also reached without its trailing slash.
+    for (const char* path : {"/app/vp3.4/", "/app/vp3.4"})
+        routes_[path] = {Post, operations(*client_)};
+    for (const char* path : {"/app/v2.7/", "/app/v2.7"})
+        routes_[path] = {Post, operations(*internal_)};
+    for (const char* path : {"/app/vp3.4/app_payment.php", "/app_payment.php"})
+        routes_[path] = {GetOrPost, [this](const HttpRequest& request, const std::string& query) {
+                             return request.method == "POST" ? paymentPage_->act(request.body)
+                                                             : paymentPage_->show(query);
+                         }};
+    routes_["/health"] = {GetOrPost, [this](const HttpRequest&, const std::string&) {
+                              try {
+                                  db_->acquire()->query("SELECT 1");
+                                  return json(Reply::ok("healthy"));
+                              } catch (const std::exception& e) {
+                                  HttpResponse r =
+                                      json(Reply::fail("ERROR", "storage unavailable"));
+                                  r.status = 503;
+                                  return r;
+                              }
+                          }};
+    // Only the pages read at start are served: no path from a request reaches the file system.
+    for (const auto& [path, html] : pages_)
+        routes_[path] = {Get, [&html = html](const HttpRequest&, const std::string&) {
+                             return HttpResponse{200, "text/html; charset=utf-8", html};
+                         }};
+}
+
 HttpResponse ApiServer::route(const HttpRequest& request) {
     std::string path = request.target, query;
     if (size_t q = path.find('?'); q != std::string::npos) {
         query = path.substr(q + 1);
         path.resize(q);
     }
+    auto it = routes_.find(path);
+    if (it == routes_.end()) return text(404, "not found\n");
+    const Route& route = it->second;
     const bool post = request.method == "POST";
-    if (samePath(path, "/app/vp3.4/")) {
-        if (!post) return text(405, "use POST\n");
-        common::Form form = common::Form::parse(request.body);
-        form.makeValidUtf8();  // stored text is always valid UTF-8, on every backend
-        return json(client_->handle(form));
-    }
-    if (samePath(path, "/app/v2.7/")) {
-        if (!post) return text(405, "use POST\n");
-        common::Form form = common::Form::parse(request.body);
-        form.makeValidUtf8();
-        return json(internal_->handle(form));
-    }
-    if (path == "/app/vp3.4/app_payment.php" || path == "/app_payment.php") {
-        return post ? paymentPage_->act(request.body) : paymentPage_->show(query);
-    }
-    if (auto page = pages_.find(path); page != pages_.end() && !post)
-        return HttpResponse{200, "text/html; charset=utf-8", page->second};
-    if (path == "/health") {
-        try {
-            db_->acquire()->query("SELECT 1");
-            return json(Reply::ok("healthy"));
-        } catch (const std::exception& e) {
-            HttpResponse r = json(Reply::fail("ERROR", "storage unavailable"));
-            r.status = 503;
-            return r;
-        }
-    }
-    return text(404, "not found\n");
+    if (post ? route.methods == Get : route.methods == Post)
+        return text(405, post ? "use GET\n" : "use POST\n");
+    return route.handle(request, query);
 }
 
 }  // namespace kelvora::api

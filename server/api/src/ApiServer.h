@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,6 +43,15 @@ class ApiServer {
     Wallet& wallet() { return *wallet_; }
 
   private:
+    // Which methods a path answers; another method gets 405.
+    enum Methods { Get, Post, GetOrPost };
+    struct Route {
+        Methods methods = Get;
+        std::function<HttpResponse(const HttpRequest&, const std::string& query)> handle;
+    };
+    // Fills routes_: every path the server answers, in one table.
+    void addRoutes();
+
     Options options_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<ServiceConfigSource> service_;
@@ -56,6 +66,7 @@ class ApiServer {
     std::unique_ptr<PaymentPage> paymentPage_;
     std::unique_ptr<HttpServer> http_;
     std::unordered_map<std::string, std::string> pages_;  // "/pages/x.html" -> HTML
+    std::unordered_map<std::string, Route> routes_;       // by exact path
     std::atomic<bool> watching_{false};
     std::thread watcher_;
 };

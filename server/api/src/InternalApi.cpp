@@ -1,7 +1,5 @@
 #include "InternalApi.h"
 
-#include <iostream>
-
 #include "Ledger.h"
 
 namespace kelvora::api {
@@ -17,24 +15,13 @@ InternalApi::InternalApi(Services& services, Accounts& accounts, Matches& matche
     : s_(services),
       accounts_(accounts),
       matches_(matches),
-      serverKeyDigest_(secretDigest(services.settings.serverKey)) {}
-
-Reply InternalApi::handle(const common::Form& f) {
-    if (!sameSecret(f.get("server_key"), serverKeyDigest_))
-        return Reply::fail("NOT_ALLOWED", "Unknown server.");
-    for (const auto& [name, value] : f.fields())
-        if (value.size() > s_.settings.limits.maxFieldBytes)
-            return Reply::fail("TOO_LARGE", "A field of the request is too long.");
-    const std::string& tag = f.get("TAG");
-    try {
-        if (tag == "VERIFY_TOKEN") return verifyToken(f);
-        if (tag == "TAKE_FEE" || tag == "PAY_PRIZE" || tag == "REFUND") return booking(f, tag);
-        if (tag == "MATCH_RECORD") return matches_.record(f);
-        return Reply::fail("UNKNOWN", "Unknown operation.");
-    } catch (const std::exception& e) {
-        std::clog << "error in internal " << tag << ": " << e.what() << std::endl;
-        return Reply::fail("ERROR", "Internal error.");
-    }
+      table_({"internal", "server_key", services.settings.serverKey, "Unknown server.",
+              "Internal error."},
+             services.settings.limits, nullptr) {
+    table_.open("VERIFY_TOKEN", [this](const common::Form& f) { return verifyToken(f); });
+    for (const char* kind : {"TAKE_FEE", "PAY_PRIZE", "REFUND"})
+        table_.open(kind, [this, kind](const common::Form& f) { return booking(f, kind); });
+    table_.open("MATCH_RECORD", [this](const common::Form& f) { return matches_.record(f); });
 }
 
 Reply InternalApi::verifyToken(const common::Form& f) {

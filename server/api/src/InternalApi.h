@@ -1,14 +1,12 @@
 // The room servers' operations at "/app/v2.7/": token check, fees, prizes, refunds and
-// match records, each idempotent by its key, all behind the server key.
+// match records, each idempotent by its key, in one operation table behind the server key.
 #pragma once
 
-#include <functional>
 #include <string>
-#include <unordered_map>
 
 #include "Accounts.h"
 #include "Matches.h"
-#include "Reply.h"
+#include "OperationTable.h"
 
 namespace kelvora::api {
 
@@ -16,7 +14,7 @@ namespace kelvora::api {
 class InternalApi {
   public:
     InternalApi(Services& services, Accounts& accounts, Matches& matches);
-    Reply handle(const common::Form& form);
+    Reply handle(const common::Form& form) const { return table_.handle(form); }
 
   private:
     Reply verifyToken(const common::Form& form);
@@ -26,7 +24,7 @@ class InternalApi {
     Services& s_;
     Accounts& accounts_;
     Matches& matches_;
-    SecretDigest serverKeyDigest_;
+    OperationTable table_;
 };
 
 }  // namespace kelvora::api

@@ -19,9 +19,13 @@ nlohmann::json readJson(const std::string& path) {
     }
 }
 
+// Reads `name` into `out` when present; `formerName` is what an older settings file may call it.
 template <typename T>
-void take(const nlohmann::json& j, const char* name, T& out) {
-    if (j.contains(name)) out = j.at(name).get<T>();
+void take(const nlohmann::json& j, const char* name, T& out, const char* formerName = nullptr) {
+    if (j.contains(name))
+        out = j.at(name).get<T>();
+    else if (formerName && j.contains(formerName))
+        out = j.at(formerName).get<T>();
 }
 
 std::string besides(const std::string& file, const std::string& name) {
@@ -36,11 +40,12 @@ Settings Settings::load(const std::string& path) {
     nlohmann::json j = readJson(path);
     Settings s;
     try {
-        take(j, "listen", s.listen);
+        // Settings are lower-case words joined by underscores, named like the room server's.
+        take(j, "bind", s.bind, "listen");
         take(j, "port", s.port);
         take(j, "threads", s.threads);
         take(j, "sqlite_synchronous", s.sqliteSynchronous);
-        take(j, "password_hash", s.passwordHash);
+        take(j, "password_hash_cost", s.passwordHashCost, "password_hash");
         take(j, "timezone_offset_minutes", s.timezoneOffsetMinutes);
         std::string keysFile = "keys.json", serviceFile = "service.json",
                     pagesDir = "../server/api/pages";

@@ -30,7 +30,7 @@ struct Limits {
 
 // Everything the server reads at start; the service file is re-read while it runs.
 struct Settings {
-    std::string listen = "127.0.0.1";
+    std::string bind = "127.0.0.1";
     int port = 8480;
     int threads = 0;  // 0: one per core
     std::string clientKey;
@@ -38,11 +38,12 @@ struct Settings {
     std::string serviceFile;
     std::string pagesDir;  // static pages the service file links to (policy, terms, ...)
     std::string sqliteSynchronous = "FULL";
-    std::string passwordHash = "interactive";  // or "moderate", "min" (tests only)
+    std::string passwordHashCost = "interactive";  // or "moderate", "min" (tests only)
     int timezoneOffsetMinutes = 330;
     Limits limits;
 
-    // Reads the settings file; keys_file and service_file are relative to its folder.
+    // Reads the settings file; keys_file and service_file are relative to its folder. Names an
+    // older file may use ("listen", "password_hash") are still read.
     // Throws std::runtime_error with a readable message on a missing or bad file.
     static Settings load(const std::string& path);
 };

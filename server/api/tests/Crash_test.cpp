@@ -90,7 +90,7 @@ TEST_P(Crash, KilledDuringPaymentsLosesNothingCommittedAndBooksNothingTwice) {
     std::filesystem::copy_file(root + "/config/service.json", dir.path() + "/service.json");
     nlohmann::json settings =
         nlohmann::json::parse(std::ifstream(root + "/config/api-server.json"));
-    settings["password_hash"] = "min";
+    settings["password_hash_cost"] = "min";
     std::ofstream(dir.path() + "/api-server.json") << settings.dump();
     const std::string config = dir.path() + "/api-server.json", data = dir.path() + "/data";
     Settings parsed = Settings::load(config);

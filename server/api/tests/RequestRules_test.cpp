@@ -59,6 +59,11 @@ TEST_P(RequestRules, ClientKeyUnknownTagsAndSizeLimits) {
                        "TAG=VERIFY_TOKEN&server_key=" + server->settings().clientKey)
                   .json()["status"],
               "NOT_ALLOWED");
+    EXPECT_EQ(httpPost(server->base() + "/app/v2.7",
+                       "TAG=NO_SUCH&server_key=" + server->settings().serverKey)
+                  .json()["status"],
+              "UNKNOWN");
+    EXPECT_EQ(httpPost(server->base() + "/pages/terms.html", "x=1").status, 405);
     EXPECT_EQ(httpGet(url).status, 405);
     EXPECT_EQ(httpGet(server->base() + "/nothing-here").status, 404);
     HttpAnswer health = httpGet(server->base() + "/health");
@@ -79,7 +84,8 @@ TEST_P(RequestRules, EveryLocalPageTheServiceLinksToIsServed) {
         ++pages;
     }
     EXPECT_GE(pages, 4);
-    for (const char* path : {"/pages/../config/keys.json", "/pages/%2e%2e/keys.json", "/pages/none.html"})
+    for (const char* path :
+         {"/pages/../config/keys.json", "/pages/%2e%2e/keys.json", "/pages/none.html"})
         EXPECT_EQ(httpGet(server->base() + path).status, 404) << path;
 }
 

@@ -14,7 +14,7 @@ namespace {
 TEST(Settings, ProjectDefaultsLoadWithBothKeys) {
     Settings s = Settings::load(std::string(KELVORA_SOURCE_ROOT) + "/config/api-server.json");
     EXPECT_EQ(s.port, 8480);
-    EXPECT_EQ(s.listen, "127.0.0.1");
+    EXPECT_EQ(s.bind, "127.0.0.1");
     EXPECT_EQ(s.clientKey.size(), 49u);
     EXPECT_FALSE(s.serverKey.empty());
     EXPECT_NE(s.clientKey, s.serverKey);
@@ -41,6 +41,19 @@ TEST(Settings, RefusesFilesItCannotUse) {
         EXPECT_THROW(Settings::load(path), std::runtime_error) << c.settings;
     }
     EXPECT_THROW(Settings::load(dir.path() + "/missing.json"), std::runtime_error);
+}
+
+TEST(Settings, FormerNamesOfSettingsAreStillRead) {
+    kelvora::api::test::TempDir dir;
+    std::ofstream(dir.path() + "/keys.json") << R"({"client_key":"c","server_key":"s"})";
+    const std::string path = dir.path() + "/api.json";
+    std::ofstream(path) << R"({"listen":"127.0.0.2","password_hash":"min"})";
+    Settings old = Settings::load(path);
+    EXPECT_EQ(old.bind, "127.0.0.2");
+    EXPECT_EQ(old.passwordHashCost, "min");
+    // A file carrying both names means the current one.
+    std::ofstream(path) << R"({"listen":"127.0.0.2","bind":"127.0.0.3"})";
+    EXPECT_EQ(Settings::load(path).bind, "127.0.0.3");
 }
 
 }  // namespace

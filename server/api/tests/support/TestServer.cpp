@@ -72,7 +72,7 @@ Settings testSettings(const std::string& dir) {
     Settings s = Settings::load(std::string(KELVORA_SOURCE_ROOT) + "/config/api-server.json");
     s.port = 0;
     s.threads = 4;
-    s.passwordHash = "min";
+    s.passwordHashCost = "min";
     // The service file is copied so that tests may edit it.
     std::string service = dir + "/service.json";
     std::filesystem::copy_file(s.serviceFile, service,
