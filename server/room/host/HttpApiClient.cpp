@@ -8,6 +8,8 @@
 #include <deque>
 #include <stdexcept>
 
+#include "host/Failure.h"
+
 namespace kelvora::room {
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -113,26 +115,31 @@ struct HttpApiClient::Impl : std::enable_shared_from_this<Impl> {
         ex->request.body() = std::move(r.body);
         ex->request.prepare_payload();
         auto self = shared_from_this();
-        auto fail = [self, ex](const beast::error_code&) { self->finish(ex, ApiReply{}); };
+        // No reply: the caller sees the API as unreachable.
+        auto give_up = [self, ex](const beast::error_code& ec, const char* what) {
+            fail(ec, what);
+            self->finish(ex, ApiReply{});
+        };
         ex->resolver.async_resolve(
             host, port,
-            [self, ex, fail](beast::error_code ec, tcp::resolver::results_type results) {
-                if (ec) return fail(ec);
+            [self, ex, give_up](beast::error_code ec, tcp::resolver::results_type results) {
+                if (ec) return give_up(ec, "API resolve");
                 ex->stream.expires_after(kTimeout);
-                ex->stream.async_connect(results, [self, ex, fail](beast::error_code ec,
-                                                                   const tcp::endpoint&) {
-                    if (ec) return fail(ec);
-                    http::async_write(ex->stream, ex->request,
-                                      [self, ex, fail](beast::error_code ec, std::size_t) {
-                                          if (ec) return fail(ec);
-                                          http::async_read(
-                                              ex->stream, ex->buffer, ex->response,
-                                              [self, ex, fail](beast::error_code ec, std::size_t) {
-                                                  if (ec) return fail(ec);
-                                                  self->finish(ex, parse(ex->response.body()));
-                                              });
-                                      });
-                });
+                ex->stream.async_connect(
+                    results, [self, ex, give_up](beast::error_code ec, const tcp::endpoint&) {
+                        if (ec) return give_up(ec, "API connect");
+                        http::async_write(
+                            ex->stream, ex->request,
+                            [self, ex, give_up](beast::error_code ec, std::size_t) {
+                                if (ec) return give_up(ec, "API request");
+                                http::async_read(
+                                    ex->stream, ex->buffer, ex->response,
+                                    [self, ex, give_up](beast::error_code ec, std::size_t) {
+                                        if (ec) return give_up(ec, "API reply");
+                                        self->finish(ex, parse(ex->response.body()));
+                                    });
+                            });
+                    });
             });
     }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "core/EventLoop.h"
+#include "host/Failure.h"
 #include "host/HttpApiClient.h"
 
 namespace kelvora::room {
@@ -35,7 +36,7 @@ class AsioEventLoop : public EventLoop {
         TimerId id = next_++;
         auto timer = std::make_unique<net::steady_timer>(io_, after);
         timer->async_wait([this, id, fn = std::move(fn)](beast::error_code ec) {
-            if (ec) return;
+            if (ec) return fail(ec, "timer");
             timers_.erase(id);
             fn();
         });
@@ -63,6 +64,7 @@ class WsConnection : public Connection, public std::enable_shared_from_this<WsCo
         : ws_(std::move(socket)), handler_(handler), id_(id), max_queue_(settings.max_queue_bytes) {
         beast::error_code ec;
         ws_.next_layer().set_option(tcp::no_delay(true), ec);
+        if (ec) fail(ec, "no delay");
         ws_.read_message_max(settings.max_frame_bytes);
         ws_.auto_fragment(false);
         websocket::stream_base::timeout timeouts{};
@@ -74,7 +76,7 @@ class WsConnection : public Connection, public std::enable_shared_from_this<WsCo
 
     void start() {
         ws_.async_accept([self = shared_from_this()](beast::error_code ec) {
-            if (ec) return;
+            if (ec) return fail(ec, "handshake");
             self->open_ = true;
             self->handler_.onOpen(*self);
             self->read();
@@ -95,7 +97,10 @@ class WsConnection : public Connection, public std::enable_shared_from_this<WsCo
   private:
     void read() {
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) return self->finish();
+            if (ec) {
+                fail(ec, "read");
+                return self->finish();
+            }
             bool binary = !self->ws_.got_text();
             std::string data = beast::buffers_to_string(self->buffer_.data());
             self->buffer_.consume(self->buffer_.size());
@@ -115,6 +120,7 @@ class WsConnection : public Connection, public std::enable_shared_from_this<WsCo
             // A client that does not read loses its socket rather than our memory.
             beast::error_code ec;
             ws_.next_layer().close(ec);
+            fail(ec, "close of a client that does not read");
             return;
         }
         queue_.emplace_back(binary, std::move(frame));
@@ -128,6 +134,7 @@ class WsConnection : public Connection, public std::enable_shared_from_this<WsCo
         ws_.async_write(net::buffer(*frame),
                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
                             self->writing_ = false;
+                            fail(ec, "write");
                             if (ec || self->finished_) {
                                 self->queue_.clear();
                                 self->queued_bytes_ = 0;
@@ -144,7 +151,7 @@ class WsConnection : public Connection, public std::enable_shared_from_this<WsCo
         if (closing_) return;
         closing_ = true;
         ws_.async_close(websocket::close_reason(static_cast<std::uint16_t>(close_code_)),
-                        [self = shared_from_this()](beast::error_code) {});
+                        [self = shared_from_this()](beast::error_code ec) { fail(ec, "close"); });
     }
 
     void finish() {
@@ -203,13 +210,14 @@ struct RoomServerHost::Impl {
     void accept() {
         auto socket = std::make_shared<Socket>(io.get_executor());
         acceptor.async_accept(*socket, [this, socket](beast::error_code ec) {
-            if (ec == net::error::operation_aborted) return;
+            if (ec == net::error::operation_aborted) return;  // the listener closed
             if (ec) {
                 // Out of descriptors and the like: back off instead of spinning.
-                std::cerr << "accept: " << ec.message() << '\n';
+                fail(ec, "accept");
                 accept_pause.expires_after(std::chrono::milliseconds(100));
                 accept_pause.async_wait([this](beast::error_code e) {
-                    if (!e) accept();
+                    if (e) return fail(e, "accept pause");
+                    accept();
                 });
                 return;
             }
