@@ -234,7 +234,7 @@ class SimulatedRoom : public RoomContext {
 
     std::vector<std::pair<std::string, std::string>> relayed;
     // Called after each server text reaches a member (tests inject their own texts here).
-    std::function<void(const std::string& user, const std::string& text)> afterDelivery;
+    std::function<void(const std::string& user, const std::string& text)> after_delivery;
 
   private:
     bool deliverOne() {
@@ -246,7 +246,7 @@ class SimulatedRoom : public RoomContext {
         it->second.inbox.push_back(text);
         if (it->second.player && it->second.connected)
             for (const auto& reply : it->second.player->onServerText(text)) say(user, reply);
-        if (afterDelivery) afterDelivery(user, text);
+        if (after_delivery) after_delivery(user, text);
         return true;
     }
 

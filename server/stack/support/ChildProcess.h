@@ -33,7 +33,7 @@ class ChildProcess {
 
 // The exit code and the output (stdout and stderr together) of a command run to its end.
 struct CommandResult {
-    int exitCode = -1;
+    int exit_code = -1;
     std::string output;
 };
 CommandResult runCommand(const std::vector<std::string>& argv);

@@ -58,7 +58,7 @@ class StackTest : public ::testing::Test {
     // "ledger ok" from `admin audit`: every balance equals the sum of its ledger rows.
     void expectLedgerAudits() {
         CommandResult audit = stack.admin({"audit"});
-        EXPECT_EQ(audit.exitCode, 0) << audit.output;
+        EXPECT_EQ(audit.exit_code, 0) << audit.output;
         EXPECT_NE(audit.output.find("ledger ok"), std::string::npos) << audit.output;
     }
 

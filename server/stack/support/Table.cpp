@@ -7,8 +7,8 @@
 
 namespace kelvora::stack {
 
-Json tableProperties(int gameType, long long fee, int seats) {
-    return Json{{"GameType", gameType},
+Json tableProperties(int game_type, long long fee, int seats) {
+    return Json{{"GameType", game_type},
                 {"GAME_ENTRY", fee},
                 {"GAME_PRICE", fee * seats},
                 {"UserLimit", std::to_string(seats)}};

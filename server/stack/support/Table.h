@@ -15,7 +15,7 @@ namespace kelvora::stack {
 
 // The table properties a client sends: kind (1 one-on-one, 2 four players, 3 practice,
 // 4 private), entry fee and seat count.
-Json tableProperties(int gameType, long long fee, int seats);
+Json tableProperties(int game_type, long long fee, int seats);
 
 // Players connected to one room server with their session tokens and seated together.
 class Table {

@@ -12,7 +12,7 @@ namespace {
 
 struct Outage {
     const char* label;
-    bool backBeforeResult;  // false: the API is still down when the result is booked
+    bool back_before_result;  // false: the API is still down when the result is booked
 };
 
 // Names the case in test listings.
@@ -33,13 +33,13 @@ TEST_P(ApiRestart, MidMatchStillPaysTheWinnerOnce) {
     ASSERT_TRUE(eventually([&] { return stack.coin(ps[0]) == 950 && stack.coin(ps[1]) == 950; }));
 
     stack.stopApi(SIGKILL);
-    if (GetParam().backBeforeResult) {
+    if (GetParam().back_before_result) {
         ASSERT_TRUE(stack.startApi(/*samePort=*/true));
     }
     Table::Outcome out = table.play(ScriptedGame::Ludo);
     ASSERT_TRUE(out.finished[0] && out.finished[1]) << stack.roomOutput("ludo");
     const std::string winner = winnerOf(out.result), matchId = out.result.value("MATCH_ID", "");
-    if (!GetParam().backBeforeResult) {
+    if (!GetParam().back_before_result) {
         // Longer than the room server's booking retries last in these settings.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ASSERT_TRUE(stack.startApi(/*samePort=*/true));

@@ -48,11 +48,11 @@ TEST_F(StackTest, VerifyConfirmsTheDiceOfPlayedMatchesAndCatchesAnAlteredRoll) {
     EXPECT_TRUE(audits[1].verified());
 
     CommandResult verified = runCommand({KELVORA_ROOM_BINARY, "verify", log});
-    EXPECT_EQ(verified.exitCode, 0) << verified.output;
+    EXPECT_EQ(verified.exit_code, 0) << verified.output;
     for (const auto& id : matches)
         EXPECT_NE(verified.output.find(id + ": OK"), std::string::npos) << verified.output;
     CommandResult caught = runCommand({KELVORA_ROOM_BINARY, "verify", altered});
-    EXPECT_EQ(caught.exitCode, 1) << caught.output;
+    EXPECT_EQ(caught.exit_code, 1) << caught.output;
     EXPECT_NE(caught.output.find(matches[0] + ": FAILED"), std::string::npos) << caught.output;
     EXPECT_NE(caught.output.find(matches[1] + ": OK"), std::string::npos) << caught.output;
 }

@@ -11,7 +11,7 @@ namespace {
 struct Game {
     const char* name;
     ScriptedGame kind;
-    const char* historyTag;
+    const char* history_tag;
 };
 
 // Names the case in test listings.
@@ -38,13 +38,13 @@ TEST_P(DrawnMatch, RefundsEveryFeeOnceAndPaysNoPrize) {
     for (const auto& p : ps) {
         SCOPED_TRACE("player " + p.id);
         EXPECT_TRUE(eventually([&] {
-            return stack.coin(p) == 1000 && !historyRow(p, g.historyTag, matchId).is_null();
+            return stack.coin(p) == 1000 && !historyRow(p, g.history_tag, matchId).is_null();
         })) << stack.coin(p);
         auto rows = stack.ledger(p);
         EXPECT_EQ((rows[{"TAKE_FEE", matchId}]), -100);
         EXPECT_EQ((rows[{"REFUND", matchId}]), 100);
         EXPECT_EQ(rows.count({"PAY_PRIZE", matchId}), 0u);
-        EXPECT_EQ(historyRow(p, g.historyTag, matchId).value("winner_player", "?"), "");
+        EXPECT_EQ(historyRow(p, g.history_tag, matchId).value("winner_player", "?"), "");
         Json rewards = stack.call("REWARD_HISTORY", {{"user_id", p.id}}, p.token);
         EXPECT_TRUE(rewards["data"].empty()) << rewards.dump();
     }

@@ -16,11 +16,11 @@ struct PaidTable {
     const char* label;
     const char* game;
     ScriptedGame kind;
-    int gameType;
+    int game_type;
     int seats;
     long long fee;
     const char* mode;
-    const char* historyTag;
+    const char* history_tag;
 };
 
 // Names the case in test listings.
@@ -35,7 +35,7 @@ TEST_P(PaidMatch, TakesEachFeeOncePaysTheWinnerOnceAndRecordsTheMatch) {
     const long long bought = 1000;
     ASSERT_TRUE(stack.startRoom(t.game)) << stack.roomOutput(t.game);
     std::vector<Player> ps = players(t.seats, bought);
-    Table table(stack.roomPort(t.game), ps, tableProperties(t.gameType, t.fee, t.seats));
+    Table table(stack.roomPort(t.game), ps, tableProperties(t.game_type, t.fee, t.seats));
     ASSERT_TRUE(table.seated()) << table.failure() << "\n" << stack.roomOutput(t.game);
 
     Table::Outcome out = table.play(t.kind);
@@ -54,7 +54,7 @@ TEST_P(PaidMatch, TakesEachFeeOncePaysTheWinnerOnceAndRecordsTheMatch) {
     auto expected = [&](const Player& p) { return bought - t.fee + (p.id == winner ? prize : 0); };
     EXPECT_TRUE(eventually([&] {
         for (const auto& p : ps)
-            if (stack.coin(p) != expected(p) || historyRow(p, t.historyTag, matchId).is_null())
+            if (stack.coin(p) != expected(p) || historyRow(p, t.history_tag, matchId).is_null())
                 return false;
         return true;
     })) << stack.roomOutput(t.game);
@@ -74,7 +74,7 @@ TEST_P(PaidMatch, TakesEachFeeOncePaysTheWinnerOnceAndRecordsTheMatch) {
         EXPECT_EQ((rows[{"PAY_PRIZE", matchId}]), p.id == winner ? prize : 0);
         EXPECT_EQ((rows.count({"REFUND", matchId})), 0u);
 
-        Json row = historyRow(p, t.historyTag, matchId);
+        Json row = historyRow(p, t.history_tag, matchId);
         EXPECT_EQ(row.value("join_fee", ""), std::to_string(t.fee));
         EXPECT_EQ(row.value("winner_player", ""), winner);
         EXPECT_EQ(row.value("mode", ""), t.mode);
@@ -169,7 +169,7 @@ TEST_F(StackTest, APlayerWhoCannotPayIsToldThePriceAndNothingIsKept) {
     // The short one's coins come from an operator correction rather than a payment.
     std::vector<Player> poor = players(1, 0);
     CommandResult credited = stack.admin({"adjust", poor[0].id, "20", "stack test credit"});
-    ASSERT_EQ(credited.exitCode, 0) << credited.output;
+    ASSERT_EQ(credited.exit_code, 0) << credited.output;
     ps.push_back(poor[0]);
     Table table(stack.roomPort("ludo"), ps, tableProperties(1, 50, 2));
     ASSERT_TRUE(table.seated()) << table.failure();

@@ -11,7 +11,7 @@ namespace {
 struct Game {
     const char* name;
     ScriptedGame kind;
-    const char* historyTag;
+    const char* history_tag;
 };
 
 // Names the case in test listings.
@@ -44,8 +44,8 @@ TEST_P(PlayerVanishes, TheOneWhoStaysWinsThePrize) {
     EXPECT_EQ(stack.coin(ps[1]), 950);
     EXPECT_EQ((stack.ledger(ps[0])[{"PAY_PRIZE", matchId}]), 90);
     EXPECT_EQ(stack.ledger(ps[1]).count({"PAY_PRIZE", matchId}), 0u);
-    EXPECT_TRUE(eventually([&] { return !historyRow(ps[1], g.historyTag, matchId).is_null(); }));
-    EXPECT_EQ(historyRow(ps[1], g.historyTag, matchId).value("winner_player", ""), ps[0].id);
+    EXPECT_TRUE(eventually([&] { return !historyRow(ps[1], g.history_tag, matchId).is_null(); }));
+    EXPECT_EQ(historyRow(ps[1], g.history_tag, matchId).value("winner_player", ""), ps[0].id);
     expectLedgerAudits();
 }
 

@@ -14,7 +14,7 @@ namespace {
 struct PracticeTable {
     const char* game;
     ScriptedGame kind;
-    const char* historyTag;
+    const char* history_tag;
 };
 
 // Names the case in test listings.
@@ -38,9 +38,9 @@ TEST_P(PracticeMatch, AgainstTheComputerBooksNothingAndStaysOffTheLeaderboard) {
     EXPECT_EQ(kelvora::room::checkMatchOrder(out.seen[0]), "");
     const std::string matchId = out.result.value("MATCH_ID", "");
 
-    ASSERT_TRUE(eventually([&] { return !historyRow(ps[0], t.historyTag, matchId).is_null(); }))
+    ASSERT_TRUE(eventually([&] { return !historyRow(ps[0], t.history_tag, matchId).is_null(); }))
         << stack.roomOutput(t.game);
-    Json row = historyRow(ps[0], t.historyTag, matchId);
+    Json row = historyRow(ps[0], t.history_tag, matchId);
     EXPECT_EQ(row.value("mode", ""), "Practice");
     EXPECT_EQ(row.value("opponent", ""), "Computer");
     EXPECT_EQ(row.value("join_fee", ""), "0");

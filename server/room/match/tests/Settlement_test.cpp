@@ -51,7 +51,7 @@ TEST_F(SettlementTest, APrizeBookedWhileTheApiIsDownIsPaidOnceWhenItIsBack) {
     room->attach(std::make_unique<LudoReferee>(*room));
     // Down from the deal on, so every end-of-match booking meets an unreachable API, and back
     // long after the entry fee's five tries would have run out.
-    room->afterDelivery = [&](const std::string&, const std::string& text) {
+    room->after_delivery = [&](const std::string&, const std::string& text) {
         if (Json::parse(text)["TAG"] != "START_DEAL" || !room->ledger.reachable) return;
         room->ledger.reachable = false;
         room->setTimer(std::chrono::seconds(600), [&] { room->ledger.reachable = true; });
@@ -74,7 +74,7 @@ TEST_F(SettlementTest, AStopRefundsEveryFeeOfAMatchWithoutAResult) {
     struct Case {
         const char* label;
         int requests;        // players who sent "GAME_REQUEST"
-        bool answersFirst;   // the fee bookings were answered before the stop
+        bool answers_first;  // the fee bookings were answered before the stop
         long long refunded;  // per player
         bool dealt;
     } cases[] = {
@@ -89,7 +89,7 @@ TEST_F(SettlementTest, AStopRefundsEveryFeeOfAMatchWithoutAResult) {
         for (const char* id : {"1", "2"}) ASSERT_TRUE(room->join(account(id), false));
         for (int i = 0; i < c.requests; ++i)
             room->say(std::to_string(i + 1), R"({"TAG":"GAME_REQUEST"})");
-        if (c.answersFirst) room->run(0);
+        if (c.answers_first) room->run(0);
 
         room->game().onServerStopping();
         room->run(0);

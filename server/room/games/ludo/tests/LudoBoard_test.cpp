@@ -62,8 +62,8 @@ TEST(LudoBoard, TrackGeometryAgreesWithTheClientsPaths) {
 TEST(LudoBoard, CutsAndSafeSquares) {
     struct Case {
         const char* what;
-        int redFrom, value;  // Red's goti 1 moves
-        int yellowAt;        // Yellow's goti 1 stands here (own steps)
+        int red_from, value;  // Red's goti 1 moves
+        int yellow_at;        // Yellow's goti 1 stands here (own steps)
         bool cut;
     } cases[] = {
         // Yellow's step 0 is Red's step 26 (a start square), Yellow's step 5 is Red's 31.
@@ -75,11 +75,11 @@ TEST(LudoBoard, CutsAndSafeSquares) {
     };
     for (const auto& c : cases) {
         LudoBoard board({1, 3});
-        board.setPosition(0, 1, c.redFrom);
-        board.setPosition(1, 1, c.yellowAt);
+        board.setPosition(0, 1, c.red_from);
+        board.setPosition(1, 1, c.yellow_at);
         auto m = board.move(0, 1, c.value);
         EXPECT_EQ(!m.cuts.empty(), c.cut) << c.what;
-        EXPECT_EQ(board.position(1, 1), c.cut ? -1 : c.yellowAt) << c.what;
+        EXPECT_EQ(board.position(1, 1), c.cut ? -1 : c.yellow_at) << c.what;
     }
 }
 

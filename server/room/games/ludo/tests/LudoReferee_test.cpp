@@ -270,7 +270,7 @@ TEST_F(LudoRefereeTest, ThreeSixesCancelTheTurn) {
 TEST_F(LudoRefereeTest, ACutOrAGotiHomeEarnsAnExtraTurn) {
     struct Case {
         const char* what;
-        int redAt, yellowAt;  // Red's goti 1 and Yellow's goti 1, in their own steps
+        int red_at, yellow_at;  // Red's goti 1 and Yellow's goti 1, in their own steps
         std::vector<std::string> expected;
     } cases[] = {
         // Yellow's step 31 is track square 5, Red's step 5.
@@ -288,8 +288,8 @@ TEST_F(LudoRefereeTest, ACutOrAGotiHomeEarnsAnExtraTurn) {
             room->say(id, R"({"TAG":"GAME_REQUEST"})");
         }
         room->run(0);
-        referee(*room).board()->setPosition(0, 1, c.redAt);
-        referee(*room).board()->setPosition(1, 1, c.yellowAt);
+        referee(*room).board()->setPosition(0, 1, c.red_at);
+        referee(*room).board()->setPosition(1, 1, c.yellow_at);
         room->say("1", R"({"TAG":"DICE_ROLL_DONE","VALUE":"2"})");
         room->run(0);
         auto before = room->transcript.size();
@@ -377,7 +377,7 @@ TEST_F(LudoRefereeTest, PlayersWhoGoOutRankLastTheLastToGoFirst) {
         ASSERT_TRUE(room->join(account(id), true));
     }
     std::size_t delivered = 0;
-    room->afterDelivery = [&](const std::string&, const std::string&) {
+    room->after_delivery = [&](const std::string&, const std::string&) {
         ++delivered;
         if (delivered == 400) room->leave("101");
         if (delivered == 800) room->say("102", R"({"TAG":"LEAVE_GAME"})");

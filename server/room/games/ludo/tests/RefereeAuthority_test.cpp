@@ -115,7 +115,7 @@ TEST(RefereeAuthority, RandomMessagesFromPlayersNeverBendTheRules) {
         room.shared().get<MatchServices>().match_log = log;
         room.attach(std::make_unique<LudoReferee>(room));
         std::mt19937 noise(seed);
-        room.afterDelivery = [&](const std::string& user, const std::string&) {
+        room.after_delivery = [&](const std::string& user, const std::string&) {
             if (noise() % 3) return;
             std::string v = std::to_string(noise() % 8);  // 0..7: some values out of range
             const std::string texts[] = {
