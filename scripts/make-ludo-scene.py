@@ -21,7 +21,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", 
 REGISTERED = {"Board", "CellScript", "GotiScript", "NumberPanel", "redPanelScript",
               "greenPanelScript", "yellowPanelScript", "bluePanelScript", "roomlink",
               "Listener", "LoadingPanel", "GameScene", "PlayerScript", "OpponentPlayer",
-              "DiceSample", "Rotation"}
+              "DiceSample", "Rotation", "QuitGameScript"}
 
 CELL = 46                 # one square of the 15 x 15 board, in canvas units
 BOARD_POS = (0, -20)      # the board's centre, relative to the canvas centre
@@ -39,7 +39,7 @@ SEATS = [
 
 def calls(*pairs):
     """Button calls on objects whose controllers are registered: ("Canvas", "LobbyAction")."""
-    owner = {"Canvas": "GameScene"}
+    owner = {"Canvas": "GameScene", "QuitGamePanel": "QuitGameScript"}
     return [{"object": o, "call": c} for o, c in pairs if owner.get(o, o) in REGISTERED]
 
 
@@ -208,14 +208,17 @@ def shade(name, children, active=False, tapable=True):
                children=children)
 
 
-def dialog(name, title, lines, buttons, size=(600, 420), active=False, extra=None):
+def dialog(name, title, lines, buttons, size=(600, 420), active=False, extra=None, controller=None):
     h = size[1]
     kids = [label("Title", title, (0, -h / 2 + 56), (size[0] - 60, 50), size=32, bold=True, color="#FFC83D")]
     for i, line in enumerate(lines):
         kids.append(label(f"Line{i + 1}", line, (0, -h / 2 + 130 + 46 * i), (size[0] - 60, 44), size=24))
     kids += extra or []
     kids += buttons
-    return shade(name, [obj("panel", (0, 0), size, image=image("UI/panel_dark"), children=kids)], active)
+    d = shade(name, [obj("panel", (0, 0), size, image=image("UI/panel_dark"), children=kids)], active)
+    if controller:
+        d.update(controllers(controller))
+    return d
 
 
 def number_panel():
@@ -314,8 +317,9 @@ def scene():
                            input={"placeholder": "Table code", "kind": "number", "limit": 12, "text": ""})]),
         dialog("QuitGamePanel", "Leave the match?", ["Your entry fee will not be returned."],
                [button_obj("QuitYes", "Leave", (-130, 120), (220, 80), "UI/button_red",
-                           calls=calls(("Canvas", "leaveGame"), ("Canvas", "LobbyAction"))),
-                button_obj("QuitNo", "Stay", (130, 120), (220, 80))]),
+                           calls=calls(("QuitGamePanel", "YesAction"))),
+                button_obj("QuitNo", "Stay", (130, 120), (220, 80), calls=calls(("QuitGamePanel", "NoAction")))],
+               controller=ctl("QuitGameScript", refs={"msgText": "Line1"})),
         winner_panel(),
         dialog("drawGame", "Draw", ["The match ended in a draw.", "Entry fees are returned."],
                [button_obj("DrawLobbyButton", "Lobby", (0, 130), (220, 80), calls=calls(("Canvas", "LobbyAction")))]),

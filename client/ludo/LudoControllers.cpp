@@ -11,6 +11,7 @@
 #include "NumberPanel.h"
 #include "OpponentPlayer.h"
 #include "PlayerScript.h"
+#include "QuitGameScript.h"
 #include "Rotation.h"
 
 void registerLudoControllers(engine::ControllerRegistry& registry) {
@@ -28,4 +29,5 @@ void registerLudoControllers(engine::ControllerRegistry& registry) {
     registry.add<FakePlayer>("FakePlayer");
     registry.add<DiceSample>("DiceSample");
     registry.add<Rotation>("Rotation");
+    registry.add<QuitGameScript>("QuitGameScript");
 }

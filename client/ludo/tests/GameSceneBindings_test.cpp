@@ -55,16 +55,22 @@ TEST_F(GameSceneBindings, EveryControllerFindsWhatItBindsToAndEveryButtonItsOper
     }
 }
 
-// The top bar's back button asks first; leaving tells the room server and goes to the lobby.
+// The top bar's back button asks first; staying closes the question; leaving tells the room
+// server, ends the room session and goes to the lobby.
 TEST_F(GameSceneBindings, TheBackButtonAsksAndLeavingSaysSoToTheRoom) {
     open();
     says({{"TAG", "START_DEAL"}});
     h.frames(1);
     h.tap("MenuButton");
     ASSERT_TRUE(h.shown("QuitGamePanel"));
+    h.tap("QuitNo");
+    EXPECT_FALSE(h.shown("QuitGamePanel")) << "staying closes the dialog";
+    EXPECT_EQ(h.scene(), "GameScene");
+    h.tap("MenuButton");
     fake->clearCalls();
     h.tap("QuitYes");
     h.frames(2);
     ASSERT_EQ(sent("LEAVE_GAME").size(), 1u);
+    EXPECT_EQ(fake->callsOf("disconnect").size(), 1u);
     EXPECT_EQ(h.scene(), "LobiScene");
 }

@@ -102,3 +102,20 @@ TEST_F(GameSceneShots, TheResult) {
     EXPECT_TRUE(h.shown("WinnerPanel"));
     shot("result");
 }
+
+TEST_F(GameSceneShots, ThePanelsOverTheBoard) {
+    seatEveryone();
+    says({{"TAG", "TURN"}, {"PLAYER", "17"}});
+    says({{"TAG", "DICE_ROLL"}, {"PLAYER", "17"}, {"VALUE", 4}, {"BOOSTER", 1}});
+    says({{"TAG", "ACTIVE_BOOSTER"}, {"PLAYER", "17"}});
+    h.frames(1);
+    EXPECT_TRUE(h.shown("BoosterPanel"));
+    shot("booster");
+    h.tap("EmojiBtn");
+    EXPECT_TRUE(h.shown("EmojiPanel"));
+    shot("emoji");
+    h.tap("ClosePanel");
+    h.tap("MenuButton");
+    EXPECT_TRUE(h.shown("QuitGamePanel"));
+    shot("quit");
+}
