@@ -21,7 +21,8 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", 
 REGISTERED = {"Board", "CellScript", "GotiScript", "NumberPanel", "redPanelScript",
               "greenPanelScript", "yellowPanelScript", "bluePanelScript", "roomlink",
               "Listener", "LoadingPanel", "GameScene", "PlayerScript", "OpponentPlayer",
-              "DiceSample", "Rotation", "QuitGameScript"}
+              "DiceSample", "Rotation", "QuitGameScript",
+              "CoinValdationScript"}
 
 CELL = 46                 # one square of the 15 x 15 board, in canvas units
 BOARD_POS = (0, -20)      # the board's centre, relative to the canvas centre
@@ -39,7 +40,8 @@ SEATS = [
 
 def calls(*pairs):
     """Button calls on objects whose controllers are registered: ("Canvas", "LobbyAction")."""
-    owner = {"Canvas": "GameScene", "QuitGamePanel": "QuitGameScript"}
+    owner = {"Canvas": "GameScene", "QuitGamePanel": "QuitGameScript",
+             "CoinValidationPanel": "CoinValdationScript"}
     return [{"object": o, "call": c} for o, c in pairs if owner.get(o, o) in REGISTERED]
 
 
@@ -325,7 +327,9 @@ def scene():
                [button_obj("DrawLobbyButton", "Lobby", (0, 130), (220, 80), calls=calls(("Canvas", "LobbyAction")))]),
         dialog("CoinValidationPanel", "Not enough coins",
                ["Your balance does not cover", "this table's entry fee."],
-               [button_obj("AddCashButton", "Add cash", (0, 130), (240, 80), "UI/button_gold")]),
+               [button_obj("CoinLobbyButton", "Lobby", (0, 130), (240, 80), "UI/button_gold",
+                           calls=calls(("CoinValidationPanel", "YesAction")))],
+               controller=ctl("CoinValdationScript")),
         dialog("ErrorMsgPanel", "Something went wrong", [""],
                [button_obj("ErrorOkButton", "OK", (0, 130), (220, 80))]),
         dialog("SessionExpire", "Connection lost", ["You were away too long.", "The match went on without you."],

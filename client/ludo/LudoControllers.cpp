@@ -2,6 +2,7 @@
 
 #include "Board.h"
 #include "CellScript.h"
+#include "CoinValdationScript.h"
 #include "ColorPanels.h"
 #include "ControllerRegistry.h"
 #include "DiceSample.h"
@@ -30,4 +31,5 @@ void registerLudoControllers(engine::ControllerRegistry& registry) {
     registry.add<DiceSample>("DiceSample");
     registry.add<Rotation>("Rotation");
     registry.add<QuitGameScript>("QuitGameScript");
+    registry.add<CoinValdationScript>("CoinValdationScript");
 }

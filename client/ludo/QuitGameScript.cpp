@@ -2,7 +2,7 @@
 
 #include "Engine.h"
 #include "GameObject.h"
-#include "ScreenHelpers.h"
+#include "MatchExit.h"
 
 QuitGameScript::QuitGameScript() {
     action("YesAction", [this] { YesAction(); });
@@ -15,11 +15,7 @@ void QuitGameScript::Awake() {
 }
 
 void QuitGameScript::YesAction() {
-    // The match link lives on "Canvas" and offers these as named operations.
-    engine::GameObject* link = engine().findAny("Canvas");
-    screen::callOperation(link, "leaveGame");
-    screen::callOperation(link, "Disconnect");
-    engine().loadScene("LobiScene");
+    leaveMatch(engine());
 }
 
 void QuitGameScript::NoAction() {

@@ -74,3 +74,18 @@ TEST_F(GameSceneBindings, TheBackButtonAsksAndLeavingSaysSoToTheRoom) {
     EXPECT_EQ(fake->callsOf("disconnect").size(), 1u);
     EXPECT_EQ(h.scene(), "LobiScene");
 }
+
+// A table price above the wallet: the dialog's one answer leaves for the lobby, telling the
+// room server first.
+TEST_F(GameSceneBindings, ThePriceDialogLeavesForTheLobby) {
+    open();
+    says({{"TAG", "ROOM_PRICE"}, {"PLAYER_ID", "17"}, {"VALUE", "500"}});
+    h.frames(1);
+    ASSERT_TRUE(h.shown("CoinValidationPanel"));
+    fake->clearCalls();
+    h.tap("CoinLobbyButton");
+    h.frames(2);
+    EXPECT_EQ(sent("LEAVE_GAME").size(), 1u);
+    EXPECT_EQ(fake->callsOf("disconnect").size(), 1u);
+    EXPECT_EQ(h.scene(), "LobiScene");
+}

@@ -1,0 +1,12 @@
+#include "MatchExit.h"
+
+#include "Engine.h"
+#include "ScreenHelpers.h"
+
+void leaveMatch(engine::Engine& engine) {
+    // The match link lives on "Canvas" and offers these as named operations.
+    engine::GameObject* link = engine.findAny("Canvas");
+    screen::callOperation(link, "leaveGame");
+    screen::callOperation(link, "Disconnect");
+    engine.loadScene("LobiScene");
+}
