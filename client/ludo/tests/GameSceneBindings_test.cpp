@@ -7,7 +7,19 @@
 
 namespace {
 
-using GameSceneBindings = LudoTable;
+class GameSceneBindings : public LudoTable {
+  protected:
+    // Taps a leave button and checks the way out: the room is told, the session ends, the
+    // lobby loads.
+    void expectLeavesWith(const std::string& button) {
+        fake->clearCalls();
+        h.tap(button);
+        h.frames(2);
+        EXPECT_EQ(sent("LEAVE_GAME").size(), 1u) << button;
+        EXPECT_EQ(fake->callsOf("disconnect").size(), 1u) << button;
+        EXPECT_EQ(h.scene(), "LobiScene") << button;
+    }
+};
 
 void collectCalls(const nlohmann::json& desc,
                   std::vector<std::pair<std::string, std::string>>& out) {
@@ -67,12 +79,7 @@ TEST_F(GameSceneBindings, TheBackButtonAsksAndLeavingSaysSoToTheRoom) {
     EXPECT_FALSE(h.shown("QuitGamePanel")) << "staying closes the dialog";
     EXPECT_EQ(h.scene(), "GameScene");
     h.tap("MenuButton");
-    fake->clearCalls();
-    h.tap("QuitYes");
-    h.frames(2);
-    ASSERT_EQ(sent("LEAVE_GAME").size(), 1u);
-    EXPECT_EQ(fake->callsOf("disconnect").size(), 1u);
-    EXPECT_EQ(h.scene(), "LobiScene");
+    expectLeavesWith("QuitYes");
 }
 
 // A table price above the wallet: the dialog's one answer leaves for the lobby, telling the
@@ -82,10 +89,5 @@ TEST_F(GameSceneBindings, ThePriceDialogLeavesForTheLobby) {
     says({{"TAG", "ROOM_PRICE"}, {"PLAYER_ID", "17"}, {"VALUE", "500"}});
     h.frames(1);
     ASSERT_TRUE(h.shown("CoinValidationPanel"));
-    fake->clearCalls();
-    h.tap("CoinLobbyButton");
-    h.frames(2);
-    EXPECT_EQ(sent("LEAVE_GAME").size(), 1u);
-    EXPECT_EQ(fake->callsOf("disconnect").size(), 1u);
-    EXPECT_EQ(h.scene(), "LobiScene");
+    expectLeavesWith("CoinLobbyButton");
 }
