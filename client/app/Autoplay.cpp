@@ -14,15 +14,20 @@
 #include <thread>
 #include <vector>
 
+#include "AutoplayLudo.h"
 #include "Engine.h"
+#include "GameConstantData.h"
 #include "GameObject.h"
 #include "OffscreenCanvas.h"
+#include "SeatPrize.h"
+#include "SecurePlayerPrefs.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kDefaultTimeout = 20;
+constexpr double kLudoMatchTimeout = 1200;
 
 struct StepFailed : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -87,7 +92,8 @@ class Driver {
             {"quit", {0, 0}},         {"wait-text", {2, 2}},
             {"tap-if-shown", {1, 1}}, {"focus", {1, 1}},
             {"opened-url", {1, 2}},   {"write", {2, 2}},
-            {"wait-file", {1, 2}}};
+            {"wait-file", {1, 2}},    {"ludo-table", {2, 2}},
+            {"play-ludo", {1, 2}}};
         std::vector<Step> steps;
         std::string line;
         int number = 0;
@@ -283,8 +289,7 @@ class Driver {
             engine_.quit();
         } else if (c == "focus") {
             // Leaving for another app (the browser) and coming back.
-            if (arg(s, 0) != "on" && arg(s, 0) != "off")
-                throw StepFailed("focus takes on or off");
+            if (arg(s, 0) != "on" && arg(s, 0) != "off") throw StepFailed("focus takes on or off");
             engine_.setAppFocus(arg(s, 0) == "on");
             frames(2);
         } else if (c == "opened-url") {
@@ -303,6 +308,85 @@ class Driver {
             const std::string file = arg(s, 0);
             waitUntil([&] { return std::ifstream(file).good(); }, seconds(s, 1),
                       "the file " + file);
+        } else if (c == "ludo-table") {
+            openLudoTable(arg(s, 0), arg(s, 1));
+        } else if (c == "play-ludo") {
+            const std::string until = arg(s, 0);
+            if (!autoplay::ludoConditionKnown(until))
+                throw StepFailed("play-ludo waits for walking, number-panel or end, not " + until);
+            playLudo(until, s.args.size() > 1 ? seconds(s, 1) : kLudoMatchTimeout);
+        }
+    }
+
+    // What a stake panel writes before it opens the match screen, then the screen itself.
+    void openLudoTable(const std::string& mode, const std::string& feeText) {
+        int fee = 0;
+        try {
+            fee = std::stoi(feeText);
+        } catch (const std::exception&) {
+            throw StepFailed("ludo-table takes a whole-number fee, not " + feeText);
+        }
+        if (mode == "one-on-one") {
+            GameConstantData::GameType = GameConstantData::OneToOne;
+            GameConstantData::UserLimit = 2;
+        } else if (mode == "one-on-four") {
+            GameConstantData::GameType = GameConstantData::OneToFour;
+            GameConstantData::UserLimit = 4;
+        } else if (mode == "practice") {
+            GameConstantData::GameType = GameConstantData::Practice;
+            GameConstantData::UserLimit = 2;
+            fee = 0;
+        } else {
+            throw StepFailed("ludo-table mode is one-on-one, one-on-four or practice, not " + mode);
+        }
+        GameConstantData::entryFee = fee;
+        GameConstantData::winingAmount =
+            static_cast<int>(ludo::seatPrize(fee, GameConstantData::UserLimit));
+        SecurePlayerPrefs::SetString("GAME_TYPE", "PUBLIC");
+        SecurePlayerPrefs::SetString("PRIVATE_TABLE_TYPE", "ghjghg");
+        SecurePlayerPrefs::SetString("OFFLINE", mode == "practice" ? "OFFLINE" : "");
+        engine_.loadScene("GameScene");
+        frames(2);
+    }
+
+    // Plays the local player's turns until the condition holds. A tap gets a moment for
+    // the server's answer before the next one, and the same object is not tapped again
+    // for a while unless something else was tapped in between.
+    void playLudo(const std::string& until, double timeout) {
+        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(timeout));
+        engine::GameObject* last = nullptr;
+        auto lastAt = Clock::now() - std::chrono::seconds(10);
+        int taps = 0;
+        while (!autoplay::ludoCondition(engine_, until)) {
+            if (until != "end" && autoplay::ludoCondition(engine_, "end")) {
+                std::cout << "autoplay: ludo: the match ended before " << until << std::endl;
+                return;
+            }
+            if (engine_.activeScene() != "GameScene")
+                throw StepFailed("the match screen closed while playing");
+            if (Clock::now() > end)
+                throw StepFailed("timed out playing until " + until + " after " +
+                                 std::to_string(taps) + " taps");
+            const auto since = Clock::now() - lastAt;
+            std::string what;
+            engine::GameObject* next = since > std::chrono::milliseconds(100)
+                                           ? autoplay::nextLudoTap(engine_, what)
+                                           : nullptr;
+            if (next && (next != last || since > std::chrono::milliseconds(1500))) {
+                std::cout << "autoplay: ludo: " << what << std::endl;
+                if (!engine_.input().tap(next)) throw StepFailed(what + ": the tap was refused");
+                last = next;
+                lastAt = Clock::now();
+                ++taps;
+            }
+            frame();
+        }
+        if (until == "end") {
+            for (const char* label : {"WinnerName", "WinAmount"})
+                if (engine::GameObject* o = engine_.find(label))
+                    std::cout << "autoplay: ludo: " << label << " " << textOf(*o) << std::endl;
+            if (engine_.find("drawGame")) std::cout << "autoplay: ludo: a draw" << std::endl;
         }
     }
 

@@ -1,8 +1,11 @@
 #include "AutoplayLudo.h"
 
+#include <optional>
+
 #include "Engine.h"
 #include "GameObject.h"
 #include "GotiScript.h"
+#include "MatchMessage.h"
 #include "NumberPanel.h"
 #include "PlayerScript.h"
 #include "PreferenceKeys.h"
@@ -26,20 +29,57 @@ bool anyWalking(engine::Engine& engine) {
     return false;
 }
 
+// Whether a goti at `position` can move by `value`: out of the base with a 1 or a 6, and
+// never past home (step 56). The server offers the values some goti can use; a player
+// picks one that this goti can.
+bool fits(int position, int value) {
+    if (position == -1) return value == 1 || value == 6;
+    return position >= 0 && position + value <= 56;
+}
+
+std::optional<int> valueOf(const engine::GameObject* button) {
+    const engine::GameObject* label =
+        button->children().empty() ? nullptr : button->children()[0].get();
+    if (!label || !label->text()) return std::nullopt;
+    try {
+        return std::stoi(label->text()->value);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool anyFits(const GotiScript& g) {
+    if (!g.TurnValue.is_array()) return false;
+    for (const auto& v : g.TurnValue) {
+        const auto n = MatchMessage::integerOf(v);
+        if (n && fits(g.currentPosition, *n)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 engine::GameObject* nextLudoTap(engine::Engine& engine, std::string& what) {
-    if (NumberPanel* panel = numberPanel(engine)) {
-        for (engine::GameObject* b : panel->Button) {
-            if (!tappable(b)) continue;
-            engine::GameObject* label = b->children().empty() ? nullptr : b->children()[0].get();
-            what = "pick " + (label && label->text() ? label->text()->value : b->name()) +
-                   " on the number panel";
-            return b;
-        }
-    }
     engine::GameObject* seatObject = engine.findWithTag("current");
     auto* seat = seatObject ? seatObject->controller<PlayerScript>() : nullptr;
+    if (NumberPanel* panel = numberPanel(engine)) {
+        const GotiScript* goti = seat ? seat->gotiByIndex(panel->GotiNumber) : nullptr;
+        engine::GameObject* pick = nullptr;
+        for (engine::GameObject* b : panel->Button) {
+            if (!tappable(b)) continue;
+            const auto v = valueOf(b);
+            if (!pick) pick = b;
+            if (goti && v && fits(goti->currentPosition, *v)) {
+                pick = b;
+                break;
+            }
+        }
+        if (pick) {
+            const auto v = valueOf(pick);
+            what = "pick " + (v ? std::to_string(*v) : pick->name()) + " on the number panel";
+            return pick;
+        }
+    }
     if (!seat) return nullptr;
     if (seat->isTimeOn && seat->rollAnnounced() && tappable(seat->LudoDice)) {
         what = "roll the dice";
@@ -52,6 +92,7 @@ engine::GameObject* nextLudoTap(engine::Engine& engine, std::string& what) {
     GotiScript* pick = nullptr;
     for (GotiScript* g : seat->goti) {
         if (!g->Enable || g->playerName != me || !tappable(&g->gameObject())) continue;
+        if (!anyFits(*g)) continue;
         if (!pick || (g->currentPosition != -1 && g->TurnValue.size() > 1)) pick = g;
     }
     if (!pick) return nullptr;
