@@ -48,6 +48,8 @@ class Stack {
     std::string matchLog(const std::string& game) const;
     std::string roomOutput(const std::string& game) const;
     const std::string& dir() const { return dir_; }
+    // The API server's address ("http://127.0.0.1:PORT").
+    std::string apiBase() const;
 
     // An app operation (client key and the device fields added as the app adds them).
     Json call(const std::string& tag, const Fields& fields, const std::string& token = "");
@@ -63,7 +65,6 @@ class Stack {
     std::map<std::pair<std::string, std::string>, long long> ledger(const Player& player);
 
   private:
-    std::string apiBase() const;
     std::string lastOtp(const std::string& mobile);
 
     std::string dir_;
