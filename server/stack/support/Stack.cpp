@@ -96,7 +96,7 @@ Stack::Stack() {
 
     // The shipped settings with cheap password hashing and this folder's files.
     Json api = readJson(root + "/config/api-server.json");
-    api["password_hash"] = "min";
+    api["password_hash_cost"] = "min";
     api["pages_dir"] = root + "/server/api/pages";
     std::ofstream(dir_ + "/api-server.json") << api.dump(2);
 
