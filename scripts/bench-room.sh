@@ -1,88 +1,132 @@
 #!/usr/bin/env bash
-# Bounded load run of the room server on loopback: the server pinned to one core, N clients
-# in rooms of 4 and then of 2, each client chatting at RATE messages per second.
-# Prints connected clients, messages per second, own-echo latency p50/p99 and server CPU/RSS.
-#   scripts/bench-room.sh [BUILD_DIR]
-# env: CLIENTS, RATE, DURATION, SIZES, SERVER_CORE, CLIENT_CORES, CLIENT_THREADS,
-#      BUSY_POLL=1 (client threads spin, so the server core is not charged for waking them)
+# Bounded load runs of the room server (`--game chat`) on loopback with our checking load
+# client (build/kelvora_room_load_check), which also serves the token checks. Every delivered
+# chat is checked for room, sender and order; each run prints joins/s, deliveries expected,
+# received and on time, own-echo latency p50/p95/p99/max, server CPU and memory.
+#
+#   scripts/bench-room.sh [BUILD_DIR] [WORKLOAD...]
+#
+# Workloads (default: w1k w5k w10k w19k):
+#   w1k    1,000 clients, rooms of 4, 1 chat/s each          (4k deliveries/s)
+#   w5k    5,000 clients, rooms of 4, 1 chat/s               (20k/s)
+#   w10k   10,000 clients, rooms of 2, 1 chat per 5 s        (4k/s)
+#   w19k   19,000 clients, rooms of 4, 1 chat/s              (76k/s)
+#   peak   1,000 clients, rooms of 4, at 10, 15, 20 and 25 chat/s (40k to 100k/s)
+#   joins  18,000 clients signing in and joining, a short chat
+#   waves  5 waves of 5,000 clients, every socket dropped without a goodbye after each; the
+#          server's memory after each wave (recovery allowance 5 s)
+# env: SECONDS_PER_RUN (30), THREADS (server --threads, default 1), SERVER_CORES (the idlest
+#      THREADS cores), CLIENT_CORES (the next idlest 6), CLIENT_THREADS (6), ON_TIME_MS (1000),
+#      PERF=1 (perf record -g of the server over 15 s of each window, report in /tmp),
+#      SERVER_NICE (-10), CLIENT_NICE (-5),
+#      SERVER_BIN (default BUILD_DIR/kelvora-room), PORT, API_PORT.
 set -euo pipefail
 BUILD=${1:-build}
-RATE=${RATE:-1}
-DURATION=${DURATION:-20}
-SIZES=${SIZES:-"4 2"}
-SERVER_CORE=${SERVER_CORE:-auto}
-CLIENT_CORES=${CLIENT_CORES:-auto}
+shift || true
+WORKLOADS=${*:-w1k w5k w10k w19k}
+WINDOW=${SECONDS_PER_RUN:-30}
+THREADS=${THREADS:-1}
+SERVER_BIN=${SERVER_BIN:-$BUILD/kelvora-room}
+CLIENT_BIN=$BUILD/kelvora_room_load_check
+PORT=${PORT:-28491}
+API_PORT=${API_PORT:-28480}
+ON_TIME_MS=${ON_TIME_MS:-1000}
+
 # On a shared machine other work lands on the pinned cores too; a higher priority stands in
 # for a dedicated core (ignored where not permitted).
 SERVER_NICE=${SERVER_NICE:--10}
 CLIENT_NICE=${CLIENT_NICE:--5}
 nice -n "$SERVER_NICE" true 2>/dev/null || SERVER_NICE=0
 nice -n "$CLIENT_NICE" true 2>/dev/null || CLIENT_NICE=0
-# SERVER_RT=1: run the server under SCHED_FIFO instead (opt-in: it takes its core outright).
-server_sched=(nice -n "$SERVER_NICE")
-if [[ "${SERVER_RT:-0}" == 1 ]] && chrt -f 10 true 2>/dev/null; then server_sched=(chrt -f 10); fi
-PORT=${PORT:-28491}
-API_PORT=${API_PORT:-28480}
 
-for exe in kelvora-room kelvora_room_load_bench; do
-  [[ -x "$BUILD/$exe" ]] || { echo "missing $BUILD/$exe (cmake --build $BUILD --target $exe)"; exit 1; }
+for exe in "$SERVER_BIN" "$CLIENT_BIN"; do
+  [[ -x "$exe" ]] || { echo "missing $exe (cmake --build $BUILD --target kelvora-room kelvora_room_load_check)"; exit 1; }
 done
 
-# Every client is one socket in each process: raise the descriptor limit as far as allowed.
+# Every client is one socket in each process.
 hard=$(ulimit -Hn)
 [[ "$hard" == unlimited ]] && hard=1048576
 ulimit -n "$hard"
-max_clients=$(( hard - 200 ))
-CLIENTS=${CLIENTS:-20000}
-if (( CLIENTS > max_clients )); then
-  echo "note: descriptor limit $hard allows $max_clients clients per process, not $CLIENTS"
-  CLIENTS=$max_clients
-fi
+(( hard >= 19500 )) || echo "note: descriptor limit $hard is below what w19k and joins need"
 
 # On a shared machine, pin to the cores that were idlest over the last second.
-if [[ "$SERVER_CORE" == auto || "$CLIENT_CORES" == auto ]]; then
-  idle() { awk '/^cpu[0-9]/ {print substr($1, 4), $5}' /proc/stat; }
-  a=$(idle); sleep 1; b=$(idle)
-  order=$(join <(echo "$a") <(echo "$b") | awk '{print $3 - $2, $1}' | sort -rn | awk '{print $2}')
-  [[ "$SERVER_CORE" == auto ]] && SERVER_CORE=$(echo "$order" | head -1)
-  [[ "$CLIENT_CORES" == auto ]] && CLIENT_CORES=$(echo "$order" | grep -vx "$SERVER_CORE" | head -6 | paste -sd,)
-fi
+idle() { awk '/^cpu[0-9]/ {print substr($1, 4), $5}' /proc/stat; }
+a=$(idle); sleep 1; b=$(idle)
+order=$(join <(echo "$a") <(echo "$b") | awk '{print $3 - $2, $1}' | sort -rn | awk '{print $2}')
+SERVER_CORES=${SERVER_CORES:-$(echo "$order" | head -"$THREADS" | paste -sd,)}
+CLIENT_CORES=${CLIENT_CORES:-$(echo "$order" | grep -vxF -f <(echo "$SERVER_CORES" | tr , '\n') | head -6 | paste -sd,)}
 
 work=$(mktemp -d)
 server_pid=""
 cleanup() {
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 key="bench-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 printf '{"server_key":"%s"}\n' "$key" > "$work/keys.json"
-printf '{"connect_deadline_seconds":120,"idle_timeout_seconds":120}\n' > "$work/room.json"
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-
-for size in $SIZES; do
-  n=$(( CLIENTS / size * size ))
-  "${server_sched[@]}" taskset -c "$SERVER_CORE" "$BUILD/kelvora-room" --game chat --port "$PORT" \
+# run NAME CLIENTS ROOM_SIZE RATE [client options...]
+run() {
+  local name=$1 clients=$2 size=$3 rate=$4
+  shift 4
+  local recovery=${RECOVERY:-120}
+  # Load clients chat faster than players: the per-connection frame limit is lifted.
+  printf '{"connect_deadline_seconds":120,"idle_timeout_seconds":120,"frames_per_second":1000,"frame_burst":2000,"stats_log_seconds":5}\n' \
+    > "$work/room.json"
+  local threads_arg=()
+  [[ "$THREADS" != 1 ]] && threads_arg=(--threads "$THREADS")
+  nice -n "$SERVER_NICE" taskset -c "$SERVER_CORES" "$SERVER_BIN" --game chat --port "$PORT" \
     --api "http://127.0.0.1:$API_PORT/app/v2.7/" --keys "$work/keys.json" --config "$work/room.json" \
-    2> "$work/server.log" &
+    --recovery-seconds "$recovery" "${threads_arg[@]}" 2> "$work/server.log" &
   server_pid=$!
-  sleep 0.5
-  echo "== $n clients in rooms of $size, $RATE msg/s each, server on core $SERVER_CORE (${server_sched[*]}), clients on $CLIENT_CORES"
-  timeout 280 nice -n "$CLIENT_NICE" taskset -c "$CLIENT_CORES" "$BUILD/kelvora_room_load_bench" --port "$PORT" --api-port "$API_PORT" \
-    --server-key "$key" --clients "$n" --room-size "$size" --rate "$RATE" --seconds "$DURATION" \
-    --threads "${CLIENT_THREADS:-6}" --busy-poll "${BUSY_POLL:-0}" > "$work/bench.log" 2>&1 &
-  bench_pid=$!
-  until grep -q '^setup:' "$work/bench.log" 2>/dev/null || ! kill -0 "$bench_pid" 2>/dev/null; do sleep 0.2; done
-  t0=$(date +%s.%N); c0=$(cpu_ticks "$server_pid")
-  until grep -q '^echo latency' "$work/bench.log" 2>/dev/null || ! kill -0 "$bench_pid" 2>/dev/null; do sleep 0.2; done
-  t1=$(date +%s.%N); c1=$(cpu_ticks "$server_pid")
-  wait "$bench_pid" || true
-  cat "$work/bench.log"
-  rss=$(awk '/VmRSS/{print $2 / 1024 " MiB"}' "/proc/$server_pid/status")
-  awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" -v rss="$rss" \
-    'BEGIN { printf "server: %.0f%% of one core while chatting, RSS %s\n", 100 * (c1 - c0) / hz / (t1 - t0), rss }'
+  sleep 0.3
+  echo "== $name: $clients clients in rooms of $size, $rate chat/s each; server on cores $SERVER_CORES" \
+       "(threads $THREADS), clients on $CLIENT_CORES; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  local perf_pid=""
+  if [[ "${PERF:-0}" == 1 ]]; then
+    # Over the measured window only: the client prints "setup:" before the warm-up.
+    ( until grep -q '^setup:' "$work/out.log" 2>/dev/null; do sleep 0.2; done; sleep 3
+      exec perf record -g -o "/tmp/bench-room-$name.perf" -p "$server_pid" -- sleep "$(( WINDOW < 15 ? WINDOW : 15 ))" ) \
+      > "$work/perf.log" 2>&1 &
+    perf_pid=$!
+  fi
+  timeout 600 nice -n "$CLIENT_NICE" taskset -c "$CLIENT_CORES" "$CLIENT_BIN" --port "$PORT" --api-port "$API_PORT" \
+    --server-key "$key" --clients "$clients" --room-size "$size" --rate "$rate" \
+    --seconds "$WINDOW" --threads "${CLIENT_THREADS:-6}" --on-time-ms "$ON_TIME_MS" \
+    --server-pid "$server_pid" "$@" > "$work/out.log" 2>&1 || echo "load client failed ($?)"
+  cat "$work/out.log"
+  if [[ -n "$perf_pid" ]]; then
+    wait "$perf_pid" || true
+    local report="/tmp/bench-room-$name.txt"
+    { perf report -i "/tmp/bench-room-$name.perf" --no-children --sort dso --stdio -g none 2>/dev/null
+      perf report -i "/tmp/bench-room-$name.perf" --no-children --sort symbol --stdio -g none 2>/dev/null
+      perf report -i "/tmp/bench-room-$name.perf" --children --sort symbol --stdio -g none 2>/dev/null \
+        | grep -E 'sys_(read|write|recvfrom|sendto|sendmsg|epoll_wait|writev|readv)\b|do_syscall_64|sock_def_readable|tcp_sendmsg$|tcp_recvmsg$'
+    } | grep -v '^#' | grep -v '^$' | head -60 > "$report" || true
+    echo "perf: /tmp/bench-room-$name.perf; kernel/user split and top symbols in $report:"
+    head -4 "$report"
+  fi
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+  # The busiest 5 s between two of the server's count lines: system calls per message.
+  grep -h 'since start' "$work/server.log" | sed 's/[^0-9 ]//g' | awk '
+    { r = $(NF-5); e = $(NF-4); w = $(NF-3); m = $(NF-2); f = $(NF-1)
+      if (NR > 1 && f - pf > best) { best = f - pf; br = r - pr; be = e - pe; bw = w - pw; bm = m - pm }
+      pr = r; pe = e; pw = w; pm = m; pf = f }
+    END { if (best > 0) printf "server io, busiest 5 s: %d messages in, %d frames out; %.2f reads (%.2f empty) and %.2f writes per message in, %.2f frames per write\n", bm, best, br / bm, be / bm, bw / bm, best / bw }' || true
   sleep 1
+}
+
+for w in $WORKLOADS; do
+  case "$w" in
+    w1k) run w1k 1000 4 1 ;;
+    w5k) run w5k 5000 4 1 ;;
+    w10k) run w10k 10000 2 0.2 ;;
+    w19k) run w19k 19000 4 1 ;;
+    peak) for r in 10 15 20 25; do run "peak-$r" 1000 4 "$r"; done ;;
+    joins) run joins 18000 4 0.2 --warmup 1 ;;
+    waves) RECOVERY=5 run waves 5000 4 1 --waves 5 --wave-pause 8 --seconds 5 ;;
+    *) echo "unknown workload $w"; exit 2 ;;
+  esac
 done
