@@ -1,0 +1,380 @@
+#include "host/WebSocketConnection.h"
+
+#include <algorithm>
+#include <boost/asio/post.hpp>
+#include <cctype>
+
+#include "host/Failure.h"
+
+namespace kelvora::room {
+namespace net = boost::asio;
+using websocket::Opcode;
+
+namespace {
+
+constexpr std::size_t kReadSize = 64 * 1024;
+constexpr std::size_t kMaxHandshake = 8 * 1024;
+constexpr std::size_t kKeptOutputCapacity = 16 * 1024;
+constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
+constexpr auto kCloseTimeout = std::chrono::seconds(5);
+constexpr auto kSweepEvery = std::chrono::seconds(1);
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// Whether a comma-separated header value lists `token`.
+bool listsToken(std::string_view value, std::string_view token) {
+    while (!value.empty()) {
+        auto comma = value.find(',');
+        if (equalsNoCase(trim(value.substr(0, comma)), token)) return true;
+        if (comma == std::string_view::npos) break;
+        value.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// The 101 answer to a WebSocket upgrade request, or an empty string for anything else.
+std::string upgradeAnswer(std::string_view request, bool& wrong_version) {
+    wrong_version = false;
+    auto line_end = request.find("\r\n");
+    std::string_view line = request.substr(0, line_end);
+    if (line.rfind("GET ", 0) != 0 || line.size() < 14 ||
+        line.substr(line.size() - 9) != " HTTP/1.1")
+        return {};
+    bool upgrade = false, connection = false;
+    std::string_view key, version;
+    request.remove_prefix(line_end + 2);
+    while (!request.empty()) {
+        auto end = request.find("\r\n");
+        std::string_view header = request.substr(0, end);
+        request.remove_prefix(end == std::string_view::npos ? request.size() : end + 2);
+        auto colon = header.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view name = trim(header.substr(0, colon));
+        std::string_view value = trim(header.substr(colon + 1));
+        if (equalsNoCase(name, "upgrade"))
+            upgrade = listsToken(value, "websocket");
+        else if (equalsNoCase(name, "connection"))
+            connection = listsToken(value, "upgrade");
+        else if (equalsNoCase(name, "sec-websocket-key"))
+            key = value;
+        else if (equalsNoCase(name, "sec-websocket-version"))
+            version = value;
+    }
+    if (!upgrade || !connection || key.empty()) return {};
+    if (version != "13") {
+        wrong_version = true;
+        return {};
+    }
+    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Accept: " +
+           websocket::acceptKey(key) + "\r\n\r\n";
+}
+
+}  // namespace
+
+ClientLoop::ClientLoop(net::io_context& io, const RoomServerSettings& settings)
+    : io_(io), settings_(settings), read_buffer_(kReadSize), sweep_timer_(io) {
+    sweep();
+}
+
+ClientLoop::~ClientLoop() = default;
+
+void ClientLoop::adopt(ClientStream stream, ConnectionHandler& handler, std::uint64_t id) {
+    auto connection = std::make_shared<WebSocketConnection>(*this, std::move(stream), handler, id);
+    live_.push_back(connection);
+    connection->start();
+}
+
+void ClientLoop::wantsFlush(std::shared_ptr<WebSocketConnection> connection) {
+    dirty_.push_back(std::move(connection));
+    if (flush_posted_) return;
+    flush_posted_ = true;
+    // Runs after the completions already queued: everything this turn produced goes together.
+    net::post(io_, [this] { flushAll(); });
+}
+
+void ClientLoop::flushAll() {
+    flush_posted_ = false;
+    std::swap(dirty_, flushing_);
+    for (auto& connection : flushing_) connection->flush();
+    flushing_.clear();
+}
+
+void ClientLoop::sweep() {
+    auto now = WebSocketConnection::Clock::now();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < live_.size(); ++i) {
+        auto connection = live_[i].lock();
+        if (!connection) continue;
+        connection->tick(now);
+        live_[kept++] = std::move(live_[i]);
+    }
+    live_.resize(kept);
+    sweep_timer_.expires_after(kSweepEvery);
+    sweep_timer_.async_wait([this](boost::system::error_code ec) {
+        if (!ec) sweep();
+    });
+}
+
+WebSocketConnection::WebSocketConnection(ClientLoop& loop, ClientStream stream,
+                                         ConnectionHandler& handler, std::uint64_t id)
+    : loop_(loop),
+      stream_(std::move(stream)),
+      handler_(handler),
+      id_(id),
+      reader_(loop.settings().max_frame_bytes) {}
+
+void WebSocketConnection::start() {
+    started_at_ = last_input_ = Clock::now();
+    waitForInput();
+}
+
+void WebSocketConnection::waitForInput() {
+    stream_.waitReadable([self = shared_from_this()](boost::system::error_code ec) {
+        // Aborted: the socket was closed, perhaps from inside the core, which hears of it here.
+        if (ec == net::error::operation_aborted) return self->finish();
+        self->readAll();
+    });
+}
+
+void WebSocketConnection::readAll() {
+    auto& buffer = loop_.readBuffer();
+    for (;;) {
+        boost::system::error_code ec;
+        std::size_t n = stream_.readSome(buffer.data(), buffer.size(), ec);
+        ++loop_.counters_.reads;
+        if (ec) {
+            if (ClientStream::wouldBlock(ec)) {
+                ++loop_.counters_.empty_reads;
+                break;
+            }
+            fail(ec, "read");
+            finish();  // the peer is gone (end of stream or reset)
+            return closeSocket();
+        }
+        last_input_ = Clock::now();
+        ping_sent_ = false;
+        consume(buffer.data(), n);
+        if (!stream_.isOpen()) return finish();
+        if (n < buffer.size()) break;  // the socket is empty: no read to learn it again
+    }
+    waitForInput();
+}
+
+void WebSocketConnection::consume(char* data, std::size_t size) {
+    if (draining_) return;  // our side is closed: only the peer's end of stream matters now
+    if (in_.empty()) {
+        std::size_t used = process(data, size);
+        if (used < size && stream_.isOpen()) in_.assign(data + used, size - used);
+        return;
+    }
+    in_.append(data, size);
+    std::size_t used = process(in_.data(), in_.size());
+    in_.erase(0, used);
+}
+
+std::size_t WebSocketConnection::process(char* data, std::size_t size) {
+    std::size_t used = 0;
+    if (state_ == State::Handshake) {
+        used = handshake(data, size);
+        if (state_ == State::Handshake) return used;
+    }
+    return used + frames(data + used, size - used);
+}
+
+std::size_t WebSocketConnection::handshake(const char* data, std::size_t size) {
+    std::string_view bytes(data, size);
+    auto end = bytes.find("\r\n\r\n");
+    if (end == std::string_view::npos) {
+        if (size > kMaxHandshake) closeSocket();
+        return 0;
+    }
+    bool wrong_version = false;
+    std::string answer = upgradeAnswer(bytes.substr(0, end + 2), wrong_version);
+    if (answer.empty()) {
+        out_ += wrong_version ? "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\n"
+                              : "HTTP/1.1 400 Bad Request\r\n";
+        out_ += "Connection: close\r\nContent-Length: 0\r\n\r\n";
+        close_after_flush_ = true;
+        close_sent_at_ = Clock::now();
+        requestFlush();
+        return size;
+    }
+    out_ += answer;
+    state_ = State::Open;
+    requestFlush();
+    open_reported_ = true;
+    handler_.onOpen(*this);
+    return end + 4;
+}
+
+std::size_t WebSocketConnection::frames(char* data, std::size_t size) {
+    using Event = websocket::MessageReader::Event;
+    std::size_t pos = 0;
+    while (pos < size && stream_.isOpen() && !close_after_flush_) {
+        std::size_t used = 0;
+        Event event = reader_.next(data + pos, size - pos, used);
+        if (event.kind == Event::NeedMore) break;
+        pos += used;
+        switch (event.kind) {
+            case Event::Text:
+            case Event::Binary:
+                ++loop_.counters_.messages_in;
+                // Once the core has asked to close, the rest is not its business.
+                if (finished_ || close_sent_) break;
+                if (event.kind == Event::Text)
+                    handler_.onText(*this, std::string(event.payload));
+                else
+                    handler_.onBinary(*this, std::string(event.payload));
+                break;
+            case Event::Ping:
+                queue(Opcode::Pong, event.payload);
+                break;
+            case Event::Close:
+                if (close_sent_) {
+                    // The answer to our close: the handshake is over.
+                    finish();
+                    closeSocket();
+                    return pos;
+                }
+                finish();
+                closeAfter(event.code == 1005 ? 1000 : event.code);
+                return pos;
+            case Event::Fail:
+                finish();
+                closeAfter(event.code);
+                return pos;
+            default:
+                break;
+        }
+    }
+    return pos;
+}
+
+void WebSocketConnection::queue(Opcode opcode, std::string_view payload) {
+    if (!stream_.isOpen() || close_sent_) return;
+    websocket::appendFrame(out_, opcode, payload);
+    ++loop_.counters_.frames_out;
+    requestFlush();
+}
+
+void WebSocketConnection::queueData(Opcode opcode, const SharedText& payload) {
+    if (finished_ || close_sent_ || state_ != State::Open || !stream_.isOpen()) return;
+    if (out_.size() - out_sent_ + payload->size() > loop_.settings().max_queue_bytes) {
+        // A client that does not read loses its socket rather than our memory. The core hears
+        // of it from the aborted read, never from inside its own send.
+        closeSocket();
+        return;
+    }
+    queue(opcode, *payload);
+}
+
+void WebSocketConnection::sendText(SharedText text) {
+    queueData(Opcode::Text, text);
+}
+
+void WebSocketConnection::sendBinary(SharedText bytes) {
+    queueData(Opcode::Binary, bytes);
+}
+
+void WebSocketConnection::close(int code) {
+    if (finished_ || close_sent_ || !stream_.isOpen()) return;
+    if (state_ != State::Open) return closeSocket();
+    websocket::appendClose(out_, code);
+    close_sent_ = true;
+    close_sent_at_ = Clock::now();
+    requestFlush();
+}
+
+void WebSocketConnection::closeAfter(int code) {
+    if (!close_sent_ && state_ == State::Open) {
+        websocket::appendClose(out_, code);
+        close_sent_ = true;
+    }
+    close_sent_at_ = Clock::now();
+    close_after_flush_ = true;
+    requestFlush();
+}
+
+void WebSocketConnection::requestFlush() {
+    if (flush_queued_ || write_waiting_) return;
+    flush_queued_ = true;
+    loop_.wantsFlush(shared_from_this());
+}
+
+void WebSocketConnection::flush() {
+    flush_queued_ = false;
+    if (write_waiting_ || !stream_.isOpen()) return;
+    while (out_sent_ < out_.size()) {
+        boost::system::error_code ec;
+        std::size_t n = stream_.writeSome(out_.data() + out_sent_, out_.size() - out_sent_, ec);
+        ++loop_.counters_.writes;
+        if (ec) {
+            if (!ClientStream::wouldBlock(ec)) {
+                fail(ec, "write");
+                return closeSocket();
+            }
+            // The peer reads slower than we write: carry on when its window opens.
+            write_waiting_ = true;
+            stream_.waitWritable([self = shared_from_this()](boost::system::error_code ec) {
+                self->write_waiting_ = false;
+                if (!ec) self->flush();
+            });
+            return;
+        }
+        out_sent_ += n;
+    }
+    out_.clear();
+    out_sent_ = 0;
+    if (out_.capacity() > kKeptOutputCapacity) std::string().swap(out_);
+    if (close_after_flush_ && !draining_) {
+        // Half-close and read on to the peer's end of stream: closing with its bytes unread
+        // would reset the connection and could lose the close frame just written.
+        draining_ = true;
+        stream_.shutdownSend();
+    }
+}
+
+void WebSocketConnection::tick(Clock::time_point now) {
+    if (!stream_.isOpen()) return;
+    auto idle = loop_.settings().idle_timeout;
+    if (close_after_flush_) {
+        if (now - close_sent_at_ > kCloseTimeout) closeSocket();
+    } else if (state_ == State::Handshake) {
+        if (now - started_at_ > kHandshakeTimeout) closeSocket();
+    } else if (close_sent_) {
+        if (now - close_sent_at_ > kCloseTimeout) closeSocket();
+    } else if (now - last_input_ > idle) {
+        closeSocket();  // not even an answer to our ping
+    } else if (now - last_input_ > idle / 2 && !ping_sent_) {
+        ping_sent_ = true;
+        queue(Opcode::Ping, {});
+    }
+}
+
+void WebSocketConnection::closeSocket() {
+    if (!stream_.isOpen()) return;
+    stream_.close();
+    in_.clear();
+    std::string().swap(out_);
+    out_sent_ = 0;
+}
+
+void WebSocketConnection::finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (open_reported_) handler_.onClosed(*this);
+}
+
+}  // namespace kelvora::room
