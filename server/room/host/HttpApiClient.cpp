@@ -7,6 +7,7 @@
 #include <boost/beast/http.hpp>
 #include <deque>
 #include <stdexcept>
+#include <vector>
 
 #include "host/Failure.h"
 
@@ -44,24 +45,28 @@ struct HttpApiClient::Impl : std::enable_shared_from_this<Impl> {
         std::string body;
         std::function<void(const ApiReply&)> done;
     };
-    // One request on its own connection.
-    struct Exchange {
-        explicit Exchange(net::io_context& io) : resolver(io), stream(io) {}
-        tcp::resolver resolver;
+    // One kept-alive connection to the API server, carrying one request at a time.
+    struct Link {
+        explicit Link(net::io_context& io) : stream(io) {}
         beast::tcp_stream stream;
-        http::request<http::string_body> request;
         beast::flat_buffer buffer;
+        http::request<http::string_body> request;
         http::response<http::string_body> response;
-        std::function<void(const ApiReply&)> done;
+        Request current;
+        bool used_before = false;  // served a request already: the server may have dropped it
     };
 
     net::io_context& io;
     std::string host, port, target, server_key;
     std::deque<Request> waiting;
+    std::vector<std::shared_ptr<Link>> idle;  // connected and ready
     std::size_t in_flight = 0;
+    tcp::resolver resolver;
+    tcp::resolver::results_type endpoints;  // resolved once, again after a failed connect
+    bool resolving = false;
 
     Impl(net::io_context& io_context, const std::string& url, std::string key)
-        : io(io_context), server_key(std::move(key)) {
+        : io(io_context), server_key(std::move(key)), resolver(io_context) {
         const std::string scheme = "http://";
         if (url.rfind(scheme, 0) != 0)
             throw std::invalid_argument("API address must start with http://");
@@ -88,59 +93,107 @@ struct HttpApiClient::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void pump() {
+        if (endpoints.empty()) return resolve();
         while (in_flight < kMaxInFlight && !waiting.empty()) {
             Request r = std::move(waiting.front());
             waiting.pop_front();
             ++in_flight;
-            start(std::move(r));
+            if (!idle.empty()) {
+                auto link = std::move(idle.back());
+                idle.pop_back();
+                link->current = std::move(r);
+                send(link);
+            } else {
+                connect(std::move(r));
+            }
         }
     }
 
-    void finish(const std::shared_ptr<Exchange>& ex, ApiReply reply) {
-        --in_flight;
-        auto done = std::move(ex->done);
-        beast::error_code ignored;
-        ex->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        net::post(io, [self = shared_from_this()] { self->pump(); });
-        if (done) done(reply);
+    void resolve() {
+        if (resolving || waiting.empty()) return;
+        resolving = true;
+        resolver.async_resolve(
+            host, port,
+            [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
+                self->resolving = false;
+                if (ec || results.empty()) {
+                    // Nothing to connect to: everything waiting fails now, later calls try again.
+                    auto failed = std::move(self->waiting);
+                    self->waiting.clear();
+                    for (auto& r : failed)
+                        if (r.done) r.done(ApiReply{});
+                    return;
+                }
+                self->endpoints = std::move(results);
+                self->pump();
+            });
     }
 
-    void start(Request r) {
-        auto ex = std::make_shared<Exchange>(io);
-        ex->done = std::move(r.done);
-        ex->request = http::request<http::string_body>(http::verb::post, target, 11);
-        ex->request.set(http::field::host, host);
-        ex->request.set(http::field::content_type, "application/x-www-form-urlencoded");
-        ex->request.set(http::field::connection, "close");
-        ex->request.body() = std::move(r.body);
-        ex->request.prepare_payload();
+    void connect(Request r) {
+        auto link = std::make_shared<Link>(io);
+        link->current = std::move(r);
+        link->stream.expires_after(kTimeout);
+        link->stream.async_connect(endpoints, [self = shared_from_this(), link](
+                                                  beast::error_code ec, const tcp::endpoint&) {
+            if (ec) {
+                self->endpoints = {};  // the address may have moved
+                return self->finish(link, ApiReply{}, false);
+            }
+            beast::error_code ignored;
+            link->stream.socket().set_option(tcp::no_delay(true), ignored);
+            self->send(link);
+        });
+    }
+
+    void send(const std::shared_ptr<Link>& link) {
+        link->request = http::request<http::string_body>(http::verb::post, target, 11);
+        link->request.set(http::field::host, host);
+        link->request.set(http::field::content_type, "application/x-www-form-urlencoded");
+        link->request.body() = link->current.body;
+        link->request.prepare_payload();
+        link->response = {};
+        link->stream.expires_after(kTimeout);
         auto self = shared_from_this();
-        // No reply: the caller sees the API as unreachable.
-        auto give_up = [self, ex](const beast::error_code& ec, const char* what) {
-            fail(ec, what);
-            self->finish(ex, ApiReply{});
-        };
-        ex->resolver.async_resolve(
-            host, port,
-            [self, ex, give_up](beast::error_code ec, tcp::resolver::results_type results) {
-                if (ec) return give_up(ec, "API resolve");
-                ex->stream.expires_after(kTimeout);
-                ex->stream.async_connect(
-                    results, [self, ex, give_up](beast::error_code ec, const tcp::endpoint&) {
-                        if (ec) return give_up(ec, "API connect");
-                        http::async_write(
-                            ex->stream, ex->request,
-                            [self, ex, give_up](beast::error_code ec, std::size_t) {
-                                if (ec) return give_up(ec, "API request");
-                                http::async_read(
-                                    ex->stream, ex->buffer, ex->response,
-                                    [self, ex, give_up](beast::error_code ec, std::size_t) {
-                                        if (ec) return give_up(ec, "API reply");
-                                        self->finish(ex, parse(ex->response.body()));
-                                    });
-                            });
-                    });
-            });
+        http::async_write(link->stream, link->request,
+                          [self, link](beast::error_code ec, std::size_t) {
+                              if (ec) return self->failed(link, ec, "API request");
+                              http::async_read(link->stream, link->buffer, link->response,
+                                               [self, link](beast::error_code ec, std::size_t) {
+                                                   if (ec)
+                                                       return self->failed(link, ec, "API reply");
+                                                   self->finish(link, parse(link->response.body()),
+                                                                link->response.keep_alive());
+                                               });
+                          });
+    }
+
+    // A kept-alive connection the server has closed meanwhile fails before any answer: the
+    // request goes again on a new connection (the internal operations are idempotent).
+    void failed(const std::shared_ptr<Link>& link, const beast::error_code& ec, const char* what) {
+        if (link->used_before) {
+            link->stream.close();
+            return connect(std::move(link->current));
+        }
+        fail(ec, what);  // no reply: the caller sees the API as unreachable
+        finish(link, ApiReply{}, false);
+    }
+
+    void finish(const std::shared_ptr<Link>& link, ApiReply reply, bool keep) {
+        --in_flight;
+        auto done = std::move(link->current.done);
+        link->current = {};
+        link->stream.expires_never();
+        if (keep) {
+            link->used_before = true;
+            link->buffer.clear();
+            idle.push_back(link);
+        } else {
+            beast::error_code ignored;
+            link->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+            link->stream.close();
+        }
+        net::post(io, [self = shared_from_this()] { self->pump(); });
+        if (done) done(reply);
     }
 
     static ApiReply parse(const std::string& body) {

@@ -1,5 +1,6 @@
 // HttpApiClient: the internal API operations over HTTP POST of form fields, asynchronous on
-// the server's event loop, with a bound on requests in flight.
+// the server's event loop, with a bound on requests in flight. Connections to the API server
+// are kept alive and reused, so a token check costs a request, not a TCP handshake.
 #pragma once
 
 #include <memory>

@@ -61,6 +61,8 @@ struct FakeApiServer::Impl {
     std::vector<FormFields> log;
     bool unreachable = false;
     bool any_token = false;
+    bool drop_kept_alive = false;
+    std::size_t connections = 0;
     std::string key;
 
     nlohmann::json answer(const FormFields& f) {
@@ -135,35 +137,50 @@ struct FakeApiServer::Impl {
     void accept() {
         acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
             if (ec) return;
-            auto ex = std::make_shared<Exchange>(std::move(socket));
-            ex->stream.expires_after(std::chrono::seconds(10));
-            http::async_read(
-                ex->stream, ex->buffer, ex->request, [this, ex](beast::error_code ec, std::size_t) {
-                    if (ec) return;
-                    bool drop;
-                    {
-                        std::lock_guard lock(mutex);
-                        drop = unreachable;
-                    }
-                    if (drop) {
-                        beast::error_code ignored;
-                        ex->stream.socket().close(ignored);
-                        return;
-                    }
-                    auto body = answer(parseForm(ex->request.body()));
-                    ex->response = http::response<http::string_body>(http::status::ok, 11);
-                    ex->response.set(http::field::content_type, "application/json");
-                    ex->response.set(http::field::connection, "close");
-                    ex->response.body() = body.dump();
-                    ex->response.prepare_payload();
-                    http::async_write(
-                        ex->stream, ex->response, [ex](beast::error_code, std::size_t) {
-                            beast::error_code ignored;
-                            ex->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-                        });
-                });
+            {
+                std::lock_guard lock(mutex);
+                ++connections;
+            }
+            serve(std::make_shared<Exchange>(std::move(socket)));
             accept();
         });
+    }
+
+    // Requests one after another on a connection for as long as the client keeps it alive.
+    void serve(std::shared_ptr<Exchange> ex) {
+        ex->request = {};
+        ex->stream.expires_after(std::chrono::seconds(30));
+        http::async_read(
+            ex->stream, ex->buffer, ex->request, [this, ex](beast::error_code ec, std::size_t) {
+                if (ec) return;
+                bool drop;
+                {
+                    std::lock_guard lock(mutex);
+                    drop = unreachable;
+                }
+                if (drop) {
+                    beast::error_code ignored;
+                    ex->stream.socket().close(ignored);
+                    return;
+                }
+                auto body = answer(parseForm(ex->request.body()));
+                ex->response = http::response<http::string_body>(http::status::ok, 11);
+                ex->response.set(http::field::content_type, "application/json");
+                ex->response.keep_alive(ex->request.keep_alive());
+                ex->response.body() = body.dump();
+                ex->response.prepare_payload();
+                http::async_write(
+                    ex->stream, ex->response, [this, ex](beast::error_code ec, std::size_t) {
+                        bool drop;
+                        {
+                            std::lock_guard lock(mutex);
+                            drop = drop_kept_alive;
+                        }
+                        if (!ec && ex->response.keep_alive() && !drop) return serve(ex);
+                        beast::error_code ignored;
+                        ex->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                    });
+            });
     }
 };
 
@@ -216,6 +233,16 @@ std::vector<FormFields> FakeApiServer::requests(const std::string& tag) const {
 void FakeApiServer::setUnreachable(bool unreachable) {
     std::lock_guard lock(impl_->mutex);
     impl_->unreachable = unreachable;
+}
+
+void FakeApiServer::dropKeptAliveConnections(bool drop) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->drop_kept_alive = drop;
+}
+
+std::size_t FakeApiServer::connectionsAccepted() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->connections;
 }
 
 void FakeApiServer::acceptAnyToken(bool any) {

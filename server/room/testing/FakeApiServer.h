@@ -39,6 +39,11 @@ class FakeApiServer {
     void setUnreachable(bool unreachable);
     // While true, any token "T<id>" verifies as user <id> with 100000 coins (load tools).
     void acceptAnyToken(bool any);
+    // While true, each connection is closed after its reply even though the reply said it
+    // stays open, as a server does whose keep-alive time runs out just then.
+    void dropKeptAliveConnections(bool drop);
+    // TCP connections accepted so far.
+    std::size_t connectionsAccepted() const;
 
   private:
     struct Impl;

@@ -50,6 +50,22 @@ TEST_F(RoomSession, UnreachableAccountServiceIsAConnectionError) {
     EXPECT_EQ(client.connect("9", "tok-9"), 0);
 }
 
+TEST_F(RoomSession, TokenChecksReuseTheirConnectionsToTheAccountService) {
+    for (int i = 0; i < 10; ++i) player(std::to_string(300 + i));
+    EXPECT_EQ(api.connectionsAccepted(), 1u);
+
+    // A kept-alive connection the service closed meanwhile: the check goes again on a new one.
+    api.dropKeptAliveConnections(true);
+    for (int i = 0; i < 3; ++i) {
+        std::string id = std::to_string(320 + i);
+        api.addUser("tok-" + id, Account{id, "Name", "", 1, 0, 0});
+        RoomTestClient client("127.0.0.1", host->port());
+        EXPECT_EQ(client.connect(id, "tok-" + id), 0) << "connect " << i;
+    }
+    EXPECT_EQ(api.requests("VERIFY_TOKEN").size(), 13u);
+    EXPECT_EQ(api.connectionsAccepted(), 3u);  // the first reuse was still open
+}
+
 TEST_F(RoomSession, DroppedConnectionRecoveredInTimeKeepsItsRoom) {
     auto a = player("201");
     auto b = player("202");
