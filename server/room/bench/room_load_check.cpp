@@ -70,8 +70,8 @@ long long nowUs() {
         .count();
 }
 
-// Server CPU seconds (user + system) and memory from /proc.
-double serverCpuSeconds(int pid) {
+// A process's CPU seconds (user + system) and memory from /proc.
+double processCpuSeconds(int pid) {
     if (pid <= 0) return 0;
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string s((std::istreambuf_iterator<char>(in)), {});
@@ -85,7 +85,7 @@ double serverCpuSeconds(int pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double serverMemoryMiB(int pid, const char* field) {
+double processMemoryMiB(int pid, const char* field) {
     if (pid <= 0) return 0;
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -430,7 +430,7 @@ bool runWave(const Options& o, int wave, bool drop_at_end) {
             w.clients.push_back(std::make_shared<Client>(w, first + index, group, k));
         }
     }
-    double cpu0 = serverCpuSeconds(o.server_pid);
+    double cpu0 = processCpuSeconds(o.server_pid);
     auto setup_start = Clock::now();
     std::vector<std::thread> threads;
     for (auto& w : workers) {
@@ -444,7 +444,7 @@ bool runWave(const Options& o, int wave, bool drop_at_end) {
            Clock::now() - setup_start < std::chrono::seconds(o.setup_seconds))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     double setup_s = std::chrono::duration<double>(Clock::now() - setup_start).count();
-    double setup_cpu = serverCpuSeconds(o.server_pid) - cpu0;
+    double setup_cpu = processCpuSeconds(o.server_pid) - cpu0;
     std::printf("setup: %d of %d clients in rooms of %d (%d failed) in %.2f s: %.0f joins/s",
                 g_ready.load(), o.clients, o.room_size, g_failed.load(), setup_s,
                 g_ready / setup_s);
@@ -464,12 +464,14 @@ bool runWave(const Options& o, int wave, bool drop_at_end) {
         for (auto& c : w.clients) c->beginSending(rng);
     });
     std::this_thread::sleep_for(std::chrono::seconds(o.warmup));
-    double c0 = serverCpuSeconds(o.server_pid);
+    double c0 = processCpuSeconds(o.server_pid);
+    double own0 = processCpuSeconds(getpid());
     auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
     double window = std::chrono::duration<double>(Clock::now() - t0).count();
-    double cpu = (serverCpuSeconds(o.server_pid) - c0) / window;
-    double rss = serverMemoryMiB(o.server_pid, "VmRSS");
+    double cpu = (processCpuSeconds(o.server_pid) - c0) / window;
+    double own_cpu = (processCpuSeconds(getpid()) - own0) / window;
+    double rss = processMemoryMiB(o.server_pid, "VmRSS");
     g_sending = false;
     onEachWorker(workers, [](Worker& w) {
         for (auto& c : w.clients) c->stopSending();
@@ -516,7 +518,9 @@ bool runWave(const Options& o, int wave, bool drop_at_end) {
                 p50, p95, p99, max, samples);
     if (o.server_pid > 0)
         std::printf("server: CPU %.2f cores while chatting, RSS %.1f MiB (peak %.1f MiB)\n", cpu,
-                    rss, serverMemoryMiB(o.server_pid, "VmHWM"));
+                    rss, processMemoryMiB(o.server_pid, "VmHWM"));
+    // A load client near its threads' worth of cores measures itself, not the server.
+    std::printf("load client: CPU %.2f cores of %d threads\n", own_cpu, o.threads);
     std::fflush(stdout);
 
     if (drop_at_end)
@@ -594,7 +598,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::duration<double>(o.wave_pause));
         if (o.server_pid > 0)
             std::printf("after wave %d and %.0f s: server RSS %.1f MiB\n", wave + 1, o.wave_pause,
-                        serverMemoryMiB(o.server_pid, "VmRSS"));
+                        processMemoryMiB(o.server_pid, "VmRSS"));
     }
     std::fflush(stdout);
     std::_Exit(0);

@@ -135,8 +135,8 @@ MessageReader::Event MessageReader::next(char* data, std::size_t size, std::size
     std::string_view body(payload, static_cast<std::size_t>(length));
 
     if (control) {
-        if (opcode == Opcode::Ping) return E{E::Ping, body};
-        if (opcode == Opcode::Pong) return E{E::Pong, body};
+        if (opcode == Opcode::Ping) return E{E::Ping, body, 0};
+        if (opcode == Opcode::Pong) return E{E::Pong, body, 0};
         if (body.size() == 1) return fail(kProtocolError);
         if (body.empty()) return E{E::Close, {}, 1005};
         int code = (static_cast<unsigned char>(body[0]) << 8) | static_cast<unsigned char>(body[1]);
@@ -149,7 +149,7 @@ MessageReader::Event MessageReader::next(char* data, std::size_t size, std::size
     if (opcode == Opcode::Continuation) {
         if (!in_message_) return fail(kProtocolError);
         message_.append(body);
-        if (!fin) return E{E::Fragment};
+        if (!fin) return E{E::Fragment, {}, 0};
         in_message_ = false;
         body = message_;
     } else {
@@ -158,13 +158,13 @@ MessageReader::Event MessageReader::next(char* data, std::size_t size, std::size
         if (!fin) {
             in_message_ = true;
             message_.assign(body);
-            return E{E::Fragment};
+            return E{E::Fragment, {}, 0};
         }
         message_.clear();  // a single-frame message is read in place
     }
-    if (message_binary_) return E{E::Binary, body};
+    if (message_binary_) return E{E::Binary, body, 0};
     if (!isValidUtf8(body)) return fail(kBadPayload);
-    return E{E::Text, body};
+    return E{E::Text, body, 0};
 }
 
 }  // namespace kelvora::room::websocket
