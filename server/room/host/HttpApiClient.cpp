@@ -117,6 +117,7 @@ struct HttpApiClient::Impl : std::enable_shared_from_this<Impl> {
             [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
                 self->resolving = false;
                 if (ec || results.empty()) {
+                    fail(ec, "API resolve");
                     // Nothing to connect to: everything waiting fails now, later calls try again.
                     auto failed = std::move(self->waiting);
                     self->waiting.clear();
@@ -136,6 +137,7 @@ struct HttpApiClient::Impl : std::enable_shared_from_this<Impl> {
         link->stream.async_connect(endpoints, [self = shared_from_this(), link](
                                                   beast::error_code ec, const tcp::endpoint&) {
             if (ec) {
+                fail(ec, "API connect");
                 self->endpoints = {};  // the address may have moved
                 return self->finish(link, ApiReply{}, false);
             }
