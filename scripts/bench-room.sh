@@ -18,8 +18,10 @@
 # env: SECONDS_PER_RUN (30), THREADS (server --threads, default 1), SERVER_CORES (the idlest
 #      THREADS cores), CLIENT_CORES (the next idlest 6), CLIENT_THREADS (6), ON_TIME_MS (1000),
 #      PERF=1 (perf record -g of the server over 15 s of each window, report in /tmp),
-#      SERVER_NICE (-10), CLIENT_NICE (-5),
-#      SERVER_BIN (default BUILD_DIR/kelvora-room), PORT, API_PORT.
+#      SERVER_NICE (-10), CLIENT_NICE (-5), BUSY_POLL=1 (the client threads spin instead of
+#      sleeping: on loopback the server's writes otherwise pay for waking them, which clients
+#      on other machines would not cost it),
+#      SERVER_BIN (default BUILD_DIR/kelvora-room), CLIENT_BIN, PORT, API_PORT.
 set -euo pipefail
 BUILD=${1:-build}
 shift || true
@@ -27,7 +29,7 @@ WORKLOADS=${*:-w1k w5k w10k w19k}
 WINDOW=${SECONDS_PER_RUN:-30}
 THREADS=${THREADS:-1}
 SERVER_BIN=${SERVER_BIN:-$BUILD/kelvora-room}
-CLIENT_BIN=$BUILD/kelvora_room_load_check
+CLIENT_BIN=${CLIENT_BIN:-$BUILD/kelvora_room_load_check}
 PORT=${PORT:-28491}
 API_PORT=${API_PORT:-28480}
 ON_TIME_MS=${ON_TIME_MS:-1000}
@@ -95,7 +97,7 @@ run() {
   timeout 600 nice -n "$CLIENT_NICE" taskset -c "$CLIENT_CORES" "$CLIENT_BIN" --port "$PORT" --api-port "$API_PORT" \
     --server-key "$key" --clients "$clients" --room-size "$size" --rate "$rate" \
     --seconds "$WINDOW" --threads "${CLIENT_THREADS:-6}" --on-time-ms "$ON_TIME_MS" \
-    --server-pid "$server_pid" "$@" > "$work/out.log" 2>&1 || echo "load client failed ($?)"
+    --server-pid "$server_pid" --busy-poll "${BUSY_POLL:-0}" "$@" > "$work/out.log" 2>&1 || echo "load client failed ($?)"
   cat "$work/out.log"
   if [[ -n "$perf_pid" ]]; then
     wait "$perf_pid" || true

@@ -58,6 +58,8 @@ struct Options {
     int waves = 1;
     double wave_pause = 0;  // seconds between waves (past the server's recovery allowance)
     int first_user = 100000;
+    bool busy_poll = false;  // workers spin instead of sleeping: the server then does not pay
+                             // for waking them, as it would not for clients on other machines
 };
 
 std::atomic<int> g_ready{0};
@@ -435,9 +437,10 @@ bool runWave(const Options& o, int wave, bool drop_at_end) {
     std::vector<std::thread> threads;
     for (auto& w : workers) {
         net::post(w->io, [w = w.get()] { w->startMore(); });
-        threads.emplace_back([w = w.get()] {
+        threads.emplace_back([w = w.get(), busy = o.busy_poll] {
             auto guard = net::make_work_guard(w->io);
-            w->io.run();
+            if (!busy) return static_cast<void>(w->io.run());
+            while (!w->io.stopped()) w->io.poll();
         });
     }
     while (g_ready + g_failed < o.clients &&
@@ -543,7 +546,8 @@ int main(int argc, char** argv) {
             std::cout << "usage: kelvora_room_load_check --port P [--api-port P] [--server-key K]\n"
                          "  [--clients N] [--room-size K] [--rate R] [--seconds S] [--warmup S]\n"
                          "  [--drain S] [--threads T] [--concurrency C] [--on-time-ms MS]\n"
-                         "  [--server-pid PID] [--waves W] [--wave-pause S] [--first-user U]\n";
+                         "  [--server-pid PID] [--waves W] [--wave-pause S] [--first-user U]\n"
+                         "  [--busy-poll 0|1]\n";
             return a == "--help" ? 0 : 2;
         }
         std::string v = argv[i + 1];
@@ -581,6 +585,8 @@ int main(int argc, char** argv) {
             o.wave_pause = std::stod(v);
         else if (a == "--first-user")
             o.first_user = std::stoi(v);
+        else if (a == "--busy-poll")
+            o.busy_poll = v == "1";
         else {
             std::cerr << "unknown option " << a << '\n';
             return 2;
