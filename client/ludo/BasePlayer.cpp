@@ -330,8 +330,9 @@ void BasePlayer::flyCoin() {
     engine::GameObject* copy = engine().createObject("CoinImage", &gameObject());
     copy->transform.size = coin->transform.size;
     copy->transform.scale = {1, 1};
-    if (coin->image()) copy->addImage() = *coin->image();
-    copy->image()->raycast = false;
+    engine::Image& picture = copy->addImage();
+    if (coin->image()) picture = *coin->image();
+    picture.raycast = false;
     copy->setWorldPosition(coin->worldPosition());
     const engine::Vec2 start = copy->transform.position;
     const engine::Vec2 scale = gameObject().worldScale();

@@ -158,6 +158,9 @@ TEST_F(LudoTable, FeeLabelsShowTheStakeAndThePrizeTheServerPaysForTheTable) {
         EXPECT_EQ(textAt("Opponent0/investAmount"), "Invest Amount  : " + std::to_string(c.fee));
         EXPECT_EQ(textAt("Opponent0/earnAmount"), c.earn);
         EXPECT_EQ(textAt("CurrentPlayer/earnAmount"), "") << "another player's fee";
+        EXPECT_NE(h.object("Opponent0").child("CoinImage"), nullptr) << "a coin flies to the stake";
+        h.seconds(1.6);
+        EXPECT_EQ(h.object("Opponent0").child("CoinImage"), nullptr) << "and is gone";
     }
     EXPECT_EQ(ludo::seatPrize(50, 2), 90);
     EXPECT_EQ(ludo::seatPrize(250, 4), 900);
