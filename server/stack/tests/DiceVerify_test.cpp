@@ -55,6 +55,17 @@ TEST_F(StackTest, VerifyConfirmsTheDiceOfPlayedMatchesAndCatchesAnAlteredRoll) {
     EXPECT_EQ(caught.exit_code, 1) << caught.output;
     EXPECT_NE(caught.output.find(matches[0] + ": FAILED"), std::string::npos) << caught.output;
     EXPECT_NE(caught.output.find(matches[1] + ": OK"), std::string::npos) << caught.output;
+
+    // The checker written from the published recipe alone, with none of our code, agrees.
+    CommandResult independent = runCommand({"/usr/bin/env", "python3", KELVORA_DICE_CHECKER, log});
+    EXPECT_EQ(independent.exit_code, 0) << independent.output;
+    for (const auto& id : matches)
+        EXPECT_NE(independent.output.find(id + ": OK"), std::string::npos) << independent.output;
+    CommandResult independent_caught =
+        runCommand({"/usr/bin/env", "python3", KELVORA_DICE_CHECKER, altered});
+    EXPECT_EQ(independent_caught.exit_code, 1) << independent_caught.output;
+    EXPECT_NE(independent_caught.output.find(matches[0] + ": FAILED"), std::string::npos)
+        << independent_caught.output;
 }
 
 }  // namespace
