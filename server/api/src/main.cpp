@@ -27,6 +27,7 @@ const char* kUsage =
     "  --config FILE  settings file (default config/api-server.json); it names the keys file\n"
     "                 and the service file, which is re-read when it changes\n"
     "  --threads N    worker threads (default: one per core; four per core on PostgreSQL)\n"
+    "  --version      the version of this program\n"
     "  --help         this text\n"
     "\n";
 
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
         try {
             if (a == "--help" || a == "-h") {
                 std::cout << kUsage << adminUsage();
+                return 0;
+            } else if (a == "--version") {
+                std::cout << "kelvora-api " << KELVORA_VERSION << "\n";
                 return 0;
             } else if (a == "--port") {
                 port = std::stoi(value());
