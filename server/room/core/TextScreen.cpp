@@ -9,7 +9,7 @@ constexpr std::array<std::string_view, 8> kClientTags = {
     "GAME_REQUEST",    "DICE_ROLL_DONE", "SELECT_GOTI",    "TURN_REQUEST_DONE",
     "BOOSTER_REQUEST", "LEAVE_GAME",     "CHATTING_START", "EMOJI"};
 
-constexpr std::array<std::string_view, 17> kServerTags = {"ROOM_INFO",
+constexpr std::array<std::string_view, 18> kServerTags = {"ROOM_INFO",
                                                           "START_DEAL",
                                                           "FEE_SUBMIT",
                                                           "ROOM_PRICE",
@@ -25,7 +25,8 @@ constexpr std::array<std::string_view, 17> kServerTags = {"ROOM_INFO",
                                                           "BOOSTER_WALLET",
                                                           "WINNER_PLAYER",
                                                           "WINNER_PLAYERS",
-                                                          "DRAW_GAME"};
+                                                          "DRAW_GAME",
+                                                          "MATCH_STOPPED"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& list, std::string_view tag) {

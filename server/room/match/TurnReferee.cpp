@@ -340,6 +340,13 @@ void TurnReferee::onServerStopping() {
         ctx_.log("server stopping: match " + match_id_ + " ends without a result; refunding " +
                  text(static_cast<long long>(refunds.size())) + " fees");
         money_.refundFees(match_id_, refunds);
+        // The seed is revealed with the refund, so the rolls of a cut-off match can be checked
+        // like those of any other.
+        Message stopped = matchMessage("MATCH_STOPPED");
+        stopped["MATCH_ID"] = match_id_;
+        stopped["SEED"] = dice_->seedHex();
+        send(stopped);
+        log_->reveal(match_id_, dice_->seedHex());
     }
 }
 

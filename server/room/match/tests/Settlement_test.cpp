@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "games/ludo/LudoReferee.h"
+#include "match/MatchLogVerifier.h"
 #include "match/MatchServices.h"
 #include "match/Settler.h"
 #include "testing/SimulatedRoom.h"
@@ -85,6 +87,8 @@ TEST_F(SettlementTest, AStopRefundsEveryFeeOfAMatchWithoutAResult) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         auto room = makeRoom();
+        auto log = std::make_shared<MemoryMatchLog>();
+        room->shared().get<MatchServices>().match_log = log;
         room->attach(std::make_unique<LudoReferee>(*room));
         for (const char* id : {"1", "2"}) ASSERT_TRUE(room->join(account(id), false));
         for (int i = 0; i < c.requests; ++i)
@@ -101,6 +105,22 @@ TEST_F(SettlementTest, AStopRefundsEveryFeeOfAMatchWithoutAResult) {
         EXPECT_TRUE(room->ledger.booked("PAY_PRIZE").empty());
         EXPECT_TRUE(room->ledger.booked("MATCH_RECORD").empty());
         EXPECT_EQ(count(room->transcript, "START_DEAL"), c.dealt ? 1u : 0u);
+        // A match cut off after its deal has its seed revealed, to the room and in the log,
+        // so its rolls verify like those of a finished one.
+        EXPECT_EQ(count(room->transcript, "MATCH_STOPPED"), c.dealt ? 1u : 0u);
+        std::istringstream log_text(log->text());
+        auto audits = MatchLogVerifier().audit(log_text);
+        ASSERT_EQ(audits.size(), c.dealt ? 1u : 0u);
+        if (c.dealt) {
+            EXPECT_TRUE(audits[0].verified());
+            EXPECT_GT(audits[0].rolls_checked, 0u);
+            for (const auto& t : room->transcript) {
+                Json m = Json::parse(t);
+                if (m["TAG"] != "MATCH_STOPPED") continue;
+                EXPECT_EQ(m["MATCH_ID"], audits[0].match);
+                EXPECT_EQ(m["SEED"].get<std::string>().size(), 64u);
+            }
+        }
 
         // Nothing moves the match on after the stop.
         const auto before = room->transcript.size();
