@@ -27,6 +27,7 @@ const char* kUsage = R"(usage: kelvora-room --game NAME --port N --api URL [opti
   --keys PATH             keys file with "server_key" (default config/keys.json)
   --app-key KEY           refuse connects with another application key (default: not checked)
   --recovery-seconds N    how long a dropped session can be recovered (default 120)
+  --version               the version of this program
   --help                  this text
 
        kelvora-room verify LOGFILE...   check the dice of the matches in match logs
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
             };
             if (arg == "--help" || arg == "-h") {
                 std::cout << kUsage;
+                return 0;
+            } else if (arg == "--version") {
+                std::cout << "kelvora-room " << KELVORA_VERSION << "\n";
                 return 0;
             } else if (arg == "--game")
                 settings.game = value();
