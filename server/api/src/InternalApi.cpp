@@ -44,9 +44,14 @@ Reply InternalApi::booking(const common::Form& f, const std::string& kind) {
     const std::string& matchId = f.get("match_id");
     auto userId = parseWhole(f.get("user_id"));
     auto amount = parseWhole(f.get("amount"));
-    if (matchId.empty() || matchId.size() > 100 || !userId || !amount ||
-        *amount > s_.settings.limits.maxBookingAmount || !validGame(f.get("game")))
+    if (matchId.empty() || matchId.size() > 100 || !userId || !validGame(f.get("game")))
         return Reply::fail("INVALID", "The booking is incomplete.");
+    // A booking of nothing would still take the (match, player) key and make the real one a
+    // repeat that books nothing; so only positive whole numbers are booked.
+    if (!amount || *amount <= 0 || *amount > s_.settings.limits.maxBookingAmount)
+        return Reply::fail("INVALID", "The amount must be a whole number of coins from 1 to " +
+                                          std::to_string(s_.settings.limits.maxBookingAmount) +
+                                          ".");
     const int64_t now = s_.now();
     return s_.db.transact(true, [&](Connection& conn) -> Reply {
         if (conn.query("SELECT id FROM users WHERE id = ?", {std::to_string(*userId)}).empty())

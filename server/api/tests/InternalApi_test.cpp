@@ -84,6 +84,23 @@ TEST_P(InternalApiTest, BookingsAreIdempotentAndNeverOverdraw) {
     EXPECT_TRUE(kelvora::api::auditLedger(server->server().database()).empty());
 }
 
+TEST_P(InternalApiTest, AmountsThatAreNotPositiveWholeCoinsAreRefusedAndTakeNoKey) {
+    TestUser u = server->signUp("9300000006");
+    server->buyCoins(u, 100);
+    for (const char* tag : {"TAKE_FEE", "PAY_PRIZE", "REFUND"})
+        for (const char* amount : {"0", "00", "-5", "1.5", "0.0", "2e1", " 5", "", "+5"}) {
+            Json r = server->internal(
+                tag, {{"match_id", "z1"}, {"user_id", u.id}, {"amount", amount}, {"game", "ludo"}});
+            EXPECT_EQ(r["status"], "INVALID") << tag << " '" << amount << "' " << r.dump();
+        }
+    // The refused bookings took no key: the real ones for the same match and player book.
+    EXPECT_EQ(book("TAKE_FEE", "z1", u, 30)["data"]["coin"], "70");
+    EXPECT_EQ(book("REFUND", "z1", u, 30)["data"]["coin"], "100");
+    EXPECT_EQ(book("PAY_PRIZE", "z1", u, 55)["data"]["coin"], "155");
+    EXPECT_EQ(server->balance(u), 155);
+    EXPECT_TRUE(kelvora::api::auditLedger(server->server().database()).empty());
+}
+
 TEST_P(InternalApiTest, MatchRecordsFeedHistoriesAndLeaderboards) {
     TestUser a = server->signUp("9300000003", "", "Asha");
     TestUser b = server->signUp("9300000004", "", "Bala");
