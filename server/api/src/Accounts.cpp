@@ -1,5 +1,6 @@
 #include "Accounts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 
@@ -141,6 +142,9 @@ Reply Accounts::requestOtp(const common::Form& f) {
             auto it = record.find(name);
             return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
         };
+        for (const auto& [name, value] : record.items())
+            if (value.is_string() && hasControlCharacters(value.get_ref<const std::string&>()))
+                return Reply::fail("INVALID", kControlCharacters);
         if (field("mobile") != f.get("mobile"))
             return Reply::fail("INVALID", "The sign-up details are for another number.");
         const std::string image = avatarOrDefault(field("image"));
@@ -179,6 +183,13 @@ Reply Accounts::requestOtp(const common::Form& f) {
     const std::string record = randomHex(16);
     const std::string code = randomDigits(limits.otpDigits);
     Reply refused = s_.db.transact(true, [&](Connection& conn) -> Reply {
+        // The number's row is locked until this transaction ends, so requests for one number
+        // count and insert one after another (PostgreSQL would otherwise let each count the
+        // same rows). The count runs after the lock, so it sees every code committed before.
+        conn.query(
+            "INSERT INTO otp_numbers (mobile, last_at) VALUES (?, CAST(? AS BIGINT)) "
+            "ON CONFLICT (mobile) DO UPDATE SET last_at = excluded.last_at",
+            {mobile, std::to_string(now)});
         if (Reply r = rateCheck(conn, mobile, now); r.status != "OK") return r;
         // Only the newest code of a kind stays usable.
         conn.query("UPDATE otps SET used = 1 WHERE mobile = ? AND kind = ? AND used = 0",
@@ -205,22 +216,26 @@ Reply Accounts::verifyOtp(const common::Form& f) {
     if (record.empty() || record.size() > 64 || otp.empty() || otp.size() > 16) return invalidOtp();
     try {
         return s_.db.transact(true, [&](Connection& conn) -> Reply {
+            // The guess takes one of the code's attempts before it is compared, in one
+            // conditional update: parallel guesses cannot all pass the limit.
             Rows rows = conn.query(
-                "SELECT kind, code_hash, payload, attempts, used, expires_at, device FROM otps "
-                "WHERE id = ?",
-                {record});
-            if (rows.empty()) return invalidOtp();
-            const Row& r = rows[0];
-            if (r[4] != "0") return Reply::fail("EXPIRED", "This code is no longer valid.");
-            if (std::stoll(r[5]) <= now)
-                return Reply::fail("EXPIRED", "This code has expired. Please ask for a new one.");
-            int64_t attempts = std::stoll(r[3]);
-            if (attempts >= s_.settings.limits.otpMaxAttempts)
+                "UPDATE otps SET attempts = attempts + 1 WHERE id = ? AND used = 0 AND "
+                "expires_at > CAST(? AS BIGINT) AND attempts < CAST(? AS BIGINT) "
+                "RETURNING kind, code_hash, payload",
+                {record, std::to_string(now), std::to_string(s_.settings.limits.otpMaxAttempts)});
+            if (rows.empty()) {
+                Rows why = conn.query("SELECT used, expires_at, attempts FROM otps WHERE id = ?",
+                                      {record});
+                if (why.empty()) return invalidOtp();
+                if (why[0][0] != "0")
+                    return Reply::fail("EXPIRED", "This code is no longer valid.");
+                if (std::stoll(why[0][1]) <= now)
+                    return Reply::fail("EXPIRED",
+                                       "This code has expired. Please ask for a new one.");
                 return Reply::fail("TOO_MANY", "Too many wrong codes. Please ask for a new one.");
-            if (!sameSecret(codeHash(record, otp), r[1])) {
-                conn.query("UPDATE otps SET attempts = attempts + 1 WHERE id = ?", {record});
-                return invalidOtp();
             }
+            const Row& r = rows[0];
+            if (!sameSecret(codeHash(record, otp), r[1])) return invalidOtp();
             // The pending sign-up (with its password hash) is not kept past its use.
             conn.query("UPDATE otps SET used = 1, payload = '' WHERE id = ?", {record});
             if (r[0] == "SIGN_UP") return createAccount(conn, r[2]);
@@ -275,41 +290,40 @@ Reply Accounts::login(const common::Form& f) {
     const int64_t now = s_.now();
     const Limits& limits = s_.settings.limits;
     std::optional<User> user;
-    std::string hash;
-    int64_t lockedUntil = 0;
     {
         auto conn = s_.db.acquire();
         user = byIdentifier(*conn, id);
-        if (user) {
-            Rows rows = conn->query("SELECT password_hash, locked_until FROM users WHERE id = ?",
-                                    {std::to_string(user->id)});
-            hash = rows[0][0];
-            lockedUntil = std::stoll(rows[0][1]);
-        }
     }
     const Reply wrong = Reply::fail("INVALID", "Wrong mobile number or password.");
     if (!user) {
         s_.hasher.verify(password, dummyHash_);
         return wrong;
     }
-    if (lockedUntil > now)
-        return Reply::fail("LOCKED", "Too many wrong passwords. Please try again in " +
-                                         std::to_string((lockedUntil - now + 59) / 60) +
-                                         " minutes or reset your password.");
     const std::string uid = std::to_string(user->id);
-    if (password.size() > 128 || !s_.hasher.verify(password, hash)) {
-        s_.db.transact(true, [&](Connection& conn) {
-            conn.query(
-                "UPDATE users SET failed_logins = failed_logins + 1, locked_until = CASE WHEN "
-                "failed_logins + 1 >= CAST(? AS BIGINT) THEN CAST(? AS BIGINT) ELSE locked_until "
-                "END WHERE id = ?",
-                {std::to_string(limits.loginMaxFailures),
-                 std::to_string(now + limits.loginLockSeconds), uid});
-            conn.query("UPDATE users SET failed_logins = 0 WHERE id = ? AND locked_until > ?",
-                       {uid, std::to_string(now)});
-        });
-        return wrong;
+    // Each guess takes one of the account's attempts before the slow hash, in one conditional
+    // update, so guesses arriving together cannot all pass a check made before any of them
+    // failed. The attempt that reaches the limit locks the account at once; a right password
+    // lifts the lock again. An expired lock starts the count anew.
+    Rows reserved = s_.db.transact(true, [&](Connection& conn) {
+        return conn.query(
+            "UPDATE users SET failed_logins = CASE WHEN locked_until > 0 THEN 1 "
+            "ELSE failed_logins + 1 END, locked_until = CASE WHEN (CASE WHEN locked_until > 0 "
+            "THEN 1 ELSE failed_logins + 1 END) >= CAST(? AS BIGINT) THEN CAST(? AS BIGINT) "
+            "ELSE 0 END WHERE id = ? AND locked_until <= CAST(? AS BIGINT) RETURNING password_hash",
+            {std::to_string(limits.loginMaxFailures), std::to_string(now + limits.loginLockSeconds),
+             uid, std::to_string(now)});
+    });
+    if (reserved.empty()) {
+        auto conn = s_.db.acquire();
+        Rows lock = conn->query("SELECT locked_until FROM users WHERE id = ?", {uid});
+        const int64_t until = lock.empty() ? now : std::stoll(lock[0][0]);
+        return Reply::fail("LOCKED",
+                           "Too many wrong passwords. Please try again in " +
+                               std::to_string(std::max<int64_t>(1, (until - now + 59) / 60)) +
+                               " minutes or reset your password.");
     }
+    // A wrong password leaves its attempt counted.
+    if (password.size() > 128 || !s_.hasher.verify(password, reserved[0][0])) return wrong;
     const std::string token = randomHex(32);
     s_.db.transact(true, [&](Connection& conn) {
         conn.query("UPDATE users SET failed_logins = 0, locked_until = 0 WHERE id = ?", {uid});
@@ -324,6 +338,22 @@ Reply Accounts::login(const common::Form& f) {
     Reply r = Reply::ok("Welcome back.");
     r.data = json::array({json{{"id", uid}, {"token", token}}});
     return r;
+}
+
+Reply Accounts::logout(const std::string& token) {
+    // Ending a session that is already gone is not an error: the app is signing out anyway.
+    if (!token.empty() && token.size() <= 128)
+        s_.db.transact(true, [&](Connection& conn) {
+            conn.query("DELETE FROM sessions WHERE token_hash = ?", {sha256Hex(token)});
+        });
+    return Reply::ok("You are signed out.");
+}
+
+int64_t Accounts::endSessions(Connection& conn, int64_t userId) {
+    return static_cast<int64_t>(
+        conn.query("DELETE FROM sessions WHERE user_id = ? RETURNING user_id",
+                   {std::to_string(userId)})
+            .size());
 }
 
 Reply Accounts::forget(const common::Form& f) {
@@ -390,7 +420,8 @@ Reply Accounts::updateAccount(const User& user, const common::Form& f) {
 
 namespace {
 
-using kelvora::common::appendJsonString;  // stored text is valid UTF-8 (requests are cleaned on entry)
+using kelvora::common::appendJsonString;  // stored text is valid UTF-8 (requests are cleaned on
+                                          // entry)
 
 // {"name":"value",...} from pairs, in order.
 void appendObject(std::string& out,

@@ -23,6 +23,10 @@ class Accounts {
     Reply requestOtp(const common::Form& form);
     Reply verifyOtp(const common::Form& form);
     Reply login(const common::Form& form);
+    // Ends the session of `token`; answers OK also when it had ended already.
+    Reply logout(const std::string& token);
+    // Ends every session of the user; returns how many there were.
+    static int64_t endSessions(Connection& conn, int64_t userId);
     Reply forget(const common::Form& form);
     // `sessionUser` is the user of the request's token, if any.
     Reply newPassword(const common::Form& form, const std::optional<User>& sessionUser);

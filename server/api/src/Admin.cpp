@@ -1,5 +1,6 @@
 #include "Admin.h"
 
+#include "Accounts.h"
 #include "Ledger.h"
 
 namespace kelvora::api {
@@ -11,6 +12,7 @@ const char* adminUsage() {
            "  reject ID [REMARK]           reject a held payout and return its coins\n"
            "  balance USER                 balance and recent ledger rows (USER: id or mobile)\n"
            "  adjust USER DELTA REASON     book an operator correction (DELTA may be negative)\n"
+           "  signout USER                 end every session of the account (all its devices)\n"
            "  audit                        check that every balance equals its ledger sum\n"
            "  config check                 check the service file the server would load\n";
 }
@@ -130,6 +132,24 @@ int runAdmin(ApiServer& server, const std::vector<std::string>& args, std::ostre
             return 1;
         }
         out << "user " << uid << " balance " << booked->balance << "\n";
+        return 0;
+    }
+    if (cmd == "signout") {
+        if (arg(1).empty()) {
+            err << "usage: signout USER\n";
+            return 2;
+        }
+        std::optional<int64_t> ended;
+        db.transact(true, [&](Connection& conn) {
+            ended.reset();
+            if (auto uid = findUser(conn, arg(1)))
+                ended = Accounts::endSessions(conn, std::stoll(*uid));
+        });
+        if (!ended) {
+            err << "no such user\n";
+            return 1;
+        }
+        out << "user " << arg(1) << ": " << *ended << " sessions ended\n";
         return 0;
     }
     if (cmd == "audit") {

@@ -1,5 +1,5 @@
 // Operator commands: payouts to review, balances and the ledger audit, manual adjustments,
-// and the service file check.
+// ending an account's sessions, and the service file check.
 #pragma once
 
 #include <ostream>

@@ -30,6 +30,8 @@ ClientApi::ClientApi(Services& services, Accounts& accounts, Wallet& wallet, Mat
     t.open("OTP", [&](const Form& f) { return accounts.requestOtp(f); });
     t.open("VERIFY_OTP", [&](const Form& f) { return accounts.verifyOtp(f); });
     t.open("LOGIN", [&](const Form& f) { return accounts.login(f); });
+    // Open, not signed in: the app signs out whether or not its session still held.
+    t.open("LOGOUT", [&](const Form& f) { return accounts.logout(f.get("token")); });
     t.open("FORGET", [&](const Form& f) { return accounts.forget(f); });
     t.open("NEW_PASSWORD", [&](const Form& f) {
         // Signed out (recovery) or signed in (menu): the session only widens what is allowed.

@@ -29,9 +29,12 @@ void OperationTable::signedIn(const std::string& tag, UserHandler handler, const
 Reply OperationTable::handle(const common::Form& form) const {
     if (!sameSecret(form.get(endpoint_.keyField), keyDigest_))
         return Reply::fail("NOT_ALLOWED", endpoint_.wrongKey);
-    for (const auto& [name, value] : form.fields())
+    for (const auto& [name, value] : form.fields()) {
         if (value.size() > limits_.maxFieldBytes)
             return Reply::fail("TOO_LARGE", "A field of the request is too long.");
+        // One rule for every field on both engines, checked before anything is stored.
+        if (hasControlCharacters(value)) return Reply::fail("INVALID", kControlCharacters);
+    }
     const std::string& tag = form.get("TAG");
     auto it = operations_.find(tag);
     if (it == operations_.end()) return Reply::fail("UNKNOWN", "Unknown operation.");

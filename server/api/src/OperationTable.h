@@ -1,6 +1,6 @@
 // The operations of one endpoint by "TAG", with the rules every request meets before its
-// operation runs in one place: the caller's key, field sizes, the session and the caller's own
-// id, and the catch-all that logs a failure and answers "ERROR".
+// operation runs in one place: the caller's key, field sizes and control characters, the session
+// and the caller's own id, and the catch-all that logs a failure and answers "ERROR".
 #pragma once
 
 #include <functional>

@@ -54,6 +54,12 @@ CREATE TABLE IF NOT EXISTS otps (
 );
 CREATE INDEX IF NOT EXISTS otps_mobile ON otps (mobile, created_at);
 
+-- One row per number that was sent a code: locked while a new code is counted and stored.
+CREATE TABLE IF NOT EXISTS otp_numbers (
+  mobile TEXT PRIMARY KEY,
+  last_at BIGINT NOT NULL
+);
+
 CREATE TABLE IF NOT EXISTS reset_grants (
   id {ID},
   user_id BIGINT NOT NULL REFERENCES users (id),

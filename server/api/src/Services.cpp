@@ -17,6 +17,12 @@ std::optional<int64_t> parseWhole(const std::string& text) {
     return std::stoll(text);
 }
 
+bool hasControlCharacters(std::string_view text) {
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) return true;
+    return false;
+}
+
 bool isMobile(const std::string& text) {
     return text.size() == 10 && text.find_first_not_of("0123456789") == std::string::npos;
 }

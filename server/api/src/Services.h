@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Database.h"
 #include "OtpSender.h"
@@ -40,6 +41,12 @@ struct User {
 
 // A whole number of coins written with digits only (no sign, no spaces, at most 12 digits).
 std::optional<int64_t> parseWhole(const std::string& text);
+// Whether the text holds a control character other than tab, line feed and carriage return
+// (NUL among them: PostgreSQL would cut the text there while SQLite keeps it, so both refuse).
+bool hasControlCharacters(std::string_view text);
+// The message of the refusal of such text.
+inline constexpr const char* kControlCharacters =
+    "Text may not contain control characters other than tabs and line breaks.";
 // Exactly ten decimal digits.
 bool isMobile(const std::string& text);
 // A plain shape check: something@something.something, no spaces.

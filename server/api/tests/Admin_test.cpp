@@ -58,6 +58,24 @@ TEST_P(AdminCommands, ListAdjustAndAudit) {
     EXPECT_NE(out.find(u.id + ": balance 301 != ledger 300"), std::string::npos) << out;
 }
 
+TEST_P(AdminCommands, SignoutEndsEverySessionOfTheAccount) {
+    TestUser u = server->signUp("9600000003");
+    TestUser other = server->signUp("9600000004");
+    Json second = server->call("LOGIN", {{"email", u.email}, {"password", u.password}});
+    const std::string token2 = second["data"][0]["token"];
+    std::string out;
+    EXPECT_EQ(run({"signout", u.mobile}, &out), 0);
+    EXPECT_NE(out.find("2 sessions ended"), std::string::npos) << out;
+    for (const std::string& token : {u.token, token2})
+        EXPECT_EQ(server->call("USER_INFO", {{"token", token}}, token)["status"], "NOT_VALID");
+    EXPECT_EQ(server->call("USER_INFO", {{"token", other.token}}, other.token)["status"], "OK");
+    EXPECT_EQ(run({"signout", "no-such-user"}), 1);
+    EXPECT_EQ(run({"signout"}), 2);
+    // The account still signs in afresh.
+    EXPECT_EQ(server->call("LOGIN", {{"email", u.mobile}, {"password", u.password}})["status"],
+              "OK");
+}
+
 TEST_P(AdminCommands, ComplaintsAndChallengesAreStored) {
     TestUser u = server->signUp("9600000002");
     EXPECT_EQ(server->call(
