@@ -1,13 +1,12 @@
 #include "AccountControllers.h"
 
 #include "AvtarSelection.h"
-#include "ControllerRegistry.h"
 #include "CreateAccount.h"
 #include "LoginScript.h"
 #include "OTPContainer.h"
+#include "platform/ControllerRegistry.h"
 
-void registerAccountControllers() {
-    auto& r = engine::ControllerRegistry::global();
+void registerAccountControllers(engine::ControllerRegistry& r) {
     r.add<LoginScript>("LoginScript");
     r.add<CreateAccount>("CreateAccount");
     r.add<OTPContainer>("OTPContainer");

@@ -1,4 +1,8 @@
 // Registers the account screens' controller classes with the engine's registry.
 #pragma once
 
-void registerAccountControllers();
+namespace engine {
+class ControllerRegistry;
+}
+
+void registerAccountControllers(engine::ControllerRegistry& registry);

@@ -10,6 +10,7 @@
 #include "GameDelegate.h"
 #include "GameManager.h"
 #include "SecurePlayerPrefs.h"
+#include "platform/ScreenHelpers.h"
 
 namespace {
 
@@ -37,10 +38,6 @@ CreateAccount::CreateAccount() {
     action("disableallKeyboard", [this] { disableallKeyboard(); });
 }
 
-CreateAccount::~CreateAccount() {
-    unsubscribe();
-}
-
 void CreateAccount::Awake() {
     needs({"player_name", "email", "password", "conform_password", "mobile", "loading",
            "refralCode", "HoderPanel", "AVATARPanel", "avatarImage", "optPanel"});
@@ -62,26 +59,18 @@ void CreateAccount::Awake() {
 }
 
 void CreateAccount::OnEnable() {
-    if (subscribed_) return;
-    GameDelegate::onSelectAvtar.subscribe(this, &CreateAccount::onSelectAvtar);
-    GameDelegate::onVarifyOTP.subscribe(this, &CreateAccount::onVarifyOTP);
-    GameDelegate::onUserVerificationDone.subscribe(this, &CreateAccount::onUserVerificationDone);
-    subscribed_ = true;
+    if (!subscriptions_.empty()) return;
+    subscriptions_.add(GameDelegate::onSelectAvtar.subscribe(this, &CreateAccount::onSelectAvtar));
+    subscriptions_.add(GameDelegate::onVarifyOTP.subscribe(this, &CreateAccount::onVarifyOTP));
+    subscriptions_.add(GameDelegate::onUserVerificationDone.subscribe(
+        this, &CreateAccount::onUserVerificationDone));
 }
 
 void CreateAccount::OnDisable() {
-    unsubscribe();
+    subscriptions_.clear();
 }
 void CreateAccount::OnDestroy() {
-    unsubscribe();
-}
-
-void CreateAccount::unsubscribe() {
-    if (!subscribed_) return;
-    GameDelegate::onSelectAvtar.unsubscribe(this, &CreateAccount::onSelectAvtar);
-    GameDelegate::onVarifyOTP.unsubscribe(this, &CreateAccount::onVarifyOTP);
-    GameDelegate::onUserVerificationDone.unsubscribe(this, &CreateAccount::onUserVerificationDone);
-    subscribed_ = false;
+    subscriptions_.clear();
 }
 
 void CreateAccount::toast(const std::string& text) {

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "Behaviour.h"
-#include "ScreenHelpers.h"
 #include "Tweens.h"
+#include "core/GameEvent.h"
+#include "platform/Liveness.h"
 
 // Controller of the sign-up screen ("CreateAccount").
 class CreateAccount : public engine::Behaviour {
   public:
     CreateAccount();
-    ~CreateAccount() override;
 
     void Awake() override;
     void OnEnable() override;
@@ -74,12 +74,11 @@ class CreateAccount : public engine::Behaviour {
     void onLoginReply(bool status, const std::string& reply);
     void stopWaiting(const std::string& why);
     void toast(const std::string& text);
-    void unsubscribe();
-    bool subscribed_ = false;
+    SubscriptionSet subscriptions_;
     bool waitingForSession_ = false;
     bool codePanelOpen_ = false;
     float holderRestY_ = 0;
     float holderLift_ = 0;
     engine::TweenId holderTween_ = 0;
-    screen::Liveness life_;
+    engine::Liveness life_;
 };

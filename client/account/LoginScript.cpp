@@ -7,8 +7,8 @@
 #include "Engine.h"
 #include "GameDelegate.h"
 #include "GameManager.h"
-#include "ScreenHelpers.h"
 #include "SecurePlayerPrefs.h"
+#include "platform/ScreenHelpers.h"
 
 namespace {
 
@@ -26,10 +26,6 @@ LoginScript::LoginScript() {
         action(none, [] {});
 }
 
-LoginScript::~LoginScript() {
-    unsubscribe();
-}
-
 void LoginScript::Awake() {
     needs({"EmailID", "password", "ForgetPanel", "Newpassword"});
     EmailID = ref("EmailID");
@@ -43,24 +39,17 @@ void LoginScript::Awake() {
 }
 
 void LoginScript::OnEnable() {
-    if (subscribed_) return;
-    GameDelegate::onUserVerificationDone.subscribe(this, &LoginScript::onUserVerificationDone);
-    GameDelegate::onVarifyOTP.subscribe(this, &LoginScript::onVarifyOTP);
-    subscribed_ = true;
+    if (!subscriptions_.empty()) return;
+    subscriptions_.add(
+        GameDelegate::onUserVerificationDone.subscribe(this, &LoginScript::onUserVerificationDone));
+    subscriptions_.add(GameDelegate::onVarifyOTP.subscribe(this, &LoginScript::onVarifyOTP));
 }
 
 void LoginScript::OnDisable() {
-    unsubscribe();
+    subscriptions_.clear();
 }
 void LoginScript::OnDestroy() {
-    unsubscribe();
-}
-
-void LoginScript::unsubscribe() {
-    if (!subscribed_) return;
-    GameDelegate::onUserVerificationDone.unsubscribe(this, &LoginScript::onUserVerificationDone);
-    GameDelegate::onVarifyOTP.unsubscribe(this, &LoginScript::onVarifyOTP);
-    subscribed_ = false;
+    subscriptions_.clear();
 }
 
 void LoginScript::Update() {

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "Behaviour.h"
-#include "ScreenHelpers.h"
+#include "core/GameEvent.h"
+#include "platform/Liveness.h"
 
 // Controller of the login screen ("LoginScene").
 class LoginScript : public engine::Behaviour {
   public:
     LoginScript();
-    ~LoginScript() override;
 
     void Awake() override;
     void OnEnable() override;
@@ -37,8 +37,7 @@ class LoginScript : public engine::Behaviour {
   private:
     void onLoginReply(bool status, const std::string& reply);
     void giveUpWaiting(const std::string& why);
-    void unsubscribe();
-    bool subscribed_ = false;
-    screen::Liveness life_;
+    SubscriptionSet subscriptions_;
+    engine::Liveness life_;
     bool waitingForSession_ = false;
 };

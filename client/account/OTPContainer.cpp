@@ -7,16 +7,12 @@
 #include "GameConstantData.h"
 #include "GameDelegate.h"
 #include "GameObject.h"
-#include "ScreenHelpers.h"
+#include "platform/ScreenHelpers.h"
 
 OTPContainer::OTPContainer() {
     action("UserAction", [this] { UserAction(); });
     action("resend_user_otp", [this] { CreateOtp(); });
     action("closePanel", [this] { closePanel(); });
-}
-
-OTPContainer::~OTPContainer() {
-    unsubscribe();
 }
 
 void OTPContainer::Awake() {
@@ -30,24 +26,18 @@ void OTPContainer::Awake() {
 }
 
 void OTPContainer::OnEnable() {
-    if (subscribed_) return;
-    GameDelegate::onOpenOTPContainer.subscribe(this, &OTPContainer::onOpenOTPContainer);
-    subscribed_ = true;
+    if (!subscriptions_.empty()) return;
+    subscriptions_.add(
+        GameDelegate::onOpenOTPContainer.subscribe(this, &OTPContainer::onOpenOTPContainer));
 }
 
 void OTPContainer::OnDisable() {
-    unsubscribe();
+    subscriptions_.clear();
 }
 
 void OTPContainer::OnDestroy() {
-    unsubscribe();
+    subscriptions_.clear();
     stopCountdown();
-}
-
-void OTPContainer::unsubscribe() {
-    if (!subscribed_) return;
-    GameDelegate::onOpenOTPContainer.unsubscribe(this, &OTPContainer::onOpenOTPContainer);
-    subscribed_ = false;
 }
 
 void OTPContainer::onOpenOTPContainer(const std::string& user, const std::string& type,

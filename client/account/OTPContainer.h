@@ -7,13 +7,13 @@
 
 #include "Behaviour.h"
 #include "Scheduler.h"
-#include "ScreenHelpers.h"
+#include "core/GameEvent.h"
+#include "platform/Liveness.h"
 
 // Reusable panel, driven by the hub's open-OTP event; raises the OTP-done event.
 class OTPContainer : public engine::Behaviour {
   public:
     OTPContainer();
-    ~OTPContainer() override;
 
     void Awake() override;
     void OnEnable() override;
@@ -46,9 +46,8 @@ class OTPContainer : public engine::Behaviour {
     void onVerifyReply(bool status, const std::string& reply);
     void toast(const std::string& text);
     void stopCountdown();
-    void unsubscribe();
-    bool subscribed_ = false;
-    screen::Liveness life_;
+    SubscriptionSet subscriptions_;
+    engine::Liveness life_;
     engine::TimerId countdown_ = 0;
     // Replies to an older request are dropped once a resend has replaced it.
     int requestSerial_ = 0;

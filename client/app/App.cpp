@@ -18,6 +18,7 @@
 #include "SdlAudio.h"
 #include "SdlDevice.h"
 #include "Settings.h"
+#include "platform/ControllerRegistry.h"
 #ifdef KELVORA_WITH_CORE
 #include "SecurePlayerPrefs.h"
 #endif
@@ -91,7 +92,7 @@ int App::run() {
         code = runHeadless();
     }
     engine::RoomClient::shutdown();  // the room connection goes with its engine's pump
-    engine_.reset();  // controllers and sounds go before SDL does
+    engine_.reset();                 // controllers and sounds go before SDL does
     return code;
 }
 
@@ -133,15 +134,14 @@ void App::setUpEngine() {
     // Pictures fetched for this player stay beside the player's preference file.
     std::filesystem::path prefs = settings.get("prefs_path");
     engine_->resources().setDownloadFolder(
-        (prefs.has_parent_path() ? prefs.parent_path() : std::filesystem::path(".")) /
-        "pictures");
+        (prefs.has_parent_path() ? prefs.parent_path() : std::filesystem::path(".")) / "pictures");
     auto device = std::make_unique<engine::sdl::SdlDevice>(windowMode_);
     if (settings.has("app_version")) device->setAppVersion(settings.get("app_version"));
     if (settings.has("device_id")) device->setDeviceId(settings.get("device_id"));
     engine_->setDevice(std::move(device));
     engine_->setAudio(
         std::make_unique<engine::sdl::SdlAudio>(engine_->resources(), engine_->log()));
-    registerAllControllers();
+    registerAllControllers(engine::ControllerRegistry::global());
     engine_->loadSceneNow(options_.scene);
 }
 

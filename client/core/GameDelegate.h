@@ -13,11 +13,12 @@ namespace engine {
 class GameObject;
 }
 
-// Static hub of named events. Subscribe with an object and one of its operations, e.g.
-//   GameDelegate::onRecivedMassage.subscribe(this, &GameScene::onRecivedMassage);
+// Static hub of named events. Subscribe with an object and one of its operations and keep
+// the handle, usually in the screen's SubscriptionSet (see GameEvent.h), e.g.
+//   subscriptions_.add(GameDelegate::onRecivedMassage.subscribe(this,
+//   &GameScene::onRecivedMassage));
 // and raise through the hub's raise operation, e.g. GameDelegate::chatRecived(sender, msg).
-// The hub holds plain pointers: an object unsubscribes (when hidden, or with
-// unsubscribeAll) before it is destroyed.
+// The hub holds plain pointers; the handle dying with its object is what removes them.
 class GameDelegate {
   public:
     using Text = const std::string&;

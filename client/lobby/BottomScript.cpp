@@ -1,7 +1,7 @@
 #include "BottomScript.h"
 
 #include "Engine.h"
-#include "ScreenHelpers.h"
+#include "platform/ScreenHelpers.h"
 
 BottomScript::BottomScript() {
     action("PeopleAction", [this] { PeopleAction(); });

@@ -2,7 +2,7 @@
 
 #include "Engine.h"
 #include "GameObject.h"
-#include "ScreenHelpers.h"
+#include "platform/ScreenHelpers.h"
 
 ErrorMessagePanel::ErrorMessagePanel() {
     action("ClosePanel", [this] { ClosePanel(); });

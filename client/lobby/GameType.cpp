@@ -6,7 +6,7 @@
 
 #include "Engine.h"
 #include "GameConstantData.h"
-#include "ScreenHelpers.h"
+#include "platform/ScreenHelpers.h"
 
 namespace {
 

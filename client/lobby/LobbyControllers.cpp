@@ -12,8 +12,7 @@
 #include "TopBarInfo.h"
 #include "gameTypeScript.h"
 
-void registerLobbyControllers() {
-    auto& r = engine::ControllerRegistry::global();
+void registerLobbyControllers(engine::ControllerRegistry& r) {
     r.add<LobiScript>("LobiScript");
     r.add<MidPanel>("MidPanel");
     r.add<GameType>("GameType");

@@ -1,4 +1,8 @@
 // Registers the lobby's controller classes with the engine's registry.
 #pragma once
 
-void registerLobbyControllers();
+namespace engine {
+class ControllerRegistry;
+}
+
+void registerLobbyControllers(engine::ControllerRegistry& registry);

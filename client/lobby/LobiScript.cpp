@@ -6,9 +6,9 @@
 #include "GameObject.h"
 #include "MatchStatusText.h"
 #include "PictureDownload.h"
-#include "ScreenHelpers.h"
 #include "SecurePlayerPrefs.h"
 #include "StakePanel.h"
+#include "platform/ScreenHelpers.h"
 
 using screen::isShown;
 using screen::setShown;

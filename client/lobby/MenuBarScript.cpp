@@ -2,9 +2,9 @@
 
 #include "Engine.h"
 #include "GameObject.h"
-#include "ScreenHelpers.h"
 #include "SecurePlayerPrefs.h"
 #include "SignOut.h"
+#include "platform/ScreenHelpers.h"
 
 using screen::setShown;
 

@@ -1,6 +1,6 @@
 #include "MidPanel.h"
 
-#include "ScreenHelpers.h"
+#include "platform/ScreenHelpers.h"
 
 MidPanel::MidPanel() {
     action("LudoLobby", [this] { LudoLobby(); });

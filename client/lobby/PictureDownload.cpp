@@ -29,7 +29,7 @@ PictureDownload::PictureDownload(engine::Engine& engine)
 
 PictureDownload::~PictureDownload() {
     engine_.removePump(pumpId_);
-    alive_.reset();
+    life_.reset();
 }
 
 bool PictureDownload::acceptedAddress(const std::string& url) {
@@ -105,12 +105,10 @@ void PictureDownload::fetch(const std::string& url, Done done) {
         done("");
         return;
     }
-    std::weak_ptr<int> alive = alive_;
     engine::Engine* engine = &engine_;
     http_->get(
         url,
-        [alive, engine, url, done](const engine::HttpResponse& r) {
-            if (!alive.lock()) return;
+        life_.wrap<const engine::HttpResponse&>([engine, url, done](const engine::HttpResponse& r) {
             if (!r.ok || !looksLikePicture(r.body)) {
                 engine->log().write("Picture download failed: " +
                                     (r.ok ? std::string("not a picture") : r.error));
@@ -132,6 +130,6 @@ void PictureDownload::fetch(const std::string& url, Done done) {
             }
             fs::rename(tmp, file, ec);
             done(ec ? "" : sprite);
-        },
+        }),
         engine::HttpClient::downloadLimits());
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "HttpClient.h"
+#include "platform/Liveness.h"
 
 namespace engine {
 class Engine;
@@ -39,5 +40,5 @@ class PictureDownload {
     engine::Engine& engine_;
     std::unique_ptr<engine::HttpClient> http_;
     int pumpId_ = 0;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    engine::Liveness life_;
 };

@@ -8,10 +8,10 @@
 #include "GameObject.h"
 #include "PictureDownload.h"
 #include "PlayerPicture.h"
-#include "ScreenHelpers.h"
 #include "SecurePlayerPrefs.h"
 #include "SupportChat.h"
 #include "VersionNumber.h"
+#include "platform/ScreenHelpers.h"
 
 using screen::setShown;
 
@@ -40,9 +40,7 @@ TopBar::TopBar() {
     action("UpdateUserCoin", [this] { UpdateUserCoin(); });
 }
 
-TopBar::~TopBar() {
-    unsubscribe();
-}
+TopBar::~TopBar() = default;
 
 void TopBar::Awake() {
     needs({"Pic", "Name", "Coin", "BuyCoinPanel", "redeempanel", "userProfilePanel", "ClosePanel",
@@ -67,25 +65,18 @@ void TopBar::Awake() {
 void TopBar::OnEnable() {
     UpdateUI();
     UpdateUserCoin();
-    if (!subscribed_) {
-        GameDelegate::onUserVerificationDone.subscribe(this, &TopBar::onUserVerificationDone);
-        subscribed_ = true;
-    }
+    if (subscriptions_.empty())
+        subscriptions_.add(
+            GameDelegate::onUserVerificationDone.subscribe(this, &TopBar::onUserVerificationDone));
 }
 
 void TopBar::OnDisable() {
-    unsubscribe();
+    subscriptions_.clear();
 }
 
 void TopBar::OnDestroy() {
-    unsubscribe();
+    subscriptions_.clear();
     downloads_.reset();
-}
-
-void TopBar::unsubscribe() {
-    if (!subscribed_) return;
-    GameDelegate::onUserVerificationDone.unsubscribe(this, &TopBar::onUserVerificationDone);
-    subscribed_ = false;
 }
 
 void TopBar::OnApplicationFocus(bool focused) {

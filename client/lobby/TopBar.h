@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Behaviour.h"
+#include "core/GameEvent.h"
 
 class PictureDownload;
 
@@ -46,9 +47,8 @@ class TopBar : public engine::Behaviour {
     engine::GameObject* MaintenanceText = nullptr;
 
   private:
-    void unsubscribe();
     std::unique_ptr<PictureDownload> downloads_;
-    bool subscribed_ = false;
+    SubscriptionSet subscriptions_;
 };
 
 // Draws the name rule, "Coins: " and the picture rule into the three objects; shared with the

@@ -3,10 +3,10 @@
 #include "Engine.h"
 #include "GameConstantData.h"
 #include "PictureDownload.h"
-#include "ScreenHelpers.h"
 #include "Settings.h"
 #include "SupportChat.h"
 #include "TopBar.h"
+#include "platform/ScreenHelpers.h"
 
 TopBarInfo::TopBarInfo() {
     action("BuyCoinAction", [this] { BuyCoinAction(); });

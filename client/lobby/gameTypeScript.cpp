@@ -1,7 +1,7 @@
 #include "gameTypeScript.h"
 
 #include "Engine.h"
-#include "ScreenHelpers.h"
+#include "platform/ScreenHelpers.h"
 
 gameTypeScript::gameTypeScript() {
     action("ClosePanelAction", [this] { ClosePanelAction(); });

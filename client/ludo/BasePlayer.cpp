@@ -15,10 +15,10 @@
 #include "PictureDownload.h"
 #include "PlayerPicture.h"
 #include "PreferenceKeys.h"
-#include "ScreenHelpers.h"
 #include "SeatLookup.h"
 #include "SeatPrize.h"
 #include "SecurePlayerPrefs.h"
+#include "platform/ScreenHelpers.h"
 
 namespace {
 
@@ -42,9 +42,7 @@ BasePlayer::BasePlayer() {
            "ChatMsg", "Emoji", "investAmount", "earnAmount"});
 }
 
-BasePlayer::~BasePlayer() {
-    unsubscribe();
-}
+BasePlayer::~BasePlayer() = default;
 
 void BasePlayer::Awake() {
     userName = ref("userName");
@@ -73,29 +71,22 @@ void BasePlayer::OnEnable() {
 }
 
 void BasePlayer::OnDisable() {
-    unsubscribe();
+    subscriptions_.clear();
     // Hiding stops the walks; a goti must not stay marked as walking for ever.
     for (GotiScript* g : goti) g->isMoving = false;
 }
 
 void BasePlayer::OnDestroy() {
-    unsubscribe();
+    subscriptions_.clear();
 }
 
 void BasePlayer::subscribe() {
-    if (subscribed_) return;
-    GameDelegate::onRecivedMassage.subscribe(this, &BasePlayer::onRecivedMassage);
-    GameDelegate::onNumberSelection.subscribe(this, &BasePlayer::onNumberSelection);
-    GameDelegate::onPlayerSyncronized.subscribe(this, &BasePlayer::syncronized);
-    subscribed_ = true;
-}
-
-void BasePlayer::unsubscribe() {
-    if (!subscribed_) return;
-    GameDelegate::onRecivedMassage.unsubscribe(this, &BasePlayer::onRecivedMassage);
-    GameDelegate::onNumberSelection.unsubscribe(this, &BasePlayer::onNumberSelection);
-    GameDelegate::onPlayerSyncronized.unsubscribe(this, &BasePlayer::syncronized);
-    subscribed_ = false;
+    if (!subscriptions_.empty()) return;
+    subscriptions_.add(
+        GameDelegate::onRecivedMassage.subscribe(this, &BasePlayer::onRecivedMassage));
+    subscriptions_.add(
+        GameDelegate::onNumberSelection.subscribe(this, &BasePlayer::onNumberSelection));
+    subscriptions_.add(GameDelegate::onPlayerSyncronized.subscribe(this, &BasePlayer::syncronized));
 }
 
 void BasePlayer::syncronized(const std::string&, const std::array<int, 3>&) {}

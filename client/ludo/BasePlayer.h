@@ -17,6 +17,7 @@
 #include "Behaviour.h"
 #include "LudoColor.h"
 #include "Math.h"
+#include "core/GameEvent.h"
 
 class GotiScript;
 class Listener;
@@ -66,7 +67,7 @@ class BasePlayer : public engine::Behaviour {
     std::vector<engine::GameObject*> TurnMissCounter;
 
     BasePlayer();
-    ~BasePlayer() override;
+    ~BasePlayer() override;  // out of line: the picture download is only declared here
 
     void Awake() override;
     void OnEnable() override;
@@ -131,9 +132,8 @@ class BasePlayer : public engine::Behaviour {
     void flyCoin();
     engine::Routine walk(GotiScript* g, int current);
     void subscribe();
-    void unsubscribe();
 
-    bool subscribed_ = false;
+    SubscriptionSet subscriptions_;
     int timerId_ = 0;
     int ticks_ = 0;  // clock ticks of this turn so far
     int ticksAtFocusLoss_ = 0;

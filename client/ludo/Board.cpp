@@ -37,24 +37,18 @@ Board::Board() {
     needs({"BoardImage"});
 }
 
-Board::~Board() {
-    GameDelegate::unsubscribeAll(this);
-}
-
 void Board::Awake() {
     cells_.clear();
     collectCells(gameObject(), cells_);
 }
 
 void Board::OnEnable() {
-    if (subscribed_) return;
-    GameDelegate::onRecivedMassage.subscribe(this, &Board::onRecivedMassage);
-    subscribed_ = true;
+    if (!subscriptions_.empty()) return;
+    subscriptions_.add(GameDelegate::onRecivedMassage.subscribe(this, &Board::onRecivedMassage));
 }
 
 void Board::OnDisable() {
-    GameDelegate::unsubscribeAll(this);
-    subscribed_ = false;
+    subscriptions_.clear();
 }
 
 void Board::OnDestroy() {

@@ -8,6 +8,7 @@
 
 #include "Behaviour.h"
 #include "Math.h"
+#include "core/GameEvent.h"
 
 namespace engine {
 class Engine;
@@ -25,7 +26,6 @@ class Board : public engine::Behaviour {
     static constexpr int kLastStackCell = 79;
 
     Board();
-    ~Board() override;
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -52,5 +52,5 @@ class Board : public engine::Behaviour {
 
   private:
     std::vector<engine::GameObject*> cells_;  // index = cell number
-    bool subscribed_ = false;
+    SubscriptionSet subscriptions_;
 };

@@ -40,10 +40,6 @@ GameScene::GameScene() {
     action("JoinGameWithRoomID", [] {});
 }
 
-GameScene::~GameScene() {
-    unsubscribe();
-}
-
 void GameScene::Awake() {
     Coin = ref("Coin");
     MessageText = ref("MessageText");
@@ -96,31 +92,22 @@ void GameScene::OnEnable() {
     subscribe();
 }
 void GameScene::OnDisable() {
-    unsubscribe();
+    subscriptions_.clear();
 }
 void GameScene::OnDestroy() {
-    unsubscribe();
+    subscriptions_.clear();
     alive_.reset();
 }
 
 void GameScene::subscribe() {
-    if (subscribed_) return;
-    GameDelegate::onRecivedMassage.subscribe(this, &GameScene::onRecivedMassage);
-    GameDelegate::onSendTableCode.subscribe(this, &GameScene::onSendTableCode);
-    GameDelegate::onFacebookRequestTable.subscribe(this, &GameScene::SendFacebookRequest);
-    GameDelegate::onErrorMessage.subscribe(this, &GameScene::onErrorMessage);
-    GameDelegate::onMoveGoti.subscribe(this, &GameScene::onMoveGoti);
-    subscribed_ = true;
-}
-
-void GameScene::unsubscribe() {
-    if (!subscribed_) return;
-    GameDelegate::onRecivedMassage.unsubscribe(this, &GameScene::onRecivedMassage);
-    GameDelegate::onSendTableCode.unsubscribe(this, &GameScene::onSendTableCode);
-    GameDelegate::onFacebookRequestTable.unsubscribe(this, &GameScene::SendFacebookRequest);
-    GameDelegate::onErrorMessage.unsubscribe(this, &GameScene::onErrorMessage);
-    GameDelegate::onMoveGoti.unsubscribe(this, &GameScene::onMoveGoti);
-    subscribed_ = false;
+    if (!subscriptions_.empty()) return;
+    subscriptions_.add(
+        GameDelegate::onRecivedMassage.subscribe(this, &GameScene::onRecivedMassage));
+    subscriptions_.add(GameDelegate::onSendTableCode.subscribe(this, &GameScene::onSendTableCode));
+    subscriptions_.add(
+        GameDelegate::onFacebookRequestTable.subscribe(this, &GameScene::SendFacebookRequest));
+    subscriptions_.add(GameDelegate::onErrorMessage.subscribe(this, &GameScene::onErrorMessage));
+    subscriptions_.add(GameDelegate::onMoveGoti.subscribe(this, &GameScene::onMoveGoti));
 }
 
 std::string GameScene::tableType() const {

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "Behaviour.h"
-#include "ScreenHelpers.h"
+#include "core/GameEvent.h"
+#include "platform/Liveness.h"
+#include "platform/ScreenHelpers.h"
 
 class BasePlayer;
 class MatchMessage;
@@ -42,7 +44,6 @@ class GameScene : public engine::Behaviour {
     int myIndex = 0;
 
     GameScene();
-    ~GameScene() override;
 
     void Awake() override;
     void Start() override;
@@ -78,9 +79,8 @@ class GameScene : public engine::Behaviour {
     void showWaiting(const std::string& text);
     void playParticles(engine::GameObject* effect);
     void subscribe();
-    void unsubscribe();
     std::string tableType() const;
 
-    bool subscribed_ = false;
-    screen::Liveness alive_;
+    SubscriptionSet subscriptions_;
+    engine::Liveness alive_;
 };

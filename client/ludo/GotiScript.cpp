@@ -53,10 +53,6 @@ GotiScript::GotiScript() {
     action("TapGotiAction", [this] { TapGotiAction(); });
 }
 
-GotiScript::~GotiScript() {
-    GameDelegate::unsubscribeAll(this);
-}
-
 void GotiScript::Awake() {
     Indicator = ref("Indicator");
     animator = ref("animator");
@@ -78,19 +74,19 @@ void GotiScript::Awake() {
 }
 
 void GotiScript::OnEnable() {
-    if (subscribed_) return;
-    GameDelegate::onRecivedMassage.subscribe(this, &GotiScript::onRecivedMassage);
-    GameDelegate::onStopSelection.subscribe(this, &GotiScript::onStopSelection);
-    GameDelegate::onHideGotipanel.subscribe(this, &GotiScript::removeOption);
-    GameDelegate::onDisableAllGoti.subscribe(this, &GotiScript::onDisableAllGoti);
-    GameDelegate::onRemoveNumber.subscribe(this, &GotiScript::onRemoveNumber);
-    GameDelegate::onPlayerSyncronized.subscribe(this, &GotiScript::syncronized);
-    subscribed_ = true;
+    if (!subscriptions_.empty()) return;
+    subscriptions_.add(
+        GameDelegate::onRecivedMassage.subscribe(this, &GotiScript::onRecivedMassage));
+    subscriptions_.add(GameDelegate::onStopSelection.subscribe(this, &GotiScript::onStopSelection));
+    subscriptions_.add(GameDelegate::onHideGotipanel.subscribe(this, &GotiScript::removeOption));
+    subscriptions_.add(
+        GameDelegate::onDisableAllGoti.subscribe(this, &GotiScript::onDisableAllGoti));
+    subscriptions_.add(GameDelegate::onRemoveNumber.subscribe(this, &GotiScript::onRemoveNumber));
+    subscriptions_.add(GameDelegate::onPlayerSyncronized.subscribe(this, &GotiScript::syncronized));
 }
 
 void GotiScript::OnDisable() {
-    GameDelegate::unsubscribeAll(this);
-    subscribed_ = false;
+    subscriptions_.clear();
 }
 
 void GotiScript::updateData(const std::string& tag) {

@@ -9,6 +9,7 @@
 
 #include "Behaviour.h"
 #include "Math.h"
+#include "core/GameEvent.h"
 
 class Listener;
 
@@ -48,7 +49,6 @@ class GotiScript : public engine::Behaviour {
     Listener* listener = nullptr;
 
     GotiScript();
-    ~GotiScript() override;
 
     void Awake() override;
     void OnEnable() override;
@@ -80,5 +80,5 @@ class GotiScript : public engine::Behaviour {
     void select(int value);
     void stopHighlight();
     void hideWhenStill();
-    bool subscribed_ = false;
+    SubscriptionSet subscriptions_;
 };

@@ -31,10 +31,6 @@ NumberPanel::NumberPanel() {
     needs({"Panel", "arrow", "NumberButton1", "NumberButton2", "NumberButton3"});
 }
 
-NumberPanel::~NumberPanel() {
-    GameDelegate::unsubscribeAll(this);
-}
-
 void NumberPanel::Awake() {
     Panel = ref("Panel");
     arrow = ref("arrow");
@@ -48,16 +44,17 @@ void NumberPanel::Awake() {
 }
 
 void NumberPanel::OnEnable() {
-    if (subscribed_) return;
-    GameDelegate::onRecivedMassage.subscribe(this, &NumberPanel::onRecivedMassage);
-    GameDelegate::onHideButtonPanel.subscribe(this, &NumberPanel::onHideButtonPanel);
-    GameDelegate::onShowButtonPanel.subscribe(this, &NumberPanel::onShowButtonPanel);
-    subscribed_ = true;
+    if (!subscriptions_.empty()) return;
+    subscriptions_.add(
+        GameDelegate::onRecivedMassage.subscribe(this, &NumberPanel::onRecivedMassage));
+    subscriptions_.add(
+        GameDelegate::onHideButtonPanel.subscribe(this, &NumberPanel::onHideButtonPanel));
+    subscriptions_.add(
+        GameDelegate::onShowButtonPanel.subscribe(this, &NumberPanel::onShowButtonPanel));
 }
 
 void NumberPanel::OnDisable() {
-    GameDelegate::unsubscribeAll(this);
-    subscribed_ = false;
+    subscriptions_.clear();
 }
 
 void NumberPanel::onRecivedMassage(const std::string&, const std::string& msg) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Behaviour.h"
+#include "core/GameEvent.h"
 
 // Stays shown itself (so that it hears the hub); its strip `Panel` and `arrow` show and
 // hide. The buttons "NumberButton1" to "NumberButton3" below the strip each carry a label.
@@ -22,7 +23,6 @@ class NumberPanel : public engine::Behaviour {
     int GotiNumber = 0;
 
     NumberPanel();
-    ~NumberPanel() override;
 
     void Awake() override;
     void OnEnable() override;
@@ -37,5 +37,5 @@ class NumberPanel : public engine::Behaviour {
     void numberSelection(engine::GameObject* button);
 
   private:
-    bool subscribed_ = false;
+    SubscriptionSet subscriptions_;
 };

@@ -5,7 +5,7 @@
 #include "GameDelegate.h"
 #include "GameObject.h"
 #include "GotiScript.h"
-#include "ScreenHelpers.h"
+#include "platform/ScreenHelpers.h"
 
 OpponentPlayer::OpponentPlayer() {
     needs({"DiceHolder"});

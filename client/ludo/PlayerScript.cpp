@@ -7,9 +7,9 @@
 #include "GameObject.h"
 #include "GotiScript.h"
 #include "PreferenceKeys.h"
-#include "ScreenHelpers.h"
 #include "SeatLookup.h"
 #include "SecurePlayerPrefs.h"
+#include "platform/ScreenHelpers.h"
 #include "roomlink.h"
 
 PlayerScript::PlayerScript() {

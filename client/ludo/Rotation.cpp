@@ -1,6 +1,6 @@
 #include "Rotation.h"
 
-#include "ScreenHelpers.h"
+#include "platform/ScreenHelpers.h"
 
 void Rotation::FixedUpdate() {
     screen::turn(&gameObject(), kDegreesPerStep);

@@ -47,9 +47,7 @@ MatchLink::MatchLink() {
     needs({"ConnectionAbort", "OpponentConnectionAbort", "BoosterBtn", "BoosterPanel"});
 }
 
-MatchLink::~MatchLink() {
-    GameDelegate::unsubscribeAll(this);
-}
+MatchLink::~MatchLink() = default;
 
 std::string MatchLink::localPlayer() {
     return pref(PreferenceKeys::PLAYER_ID);
@@ -94,17 +92,17 @@ void MatchLink::bindBoosterButtons() {
 
 void MatchLink::OnEnable() {
     invoke(1.0, [this] { Connection(); });
-    GameDelegate::onSocketConnectionChange.subscribe(this, &MatchLink::onSocketConnectionChange);
-    GameDelegate::onRecivedMassage.subscribe(this, &MatchLink::onRecivedMassage);
+    hubEvents_.add(GameDelegate::onSocketConnectionChange.subscribe(
+        this, &MatchLink::onSocketConnectionChange));
+    hubEvents_.add(GameDelegate::onRecivedMassage.subscribe(this, &MatchLink::onRecivedMassage));
 }
 
 void MatchLink::OnDisable() {
-    GameDelegate::onSocketConnectionChange.unsubscribe(this, &MatchLink::onSocketConnectionChange);
-    GameDelegate::onRecivedMassage.unsubscribe(this, &MatchLink::onRecivedMassage);
+    hubEvents_.clear();
 }
 
 void MatchLink::OnDestroy() {
-    GameDelegate::unsubscribeAll(this);
+    hubEvents_.clear();
 }
 
 // --- connection ---

@@ -21,6 +21,7 @@
 
 #include "Behaviour.h"
 #include "RoomClient.h"
+#include "core/GameEvent.h"
 
 class MatchMessage;
 class MatchReceiver;
@@ -132,6 +133,7 @@ class MatchLink : public engine::Behaviour {
     std::string userName_;
     int badRequestTries_ = 0;
     int roomCreates_ = 0;
-    bool subscribed_ = false;
+    bool subscribed_ = false;  // to the room, as the server confirmed
     bool serverHeard_ = false;
+    SubscriptionSet hubEvents_;
 };

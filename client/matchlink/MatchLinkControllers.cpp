@@ -1,13 +1,12 @@
 #include "MatchLinkControllers.h"
 
-#include "ControllerRegistry.h"
 #include "Listen.h"
 #include "Listener.h"
+#include "platform/ControllerRegistry.h"
 #include "roomlin.h"
 #include "roomlink.h"
 
-void registerMatchLinkControllers() {
-    auto& registry = engine::ControllerRegistry::global();
+void registerMatchLinkControllers(engine::ControllerRegistry& registry) {
     registry.add<roomlink>("roomlink");
     registry.add<Listener>("Listener");
     registry.add<roomlin>("roomlin");

@@ -1,5 +1,9 @@
 // Registers the match link controllers under their scene names.
 #pragma once
 
+namespace engine {
+class ControllerRegistry;
+}
+
 // Adds "roomlink", "Listener", "roomlin" and "Listen" to the controller registry.
-void registerMatchLinkControllers();
+void registerMatchLinkControllers(engine::ControllerRegistry& registry);

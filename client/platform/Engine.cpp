@@ -38,19 +38,6 @@ GameObject* findIn(GameObject& obj, const std::function<bool(GameObject&)>& pred
 }
 }  // namespace
 
-const std::vector<std::string>& sceneBuildOrder() {
-    static const std::vector<std::string> order = {
-        "firstScene", "LoginScene", "CreateAccount", "LobiScene",
-        "GameScene",  "SnakeGame",  "ShareApp",      "ComplaintScene"};
-    return order;
-}
-
-int sceneBuildIndex(const std::string& scene) {
-    const auto& order = sceneBuildOrder();
-    auto it = std::find(order.begin(), order.end(), scene);
-    return it == order.end() ? -1 : int(it - order.begin());
-}
-
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
       scheduler_(log_),
@@ -73,9 +60,13 @@ Engine::~Engine() {
     if (g_current == this) g_current = nullptr;
 }
 
-Engine* Engine::current() { return g_current; }
+Engine* Engine::current() {
+    return g_current;
+}
 
-void Engine::loadScene(const std::string& name) { pendingScene_ = name; }
+void Engine::loadScene(const std::string& name) {
+    pendingScene_ = name;
+}
 
 void Engine::loadSceneNow(const std::string& name) {
     if (inFrame_)
@@ -192,7 +183,9 @@ std::unique_ptr<GameObject> Engine::detachRoot(GameObject* root) {
     return nullptr;
 }
 
-void Engine::adoptRoot(std::unique_ptr<GameObject> root) { sceneRoots_.push_back(std::move(root)); }
+void Engine::adoptRoot(std::unique_ptr<GameObject> root) {
+    sceneRoots_.push_back(std::move(root));
+}
 
 std::vector<std::unique_ptr<GameObject>>& Engine::rootList(const GameObject* root) {
     return isLongLivedRoot(root) ? longLived_ : sceneRoots_;
@@ -310,7 +303,8 @@ void Engine::frame(double dt) {
 
     fixedAccumulator_ += std::max(0.0, dt);
     int steps = 0;
-    while (fixedAccumulator_ + 1e-9 >= options_.fixedStep && steps < options_.maxFixedStepsPerFrame) {
+    while (fixedAccumulator_ + 1e-9 >= options_.fixedStep &&
+           steps < options_.maxFixedStepsPerFrame) {
         inFixed_ = true;
         collectControllers(cs);
         for (auto* c : cs)

@@ -25,11 +25,6 @@
 
 namespace engine {
 
-// The order of the screens, used where a screen's position matters.
-const std::vector<std::string>& sceneBuildOrder();
-// Position of a screen in the build order, or -1.
-int sceneBuildIndex(const std::string& scene);
-
 struct EngineOptions {
     std::string assetsRoot;  // folder holding scenes/, sprites/, sounds/, fonts/
     double fixedStep = 0.02;
@@ -37,7 +32,7 @@ struct EngineOptions {
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineOptions options);
     ~Engine();
     Engine(const Engine&) = delete;
@@ -53,7 +48,8 @@ public:
     // Loads a scene at once; for start-up and tests, never from inside a frame.
     void loadSceneNow(const std::string& name);
     const std::string& activeScene() const { return activeScene_; }
-    int activeSceneBuildIndex() const { return sceneBuildIndex(activeScene_); }
+    // Position of the active screen in the scenes folder's build order, or -1.
+    int activeSceneBuildIndex() const { return library_.buildIndex(activeScene_); }
     Vec2 canvasSize() const { return canvasSize_; }
     Color background() const { return background_; }
     SceneLibrary& library() { return library_; }
@@ -119,7 +115,7 @@ public:
         background_ = background;
     }
 
-private:
+  private:
     void applySceneLoad(const std::string& name);
     void destroyNow(GameObject* obj);
     void flushDestroyed();
@@ -157,7 +153,6 @@ private:
     };
     std::vector<Pump> pumps_;
     int nextPump_ = 1;
-
 };
 
 }  // namespace engine

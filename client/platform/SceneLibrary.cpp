@@ -1,5 +1,6 @@
 #include "SceneLibrary.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -19,8 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::set<std::string> kObjectKeys = {
-    "name", "tag",    "active", "pos",       "size",      "scale",       "rotation",
-    "image", "text",  "button", "input",     "toggle",    "list",        "particles",
+    "name",      "tag",         "active",   "pos",      "size",   "scale", "rotation",
+    "image",     "text",        "button",   "input",    "toggle", "list",  "particles",
     "highlight", "controllers", "children", "template", "comment"};
 
 Vec2 vec(const json& j, Vec2 fallback) {
@@ -60,6 +61,31 @@ SceneLibrary::SceneLibrary(Engine& engine, std::string scenesRoot)
 
 bool SceneLibrary::hasScene(const std::string& name) const {
     return fs::exists(root_ + "/" + name + ".json");
+}
+
+std::vector<std::string> SceneLibrary::readBuildOrder(const std::string& scenesRoot) {
+    std::vector<std::string> order;
+    std::ifstream in(fs::path(scenesRoot) / "build-order.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos) continue;
+        const auto last = line.find_last_not_of(" \t\r");
+        order.push_back(line.substr(first, last - first + 1));
+    }
+    return order;
+}
+
+const std::vector<std::string>& SceneLibrary::buildOrder() const {
+    if (!buildOrder_) buildOrder_ = readBuildOrder(root_);
+    return *buildOrder_;
+}
+
+int SceneLibrary::buildIndex(const std::string& scene) const {
+    const auto& order = buildOrder();
+    auto it = std::find(order.begin(), order.end(), scene);
+    return it == order.end() ? -1 : int(it - order.begin());
 }
 
 std::shared_ptr<const json> SceneLibrary::document(const std::string& path) const {
@@ -193,9 +219,11 @@ std::vector<std::string> SceneLibrary::check(const std::string& path, bool check
         return problems;
     }
     if (doc->contains("objects")) {
-        if (!(*doc)["objects"].is_array()) problems.push_back(path + ": \"objects\" is not a list");
+        if (!(*doc)["objects"].is_array())
+            problems.push_back(path + ": \"objects\" is not a list");
         else
-            for (const auto& o : (*doc)["objects"]) checkObject(o, path, checkControllers, problems, 0);
+            for (const auto& o : (*doc)["objects"])
+                checkObject(o, path, checkControllers, problems, 0);
     } else {
         const json& o = doc->contains("object") ? (*doc)["object"] : *doc;
         checkObject(o, path, checkControllers, problems, 0);
@@ -232,7 +260,8 @@ void SceneLibrary::checkObject(const json& desc, const std::string& where, bool 
                     problems.push_back(at + ": onClick entry needs \"object\" and \"call\"");
         for (const auto& c : desc.value("controllers", json::array())) {
             std::string type = c.value("type", std::string());
-            if (type.empty()) problems.push_back(at + ": controller without \"type\"");
+            if (type.empty())
+                problems.push_back(at + ": controller without \"type\"");
             else if (checkControllers && !ControllerRegistry::global().has(type))
                 problems.push_back(at + ": unknown controller \"" + type + "\"");
         }

@@ -1,7 +1,7 @@
 #include "FeatureManagement.h"
 
 #include "GameManager.h"
-#include "ScreenHelpers.h"
+#include "platform/ScreenHelpers.h"
 
 void FeatureManagement::Awake() {
     needs({"RedeemMenuBtn", "AddCashbtn", "RedeemBtn", "TransactionBtn"});

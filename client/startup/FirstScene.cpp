@@ -5,16 +5,12 @@
 #include "GameDelegate.h"
 #include "GameManager.h"
 #include "GameObject.h"
-#include "ScreenHelpers.h"
 #include "SecurePlayerPrefs.h"
+#include "platform/ScreenHelpers.h"
 
 FirstScene::FirstScene() {
     action("Login", [this] { Login(); });
     action("createAccount", [this] { createAccount(); });
-}
-
-FirstScene::~FirstScene() {
-    unsubscribe();
 }
 
 void FirstScene::Awake() {
@@ -24,8 +20,8 @@ void FirstScene::Awake() {
 
     // The lobby's start-up notice may show once per launch.
     SecurePlayerPrefs::SetInt("MESSAGE_H", 1);
-    GameDelegate::onUserVerificationDone.subscribe(this, &FirstScene::onUserVerificationDone);
-    subscribed_ = true;
+    subscriptions_.add(
+        GameDelegate::onUserVerificationDone.subscribe(this, &FirstScene::onUserVerificationDone));
 
     APIManager* api = APIManager::getInstance();
     if (SecurePlayerPrefs::GetString("TOKEN").empty()) {
@@ -62,13 +58,7 @@ void FirstScene::FixedUpdate() {
 }
 
 void FirstScene::OnDestroy() {
-    unsubscribe();
-}
-
-void FirstScene::unsubscribe() {
-    if (!subscribed_) return;
-    GameDelegate::onUserVerificationDone.unsubscribe(this, &FirstScene::onUserVerificationDone);
-    subscribed_ = false;
+    subscriptions_.clear();
 }
 
 void FirstScene::Login() {

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "Behaviour.h"
+#include "core/GameEvent.h"
 
 // Controller of the first screen ("firstScene").
 class FirstScene : public engine::Behaviour {
   public:
     FirstScene();
-    ~FirstScene() override;
 
     void Awake() override;
     void Start() override;
@@ -27,6 +27,5 @@ class FirstScene : public engine::Behaviour {
     engine::GameObject* ClosePanel = nullptr;
 
   private:
-    void unsubscribe();
-    bool subscribed_ = false;
+    SubscriptionSet subscriptions_;
 };

@@ -5,7 +5,7 @@
 #include "GameConstantData.h"
 #include "GameDelegate.h"
 #include "GameObject.h"
-#include "ScreenHelpers.h"
+#include "platform/ScreenHelpers.h"
 
 namespace {
 
@@ -18,10 +18,6 @@ std::mt19937& randomSource() {
 
 LoadingPanel::LoadingPanel() {
     action("changeText", [this] { changeText(); });
-}
-
-LoadingPanel::~LoadingPanel() {
-    unsubscribe();
 }
 
 void LoadingPanel::Awake() {
@@ -41,24 +37,17 @@ void LoadingPanel::Awake() {
 }
 
 void LoadingPanel::OnEnable() {
-    if (subscribed_) return;
-    GameDelegate::onSocketConnectionChange.subscribe(this, &LoadingPanel::onSocketConnectionChange);
-    subscribed_ = true;
+    if (!subscriptions_.empty()) return;
+    subscriptions_.add(GameDelegate::onSocketConnectionChange.subscribe(
+        this, &LoadingPanel::onSocketConnectionChange));
 }
 
 void LoadingPanel::OnDisable() {
-    unsubscribe();
+    subscriptions_.clear();
 }
 
 void LoadingPanel::OnDestroy() {
-    unsubscribe();
-}
-
-void LoadingPanel::unsubscribe() {
-    if (!subscribed_) return;
-    GameDelegate::onSocketConnectionChange.unsubscribe(this,
-                                                       &LoadingPanel::onSocketConnectionChange);
-    subscribed_ = false;
+    subscriptions_.clear();
 }
 
 void LoadingPanel::changeText() {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "Behaviour.h"
+#include "core/GameEvent.h"
 
 // Shown while the table fills; freezes and says so when the room connection is lost.
 class LoadingPanel : public engine::Behaviour {
   public:
     LoadingPanel();
-    ~LoadingPanel() override;
 
     void Awake() override;
     void OnEnable() override;
@@ -32,6 +32,5 @@ class LoadingPanel : public engine::Behaviour {
 
   private:
     void rollDice();
-    void unsubscribe();
-    bool subscribed_ = false;
+    SubscriptionSet subscriptions_;
 };

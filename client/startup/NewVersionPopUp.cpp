@@ -2,7 +2,7 @@
 
 #include "Engine.h"
 #include "GameManager.h"
-#include "ScreenHelpers.h"
+#include "platform/ScreenHelpers.h"
 
 NewVersionPopUp::NewVersionPopUp() {
     action("okay", [this] { okay(); });

@@ -1,14 +1,13 @@
 #include "StartupControllers.h"
 
-#include "ControllerRegistry.h"
 #include "FeatureManagement.h"
 #include "FirstScene.h"
 #include "LoadingPanel.h"
 #include "NewVersionPopUp.h"
 #include "QuitApplication.h"
+#include "platform/ControllerRegistry.h"
 
-void registerStartupControllers() {
-    auto& r = engine::ControllerRegistry::global();
+void registerStartupControllers(engine::ControllerRegistry& r) {
     r.add<FirstScene>("FirstScene");
     r.add<QuitApplication>("QuitApplication");
     r.add<NewVersionPopUp>("NewVersionPopUp");

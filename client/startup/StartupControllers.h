@@ -1,4 +1,8 @@
 // Registers the start-up screen's controller classes with the engine's registry.
 #pragma once
 
-void registerStartupControllers();
+namespace engine {
+class ControllerRegistry;
+}
+
+void registerStartupControllers(engine::ControllerRegistry& registry);

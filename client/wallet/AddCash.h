@@ -6,7 +6,8 @@
 #include <string>
 
 #include "Behaviour.h"
-#include "ScreenHelpers.h"
+#include "platform/Liveness.h"
+#include "platform/ScreenHelpers.h"
 
 // Controller of the lobby's add-cash panel ("BuyCoinPanel").
 class AddCash : public engine::Behaviour {
@@ -38,5 +39,5 @@ class AddCash : public engine::Behaviour {
     void preset(int value, engine::GameObject* pressed);
     void unmarkPresets();
     void onOrder(bool status, const std::string& reply);
-    screen::Liveness life_;
+    engine::Liveness life_;
 };

@@ -3,7 +3,7 @@
 #include "ApiReply.h"
 #include "CoinFormat.h"
 #include "GameObject.h"
-#include "ScreenHelpers.h"
+#include "platform/ScreenHelpers.h"
 
 namespace {
 

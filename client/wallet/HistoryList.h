@@ -9,7 +9,8 @@
 
 #include "ApiReply.h"
 #include "ApiRequests.h"
-#include "ScreenHelpers.h"
+#include "platform/Liveness.h"
+#include "platform/ScreenHelpers.h"
 
 namespace engine {
 class Behaviour;
@@ -38,7 +39,7 @@ class HistoryList {
 
   private:
     unsigned serial_ = 0;
-    screen::Liveness life_;
+    engine::Liveness life_;
 };
 
 // The template path held in a controller's scene "fields", or the fallback.

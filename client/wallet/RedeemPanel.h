@@ -7,7 +7,8 @@
 
 #include "Behaviour.h"
 #include "Math.h"
-#include "ScreenHelpers.h"
+#include "platform/Liveness.h"
+#include "platform/ScreenHelpers.h"
 
 // Controller of the lobby's redeem panel ("redeemCoinPanel").
 class RedeemPanel : public engine::Behaviour {
@@ -79,5 +80,5 @@ class RedeemPanel : public engine::Behaviour {
 
     engine::Vec2 rest_;
     int tween_ = 0;
-    screen::Liveness life_;
+    engine::Liveness life_;
 };

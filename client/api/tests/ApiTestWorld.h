@@ -3,6 +3,8 @@
 // store and a loopback HTTP server pumped with the engine's frames.
 #pragma once
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "APIManager.h"
@@ -35,7 +36,10 @@ inline std::string emptyScenesRoot() {
         const auto dir = std::filesystem::temp_directory_path() /
                          ("kelvora-api-scenes-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "scenes");
-        for (const auto& name : engine::sceneBuildOrder()) {
+        const std::string scenes = engine::Resources::defaultRoot() + "/scenes";
+        std::filesystem::copy_file(scenes + "/build-order.txt", dir / "scenes" / "build-order.txt",
+                                   std::filesystem::copy_options::overwrite_existing);
+        for (const auto& name : engine::SceneLibrary::readBuildOrder(scenes)) {
             std::ofstream(dir / "scenes" / (name + ".json"))
                 << R"({"objects":[{"name":")" << name << R"(Root"}]})";
         }
@@ -48,16 +52,18 @@ inline std::string emptyScenesRoot() {
 struct RefreshListener {
     std::vector<std::pair<std::string, bool>> events;
     std::function<void()> onEvent;  // runs inside the handler (a test may make it throw)
-    RefreshListener() { GameDelegate::onUserVerificationDone.subscribe(this, &RefreshListener::heard); }
-    ~RefreshListener() { GameDelegate::onUserVerificationDone.unsubscribe(this, &RefreshListener::heard); }
+    RefreshListener()
+        : subscription(
+              GameDelegate::onUserVerificationDone.subscribe(this, &RefreshListener::heard)) {}
     void heard(const std::string& message, bool status) {
         events.push_back({message, status});
         if (onEvent) onEvent();
     }
+    Subscription subscription;
 };
 
 class World {
-public:
+  public:
     // Talks to the loopback test server, or to the server the settings name when given.
     explicit World(engine::testing::HttpTestServer::Handler handler,
                    const std::string& scene = "firstScene", const ApiSettings* settings = nullptr)

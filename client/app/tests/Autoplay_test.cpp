@@ -11,6 +11,7 @@
 #include "Engine.h"
 #include "Preferences.h"
 #include "SecurePlayerPrefs.h"
+#include "platform/ControllerRegistry.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ std::string writeScript(const std::string& text) {
 class AutoplayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static const bool registered = (registerAllControllers(), true);
+        static const bool registered =
+            (registerAllControllers(engine::ControllerRegistry::global()), true);
         (void)registered;
         engine::Preferences::shared().openInMemory();
         SecurePlayerPrefs::SetPassword("TESTPHRASE_AB");

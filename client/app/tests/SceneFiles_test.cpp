@@ -8,6 +8,7 @@
 #include "Controllers.h"
 #include "Engine.h"
 #include "SceneLibrary.h"
+#include "platform/ControllerRegistry.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,7 @@ std::string joined(const std::vector<std::string>& lines) {
 }  // namespace
 
 TEST(SceneFiles, EveryFileUnderAssetsScenesChecksClean) {
-    registerAllControllers();
+    registerAllControllers(engine::ControllerRegistry::global());
     engine::Engine engine(engine::EngineOptions{});
     auto files = sceneFiles(engine.library().root());
     ASSERT_FALSE(files.empty()) << "no scene files under " << engine.library().root();
@@ -45,7 +46,7 @@ TEST(SceneFiles, EveryFileUnderAssetsScenesChecksClean) {
 
 // The check above is only worth having if it catches broken files; each fixture shows one fault.
 TEST(SceneFiles, TheCheckCatchesBrokenFiles) {
-    registerAllControllers();
+    registerAllControllers(engine::ControllerRegistry::global());
     fs::path root = fs::temp_directory_path() / ("kelvora-scenes-" + std::to_string(::getpid()));
     fs::create_directories(root / "scenes" / "_prefeb");
     fs::create_directories(root / "sprites");

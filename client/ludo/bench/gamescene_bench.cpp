@@ -61,8 +61,8 @@ struct MidMatch {
         GameConstantData::UserLimit = 4;
         auto& r = engine::ControllerRegistry::global();
         registerApiControllers(r);
-        registerStartupControllers();
-        registerMatchLinkControllers();
+        registerStartupControllers(engine::ControllerRegistry::global());
+        registerMatchLinkControllers(engine::ControllerRegistry::global());
         registerLudoControllers(r);
         e.loadSceneNow("GameScene");
         e.frame(1.0 / 60);

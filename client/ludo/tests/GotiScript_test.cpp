@@ -16,16 +16,16 @@ std::string selectGoti(int goti, int value) {
 struct Raised {
     std::vector<std::string> events;
     Raised() {
-        GameDelegate::onStopSelection.subscribe(this, &Raised::stop);
-        GameDelegate::onNumberSelection.subscribe(this, &Raised::number);
-        GameDelegate::onRemoveNumber.subscribe(this, &Raised::remove);
-        GameDelegate::onShowButtonPanel.subscribe(this, &Raised::panel);
+        heard.add(GameDelegate::onStopSelection.subscribe(this, &Raised::stop));
+        heard.add(GameDelegate::onNumberSelection.subscribe(this, &Raised::number));
+        heard.add(GameDelegate::onRemoveNumber.subscribe(this, &Raised::remove));
+        heard.add(GameDelegate::onShowButtonPanel.subscribe(this, &Raised::panel));
     }
-    ~Raised() { GameDelegate::unsubscribeAll(this); }
     void stop() { events.push_back("stop"); }
     void number(int v) { events.push_back("number " + std::to_string(v)); }
     void remove(int v) { events.push_back("remove " + std::to_string(v)); }
     void panel(const nlohmann::json&, engine::GameObject*) { events.push_back("panel"); }
+    SubscriptionSet heard;
 };
 
 }  // namespace

@@ -34,14 +34,13 @@ struct SeatEvents {
     std::vector<std::string> log;
     int clockSounds = 0;
     SeatEvents() {
-        GameDelegate::onMoveGoti.subscribe(this, &SeatEvents::move);
-        GameDelegate::onCloseGoti.subscribe(this, &SeatEvents::close);
-        GameDelegate::onCutGotiSound.subscribe(this, &SeatEvents::cut);
-        GameDelegate::onOpenGotiAction.subscribe(this, &SeatEvents::open);
-        GameDelegate::onTimerSound.subscribe(this, &SeatEvents::clock);
-        GameDelegate::onRollDice.subscribe(this, &SeatEvents::roll);
+        heard.add(GameDelegate::onMoveGoti.subscribe(this, &SeatEvents::move));
+        heard.add(GameDelegate::onCloseGoti.subscribe(this, &SeatEvents::close));
+        heard.add(GameDelegate::onCutGotiSound.subscribe(this, &SeatEvents::cut));
+        heard.add(GameDelegate::onOpenGotiAction.subscribe(this, &SeatEvents::open));
+        heard.add(GameDelegate::onTimerSound.subscribe(this, &SeatEvents::clock));
+        heard.add(GameDelegate::onRollDice.subscribe(this, &SeatEvents::roll));
     }
-    ~SeatEvents() { GameDelegate::unsubscribeAll(this); }
     void move(int cell) { log.push_back("move " + std::to_string(cell)); }
     void close() { log.push_back("close"); }
     void cut() { log.push_back("cut"); }
@@ -53,6 +52,7 @@ struct SeatEvents {
         for (const auto& e : log) n += e.rfind("move", 0) == 0;
         return n;
     }
+    SubscriptionSet heard;
 };
 
 class LudoTable : public ::testing::Test {
@@ -74,8 +74,8 @@ class LudoTable : public ::testing::Test {
         s.secondApiBaseUrl = "http://api.test/app/v2.7/";
         ApiSettings::setCurrent(s);
         registerApiControllers(engine::ControllerRegistry::global());
-        registerMatchLinkControllers();
-        registerStartupControllers();
+        registerMatchLinkControllers(engine::ControllerRegistry::global());
+        registerStartupControllers(engine::ControllerRegistry::global());
         registerLudoControllers(engine::ControllerRegistry::global());
         engine::RoomClient::setFactory([this] {
             auto c = std::make_unique<FakeRoomClient>();

@@ -40,12 +40,11 @@ struct HubRecorder {
     std::vector<std::pair<std::string, std::array<int, 3>>> syncs;
 
     HubRecorder() {
-        GameDelegate::onSocketConnectionChange.subscribe(this, &HubRecorder::onSocket);
-        GameDelegate::onRecivedMassage.subscribe(this, &HubRecorder::onMessage);
-        GameDelegate::onSendTableCode.subscribe(this, &HubRecorder::onTableCode);
-        GameDelegate::onPlayerSyncronized.subscribe(this, &HubRecorder::onSync);
+        heard.add(GameDelegate::onSocketConnectionChange.subscribe(this, &HubRecorder::onSocket));
+        heard.add(GameDelegate::onRecivedMassage.subscribe(this, &HubRecorder::onMessage));
+        heard.add(GameDelegate::onSendTableCode.subscribe(this, &HubRecorder::onTableCode));
+        heard.add(GameDelegate::onPlayerSyncronized.subscribe(this, &HubRecorder::onSync));
     }
-    ~HubRecorder() { GameDelegate::unsubscribeAll(this); }
     void clear() {
         socket.clear();
         messages.clear();
@@ -56,6 +55,7 @@ struct HubRecorder {
     void onMessage(const std::string& s, const std::string& m) { messages.emplace_back(s, m); }
     void onTableCode(const std::string& c) { tableCodes.push_back(c); }
     void onSync(const std::string& id, const std::array<int, 3>& v) { syncs.emplace_back(id, v); }
+    SubscriptionSet heard;
 };
 
 class LinkTest : public ::testing::Test {
@@ -81,7 +81,7 @@ class LinkTest : public ::testing::Test {
         s.apiBaseUrl = "http://api.test";
         s.secondApiBaseUrl = "http://api.test/app/v2.7/";
         ApiSettings::setCurrent(s);
-        registerMatchLinkControllers();
+        registerMatchLinkControllers(engine::ControllerRegistry::global());
         engine::ControllerRegistry::global().add<SeatStandIn>("SeatStandIn");
         engine::RoomClient::setFactory([this] {
             auto c = std::make_unique<FakeRoomClient>();

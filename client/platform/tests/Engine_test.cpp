@@ -15,7 +15,7 @@ using enginetest::journal;
 namespace {
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         enginetest::registerTestControllers();
         journal().clear();
@@ -29,9 +29,9 @@ TEST_F(EngineTest, LifecycleRunsInOrderFromCreationToDestruction) {
     rec.setActive(false);
     rec.destroy();
     h.frames(1);
-    EXPECT_EQ(journal(), (std::vector<std::string>{"Recorder.Awake", "Recorder.OnEnable",
-                                                   "Recorder.Start", "Recorder.OnDisable",
-                                                   "Recorder.OnDestroy"}));
+    EXPECT_EQ(journal(),
+              (std::vector<std::string>{"Recorder.Awake", "Recorder.OnEnable", "Recorder.Start",
+                                        "Recorder.OnDisable", "Recorder.OnDestroy"}));
     EXPECT_FALSE(h.exists("Recorder"));
 }
 
@@ -297,6 +297,19 @@ TEST(EngineResources, DownloadedPicturesLiveInTheirOwnFolder) {
     EXPECT_EQ(res.downloadFile("downloads/../x"), "");
     EXPECT_TRUE(res.hasSprite("images/dot"));
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The order of the screens is data beside the scenes, not a list in the engine.
+TEST_F(EngineTest, BuildOrderComesFromTheScenesFolder) {
+    EXPECT_EQ(h.engine().library().buildOrder(), (std::vector<std::string>{"TestA", "TestB"}));
+    h.load("TestB");
+    EXPECT_EQ(h.engine().activeSceneBuildIndex(), 1);
+    EXPECT_EQ(h.engine().library().buildIndex("Elsewhere"), -1);
+    EXPECT_TRUE(SceneLibrary::readBuildOrder("/no/such/folder").empty());
 }
 
 }  // namespace

@@ -81,9 +81,9 @@ class World {
         static const bool registered = [] {
             auto& r = engine::ControllerRegistry::global();
             registerApiControllers(r);
-            registerStartupControllers();
-            registerAccountControllers();
-            registerLobbyControllers();
+            registerStartupControllers(engine::ControllerRegistry::global());
+            registerAccountControllers(engine::ControllerRegistry::global());
+            registerLobbyControllers(engine::ControllerRegistry::global());
             registerWalletControllers(r);
             return true;
         }();

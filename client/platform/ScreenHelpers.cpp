@@ -1,4 +1,4 @@
-#include "ScreenHelpers.h"
+#include "platform/ScreenHelpers.h"
 
 #include "Behaviour.h"
 #include "Engine.h"

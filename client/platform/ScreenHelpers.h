@@ -1,11 +1,9 @@
 // Small helpers the screen controllers share: null-safe show and hide, calling a named
-// operation on a panel whose controller class lives in another subsystem, and turning a
-// spinner.
+// operation on a panel whose controller class lives in another subsystem, turning a
+// spinner, and reading and setting texts. Lifetime guards for callbacks are in Liveness.h.
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <memory>
 #include <string>
 
 namespace engine {
@@ -14,30 +12,6 @@ class GameObject;
 }  // namespace engine
 
 namespace screen {
-
-// Reply callbacks outlive screens (the API channel lives for the whole run); a controller
-// hands out callbacks wrapped by its Liveness so that a reply arriving after the screen
-// has gone is dropped instead of touching a destroyed controller.
-class Liveness {
-  public:
-    template <class... A>
-    std::function<void(A...)> wrap(std::function<void(A...)> fn) const {
-        std::weak_ptr<int> alive = token_;
-        return [alive, fn = std::move(fn)](A... args) {
-            if (alive.lock()) fn(args...);
-        };
-    }
-    // The usual case: an API reply handler (transport succeeded, reply text).
-    std::function<void(bool, const std::string&)> reply(
-        std::function<void(bool, const std::string&)> fn) const {
-        return wrap<bool, const std::string&>(std::move(fn));
-    }
-    // Drops every callback handed out so far.
-    void reset() { token_ = std::make_shared<int>(0); }
-
-  private:
-    std::shared_ptr<int> token_ = std::make_shared<int>(0);
-};
 
 // Shows or hides the object when there is one.
 void setShown(engine::GameObject* obj, bool shown);
