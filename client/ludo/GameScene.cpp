@@ -35,6 +35,9 @@ GameScene::GameScene() {
            "ErrorMsgPanel", "drawGame"});
     action("pressBackButton", [this] { pressBackButton(); });
     action("LobbyAction", [this] { LobbyAction(); });
+    action("StopGotiAnimation", [this] { StopGotiAnimation(); });
+    action("HideWinnerAnimation", [this] { HideWinnerAnimation(); });
+    action("backToLobby", [this] { backToLobby(); });
     action("ShowJoinTable", [] {});
     action("ChallehngeFrnd", [] {});
     action("JoinGameWithRoomID", [] {});
@@ -154,11 +157,7 @@ void GameScene::handle(const MatchMessage& m) {
         if (isLocal(m.textOr(PLAYER_ID))) return;
         GameDelegate::StartClappingSound();
         playParticles(GotiWinAnimation);
-        invoke(3, [this] {
-            screen::setShown(GotiWinAnimation, false);
-            if (GotiWinAnimation && GotiWinAnimation->particles())
-                GotiWinAnimation->particles()->stop();
-        });
+        StopGotiAnimation();
     } else if (m.is(RESET_GOTI)) {
         // After every seat has applied the reset, not only those subscribed before this one.
         invoke(0, [this] { onMoveGoti(-1); });
@@ -396,6 +395,22 @@ void GameScene::pressBackButton() {
     }
     screen::setShown(EmojiPanel, false);
     LobbyAction();
+}
+
+void GameScene::StopGotiAnimation() {
+    invoke(3, [this] {
+        screen::setShown(GotiWinAnimation, false);
+        if (GotiWinAnimation && GotiWinAnimation->particles())
+            GotiWinAnimation->particles()->stop();
+    });
+}
+
+void GameScene::HideWinnerAnimation() {
+    invoke(4, [this] { screen::setShown(WinnerAnimation, false); });
+}
+
+void GameScene::backToLobby() {
+    invoke(4, [this] { engine().loadScene("LobiScene"); });
 }
 
 void GameScene::LobbyAction() {

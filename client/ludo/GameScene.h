@@ -67,6 +67,10 @@ class GameScene : public engine::Behaviour {
     void pressBackButton();
     void LobbyAction();
     void RequestToJoinGame(const std::string& roomID);
+    // Timed: hide the goti-home burst after 3 s, the winner's after 4 s; the lobby after 4 s.
+    void StopGotiAnimation();
+    void HideWinnerAnimation();
+    void backToLobby();
     void ShowJoinTable() {}
     void ChallehngeFrnd() {}
     void JoinGameWithRoomID() {}

@@ -76,6 +76,23 @@ TEST_F(LudoTable, TheResultShowsTheWinnerTheOthersAndCelebratesWhenTheLocalPlaye
     EXPECT_TRUE(h.shown("WinnerAnimation"));
 }
 
+TEST_F(LudoTable, AnotherPlayersGotiHomeIsCelebratedForThreeSecondsTheLocalOneIsNot) {
+    open();
+    seat(1, {{"30", 3}});
+    auto home = [](const std::string& id) {
+        return nlohmann::json{
+            {"TAG", "GOTI_WIN"}, {"PLAYER", id}, {"PLAYER_ID", id}, {"FROM_POSITION", "2"}};
+    };
+    says(home("17"));
+    EXPECT_FALSE(h.shown("GotiWinAnimation"));
+    EXPECT_EQ(events.claps, 0);
+    says(home("30"));
+    EXPECT_TRUE(h.shown("GotiWinAnimation"));
+    EXPECT_EQ(events.claps, 1);
+    h.seconds(3.1);
+    EXPECT_FALSE(h.shown("GotiWinAnimation"));
+}
+
 TEST_F(LudoTable, BackKeyClosesThePanelOnTopThenAsksThenLeaves) {
     open();
     h.object("ChatPanel").setActive(true);

@@ -33,7 +33,9 @@
 struct SeatEvents {
     std::vector<std::string> log;
     int clockSounds = 0;
+    int claps = 0;
     SeatEvents() {
+        heard.add(GameDelegate::onClappingSound.subscribe(this, &SeatEvents::clap));
         heard.add(GameDelegate::onMoveGoti.subscribe(this, &SeatEvents::move));
         heard.add(GameDelegate::onCloseGoti.subscribe(this, &SeatEvents::close));
         heard.add(GameDelegate::onCutGotiSound.subscribe(this, &SeatEvents::cut));
@@ -46,6 +48,7 @@ struct SeatEvents {
     void cut() { log.push_back("cut"); }
     void open() { log.push_back("open"); }
     void clock() { ++clockSounds; }
+    void clap() { ++claps; }
     void roll(const std::string& v) { log.push_back("roll " + v); }
     int moves() const {
         int n = 0;
