@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ControllerRegistry.h"
 #include "Controllers.h"
 #include "GameDelegate.h"
 #include "GameObject.h"
@@ -18,7 +19,8 @@ namespace {
 class AutoplayLudo : public ::testing::Test {
   protected:
     void SetUp() override {
-        static const bool registered = (registerAllControllers(), true);
+        static const bool registered =
+            (registerAllControllers(engine::ControllerRegistry::global()), true);
         (void)registered;
         engine::Preferences::shared().openInMemory();
         SecurePlayerPrefs::SetPassword("TESTPHRASE_AB");

@@ -14,7 +14,7 @@ namespace {
 class FriendChallenge : public ::testing::Test {
   protected:
     void SetUp() override {
-        registerMatchLinkControllers();
+        registerMatchLinkControllers(engine::ControllerRegistry::global());
         registerLudoControllers(engine::ControllerRegistry::global());
         engine::RoomClient::setFactory([] { return std::make_unique<FakeRoomClient>(); });
         for (auto [k, v] : std::vector<std::pair<const char*, const char*>>{
