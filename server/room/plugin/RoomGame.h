@@ -29,6 +29,8 @@
 // - Stopping and starting: onServerStopping() is called on SIGTERM; a start hook registered
 //   with KELVORA_REGISTER_ROOM_GAME_START(ludo, [](ServerContext& server) {...}) runs when a
 //   server of that game starts (a place to settle what a killed earlier run left open).
+// - Process-wide state: none. What a game shares between its rooms (a settler, a log) lives
+//   in the server: ServerContext::shared() and RoomContext::shared() give the same objects.
 // - Anything the game sends with sendToRoom/sendToMember reaches the clients from the
 //   reserved sender kServerSender ("#server"); relayChat() sends as a member.
 // Stable interface: only additive changes.
