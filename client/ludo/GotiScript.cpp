@@ -11,14 +11,11 @@
 #include "MatchMessage.h"
 #include "MatchTags.h"
 #include "PreferenceKeys.h"
+#include "ScreenHelpers.h"
 #include "SecurePlayerPrefs.h"
 #include "roomlink.h"
 
 namespace {
-
-void setShown(engine::GameObject* obj, bool on) {
-    if (obj) obj->setActive(on);
-}
 
 void playHighlight(engine::GameObject* obj, bool on) {
     if (obj && obj->highlight()) obj->highlight()->playing = on;
@@ -67,9 +64,9 @@ void GotiScript::Awake() {
     }
     InitialPositionVector = gameObject().worldPosition();
     if (auto* img = gameObject().image()) originalColor = img->color;
-    setShown(Indicator, false);
-    setShown(animator, false);
-    setShown(Panel, false);
+    screen::setShown(Indicator, false);
+    screen::setShown(animator, false);
+    screen::setShown(Panel, false);
     listener = findListener(engine());
 }
 
@@ -107,7 +104,7 @@ void GotiScript::onRecivedMassage(const std::string&, const std::string& msg) {
     if (!m) return;
     if (m->is(MatchTags::TURN)) {
         Enable = false;
-        setShown(animator, false);
+        screen::setShown(animator, false);
         playHighlight(animator, false);
         if (auto* img = gameObject().image()) img->color = originalColor;
         return;
@@ -118,7 +115,7 @@ void GotiScript::onRecivedMassage(const std::string&, const std::string& msg) {
         if (!position) return;
         if (*position == index) {
             Enable = true;
-            setShown(animator, true);
+            screen::setShown(animator, true);
             playHighlight(animator, true);
         }
         auto steps = m->list(MatchTags::STEPS);
@@ -195,7 +192,7 @@ void GotiScript::select(int value) {
 
 void GotiScript::stopHighlight() {
     playHighlight(animator, false);
-    setShown(animator, false);
+    screen::setShown(animator, false);
 }
 
 void GotiScript::onStopSelection() {
@@ -203,8 +200,8 @@ void GotiScript::onStopSelection() {
 }
 
 void GotiScript::removeOption() {
-    setShown(Indicator, false);
-    setShown(animator, false);
+    screen::setShown(Indicator, false);
+    screen::setShown(animator, false);
 }
 
 void GotiScript::onDisableAllGoti() {

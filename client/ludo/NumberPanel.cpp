@@ -9,13 +9,10 @@
 #include "Listener.h"
 #include "MatchMessage.h"
 #include "MatchTags.h"
+#include "ScreenHelpers.h"
 #include "roomlink.h"
 
 namespace {
-
-void setShown(engine::GameObject* obj, bool on) {
-    if (obj) obj->setActive(on);
-}
 
 // The label of a value button: its first child with a text, else its own text.
 engine::Text* labelOf(engine::GameObject* button) {
@@ -63,23 +60,23 @@ void NumberPanel::onRecivedMassage(const std::string&, const std::string& msg) {
 }
 
 void NumberPanel::onHideButtonPanel() {
-    for (engine::GameObject* b : Button) setShown(b, false);
-    setShown(Panel, false);
-    setShown(arrow, false);
+    for (engine::GameObject* b : Button) screen::setShown(b, false);
+    screen::setShown(Panel, false);
+    screen::setShown(arrow, false);
 }
 
 void NumberPanel::onShowButtonPanel(const nlohmann::json& TurnValue, engine::GameObject* goti) {
     if (!goti || !TurnValue.is_array()) return;
     auto* g = goti->controller<GotiScript>();
     GotiNumber = g ? g->index : 0;
-    setShown(Panel, true);
-    for (engine::GameObject* b : Button) setShown(b, false);
+    screen::setShown(Panel, true);
+    for (engine::GameObject* b : Button) screen::setShown(b, false);
     // The strip holds three buttons; a longer list shows its first three values.
     const int shown = std::min<int>(static_cast<int>(TurnValue.size()), kButtons);
     for (int i = 0; i < shown; ++i) {
         engine::GameObject* b = Button[i];
         if (!b) continue;
-        setShown(b, true);
+        screen::setShown(b, true);
         if (engine::Text* label = labelOf(b))
             label->value = MatchMessage::textOf(TurnValue[i]).value_or("");
         // The shown buttons sit centred in the strip.
@@ -92,7 +89,7 @@ void NumberPanel::onShowButtonPanel(const nlohmann::json& TurnValue, engine::Gam
                                       : region == GotiScript::RIGHT ? -shift
                                                                     : 0;
     }
-    setShown(arrow, true);
+    screen::setShown(arrow, true);
     gameObject().setWorldPosition(goti->worldPosition());
 }
 
