@@ -1,9 +1,9 @@
-#include "AccountControllers.h"
+#include "account/AccountControllers.h"
 
-#include "AvtarSelection.h"
-#include "CreateAccount.h"
-#include "LoginScript.h"
-#include "OTPContainer.h"
+#include "account/AvtarSelection.h"
+#include "account/CreateAccount.h"
+#include "account/LoginScript.h"
+#include "account/OTPContainer.h"
 #include "platform/ControllerRegistry.h"
 
 void registerAccountControllers(engine::ControllerRegistry& r) {

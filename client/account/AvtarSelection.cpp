@@ -1,7 +1,7 @@
-#include "AvtarSelection.h"
+#include "account/AvtarSelection.h"
 
-#include "GameDelegate.h"
-#include "GameObject.h"
+#include "core/GameDelegate.h"
+#include "platform/GameObject.h"
 
 AvtarSelection::AvtarSelection() {
     action("ClickOnAvtar", [this] { ClickOnAvtar(gameObject()); });

@@ -1,7 +1,7 @@
 // One avatar button of the sign-up screen's chooser.
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Announces the avatar named by its button's object name.
 class AvtarSelection : public engine::Behaviour {

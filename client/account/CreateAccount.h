@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "Behaviour.h"
-#include "Tweens.h"
 #include "core/GameEvent.h"
+#include "platform/Behaviour.h"
 #include "platform/Liveness.h"
+#include "platform/Tweens.h"
 
 // Controller of the sign-up screen ("CreateAccount").
 class CreateAccount : public engine::Behaviour {

@@ -1,13 +1,13 @@
-#include "LoginScript.h"
+#include "account/LoginScript.h"
 
-#include "APIManager.h"
-#include "ApiReplies.h"
-#include "ApiReply.h"
-#include "ApiRequests.h"
-#include "Engine.h"
-#include "GameDelegate.h"
-#include "GameManager.h"
-#include "SecurePlayerPrefs.h"
+#include "api/APIManager.h"
+#include "api/ApiReplies.h"
+#include "api/ApiReply.h"
+#include "api/ApiRequests.h"
+#include "api/GameManager.h"
+#include "core/GameDelegate.h"
+#include "core/SecurePlayerPrefs.h"
+#include "platform/Engine.h"
 #include "platform/ScreenHelpers.h"
 
 namespace {

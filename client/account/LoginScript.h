@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Behaviour.h"
 #include "core/GameEvent.h"
+#include "platform/Behaviour.h"
 #include "platform/Liveness.h"
 
 // Controller of the login screen ("LoginScene").

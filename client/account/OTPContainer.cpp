@@ -1,12 +1,12 @@
-#include "OTPContainer.h"
+#include "account/OTPContainer.h"
 
-#include "APIManager.h"
-#include "ApiReplies.h"
-#include "ApiReply.h"
-#include "ApiRequests.h"
-#include "GameConstantData.h"
-#include "GameDelegate.h"
-#include "GameObject.h"
+#include "api/APIManager.h"
+#include "api/ApiReplies.h"
+#include "api/ApiReply.h"
+#include "api/ApiRequests.h"
+#include "core/GameConstantData.h"
+#include "core/GameDelegate.h"
+#include "platform/GameObject.h"
 #include "platform/ScreenHelpers.h"
 
 OTPContainer::OTPContainer() {

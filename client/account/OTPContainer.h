@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "Behaviour.h"
-#include "Scheduler.h"
 #include "core/GameEvent.h"
+#include "platform/Behaviour.h"
 #include "platform/Liveness.h"
+#include "platform/Scheduler.h"
 
 // Reusable panel, driven by the hub's open-OTP event; raises the OTP-done event.
 class OTPContainer : public engine::Behaviour {

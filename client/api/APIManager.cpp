@@ -1,14 +1,14 @@
-#include "APIManager.h"
+#include "api/APIManager.h"
 
 #include <nlohmann/json.hpp>
 
-#include "ApiLogMask.h"
-#include "CoinFormat.h"
-#include "Engine.h"
-#include "GameManager.h"
-#include "GameObject.h"
-#include "PopUpScript.h"
-#include "SecurePlayerPrefs.h"
+#include "api/ApiLogMask.h"
+#include "api/CoinFormat.h"
+#include "api/GameManager.h"
+#include "core/PopUpScript.h"
+#include "core/SecurePlayerPrefs.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace {
 
@@ -19,10 +19,14 @@ APIManager* g_instance = nullptr;
 APIManager::APIManager() = default;
 
 APIManager::~APIManager() {
-    if (g_instance == this) g_instance = nullptr;
+    if (g_instance != this) return;
+    g_instance = nullptr;
+    install(nullptr);
 }
 
-APIManager* APIManager::getInstance() { return g_instance; }
+APIManager* APIManager::getInstance() {
+    return g_instance;
+}
 
 void APIManager::Awake() {
     if (g_instance && g_instance != this) {
@@ -31,6 +35,7 @@ void APIManager::Awake() {
         return;
     }
     g_instance = this;
+    install(this);
     live_ = true;
     engine().dontDestroyOnLoad(&gameObject());
     http_ = std::make_unique<engine::HttpClient>();
@@ -76,17 +81,24 @@ void APIManager::OnDestroy() {
     if (!live_) return;
     engine().removePump(pumpId_);
     http_.reset();
-    if (g_instance == this) g_instance = nullptr;
+    if (g_instance == this) {
+        g_instance = nullptr;
+        install(nullptr);
+    }
     live_ = false;
 }
 
-void APIManager::log(const std::string& line) { engine().log().write(line); }
+void APIManager::log(const std::string& line) {
+    engine().log().write(line);
+}
 
 void APIManager::logReply(const std::string& prefix, const std::string& body) {
     log(prefix + ApiLogMask::reply(body));
 }
 
-bool APIManager::overlayShown() const { return Loading && Loading->activeSelf(); }
+bool APIManager::overlayShown() const {
+    return Loading && Loading->activeSelf();
+}
 
 void APIManager::ShowLoading() {
     if (Loading) Loading->setActive(true);
@@ -108,7 +120,9 @@ void APIManager::ShowPopUp(const std::string& text) {
     PopUp->setText(text);
 }
 
-std::string APIManager::getStringCoin(const std::string& amount) { return formatRupees(amount); }
+std::string APIManager::getStringCoin(const std::string& amount) {
+    return formatRupees(amount);
+}
 
 void APIManager::startRequest(ApiForm form, RequestData callback) {
     if (ShowLoadingPage) ShowLoading();

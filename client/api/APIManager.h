@@ -7,17 +7,18 @@
 #include <memory>
 #include <string>
 
-#include "ApiRequests.h"
-#include "ApiSettings.h"
-#include "Behaviour.h"
-#include "HttpClient.h"
+#include "api/ApiRequests.h"
+#include "api/ApiSettings.h"
+#include "core/MessageChannel.h"
+#include "platform/Behaviour.h"
+#include "platform/HttpClient.h"
 
 class PopUpScript;
 
 // Long-lived engine object (first instance wins) owning the HTTP client, the overlay and the
 // message pop-up.
-class APIManager : public engine::Behaviour {
-public:
+class APIManager : public engine::Behaviour, public MessageChannel {
+  public:
     // (status, responsecode): status yes with the whole body, or no with the error text.
     using RequestData = std::function<void(bool status, const std::string& responsecode)>;
 
@@ -32,7 +33,7 @@ public:
     // Sends the form with the common fields appended; the callback (may be empty) runs from a
     // later frame, in the order replies complete.
     void startRequest(ApiForm form, RequestData callback = nullptr);
-    void ShowPopUp(const std::string& text);
+    void ShowPopUp(const std::string& text) override;
     void ShowLoading();
     // Hides the overlay and turns automatic hiding back on.
     void StopLoading();
@@ -53,7 +54,7 @@ public:
     engine::HttpClient& http() { return *http_; }
     bool overlayShown() const;
 
-private:
+  private:
     void complete(const engine::HttpResponse& r, const RequestData& callback);
     void hideOverlay();
     void log(const std::string& line);

@@ -1,9 +1,9 @@
-#include "ApiControllers.h"
+#include "api/ApiControllers.h"
 
-#include "APIManager.h"
-#include "ControllerRegistry.h"
-#include "GameManager.h"
-#include "PopUpScript.h"
+#include "api/APIManager.h"
+#include "api/GameManager.h"
+#include "core/PopUpScript.h"
+#include "platform/ControllerRegistry.h"
 
 void registerApiControllers(engine::ControllerRegistry& registry) {
     registry.add<APIManager>("APIManager");

@@ -1,4 +1,4 @@
-#include "ApiLogMask.h"
+#include "api/ApiLogMask.h"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +14,10 @@ const char* const kMask = "***";
 void maskTree(nlohmann::ordered_json& j) {
     if (j.is_object()) {
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if (isSecretField(it.key()) && !it->is_null()) *it = kMask;
-            else maskTree(*it);
+            if (isSecretField(it.key()) && !it->is_null())
+                *it = kMask;
+            else
+                maskTree(*it);
         }
     } else if (j.is_array()) {
         for (auto& item : j) maskTree(item);
@@ -26,18 +28,18 @@ void maskTree(nlohmann::ordered_json& j) {
 
 bool isSecretField(const std::string& name) {
     static const std::array<const char*, 10> secrets = {
-        "token", "password", "otp", "key", "client_key", "server_key", "number", "upi_id", "ifsc",
-        "account_number"};
+        "token",      "password", "otp",    "key",  "client_key",
+        "server_key", "number",   "upi_id", "ifsc", "account_number"};
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::any_of(secrets.begin(), secrets.end(),
-                       [&](const char* s) { return lower == s; });
+    return std::any_of(secrets.begin(), secrets.end(), [&](const char* s) { return lower == s; });
 }
 
 std::string reply(const std::string& body) {
     auto j = nlohmann::ordered_json::parse(body, nullptr, false);
-    if (j.is_discarded()) return "(reply that is not JSON, " + std::to_string(body.size()) + " bytes)";
+    if (j.is_discarded())
+        return "(reply that is not JSON, " + std::to_string(body.size()) + " bytes)";
     maskTree(j);
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

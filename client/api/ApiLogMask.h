@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ApiRequests.h"
+#include "api/ApiRequests.h"
 
 namespace ApiLogMask {
 

@@ -1,4 +1,4 @@
-#include "ApiReplies.h"
+#include "api/ApiReplies.h"
 
 using nlohmann::json;
 
@@ -26,11 +26,17 @@ std::vector<Row> rows(const ApiReply& r, Fill fill) {
 
 }  // namespace
 
-std::string loginToken(const ApiReply& r) { return jsonText(first(r.data), "token"); }
+std::string loginToken(const ApiReply& r) {
+    return jsonText(first(r.data), "token");
+}
 
-std::string otpRecordId(const ApiReply& r) { return valueText(first(r.data)); }
+std::string otpRecordId(const ApiReply& r) {
+    return valueText(first(r.data));
+}
 
-std::string paymentOrderId(const ApiReply& r) { return jsonText(r.data, "order_id"); }
+std::string paymentOrderId(const ApiReply& r) {
+    return jsonText(r.data, "order_id");
+}
 
 std::string historyStatusText(const std::string& status) {
     if (status == "1") return "success";

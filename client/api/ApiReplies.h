@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ApiReply.h"
+#include "api/ApiReply.h"
 
 namespace ApiReplies {
 

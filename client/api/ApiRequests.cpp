@@ -1,4 +1,4 @@
-#include "ApiRequests.h"
+#include "api/ApiRequests.h"
 
 namespace ApiRequests {
 
@@ -7,7 +7,7 @@ ApiForm login(const std::string& mobile, const std::string& password) {
 }
 
 ApiForm userExist(const SignUpDetails& d) {
-    return {{"TAG", "USER_EXIST"}, {"name", d.name},   {"email", d.email},
+    return {{"TAG", "USER_EXIST"}, {"name", d.name},         {"email", d.email},
             {"mobile", d.mobile},  {"password", d.password}, {"parent_r_code", d.parentRCode},
             {"image", d.image}};
 }
@@ -31,8 +31,8 @@ nlohmann::ordered_json signUpRecord(const SignUpDetails& d, const std::string& c
 
 ApiForm otp(const std::string& mobile, const std::string& type, const std::string& description,
             const std::string& paytm, const std::string& data) {
-    return {{"TAG", "OTP"},         {"mobile", mobile}, {"type", type},
-            {"description", description}, {"paytm", paytm},   {"data", data}};
+    return {{"TAG", "OTP"},   {"mobile", mobile}, {"type", type}, {"description", description},
+            {"paytm", paytm}, {"data", data}};
 }
 
 ApiForm otpForSignUp(const SignUpDetails& d, const std::string& clientKey,
@@ -49,15 +49,21 @@ ApiForm verifyOtp(const std::string& record, const std::string& otpDigits) {
     return {{"TAG", "VERIFY_OTP"}, {"record", record}, {"otp", otpDigits}};
 }
 
-ApiForm forget(const std::string& mobile) { return {{"TAG", "FORGET"}, {"email", mobile}}; }
+ApiForm forget(const std::string& mobile) {
+    return {{"TAG", "FORGET"}, {"email", mobile}};
+}
 
 ApiForm newPassword(const std::string& mobile, const std::string& password) {
     return {{"TAG", "NEW_PASSWORD"}, {"mobile", mobile}, {"password", password}};
 }
 
-ApiForm userInfo(const std::string& token) { return {{"TAG", "USER_INFO"}, {"token", token}}; }
+ApiForm userInfo(const std::string& token) {
+    return {{"TAG", "USER_INFO"}, {"token", token}};
+}
 
-ApiForm logout() { return {{"TAG", "LOGOUT"}}; }
+ApiForm logout() {
+    return {{"TAG", "LOGOUT"}};
+}
 
 ApiForm updateAccount(const std::string& userId, const std::string& mobile) {
     return {{"TAG", "UPDATE_ACCOUNT"}, {"user_id", userId}, {"mobile", mobile}};
@@ -75,13 +81,19 @@ ApiForm accountBank(const std::string& userId, const std::string& name, const st
 
 ApiForm accountPaytm(const std::string& userId, const std::string& mobile,
                      const std::string& amount) {
-    return {{"TAG", "ACCOUNT"}, {"transfer_type", "2"}, {"user_id", userId},
-            {"mobile", mobile}, {"amount", amount}};
+    return {{"TAG", "ACCOUNT"},
+            {"transfer_type", "2"},
+            {"user_id", userId},
+            {"mobile", mobile},
+            {"amount", amount}};
 }
 
 ApiForm accountUpi(const std::string& userId, const std::string& upiId, const std::string& amount) {
-    return {{"TAG", "ACCOUNT"}, {"transfer_type", "3"}, {"user_id", userId},
-            {"mobile", upiId},  {"amount", amount}};
+    return {{"TAG", "ACCOUNT"},
+            {"transfer_type", "3"},
+            {"user_id", userId},
+            {"mobile", upiId},
+            {"amount", amount}};
 }
 
 ApiForm paymentHistory(const std::string& userId) {
@@ -104,26 +116,36 @@ ApiForm rewardHistory(const std::string& userId) {
     return {{"TAG", "REWARD_HISTORY"}, {"user_id", userId}};
 }
 
-ApiForm leaderBoard() { return {{"TAG", "LEADER_BOARD"}}; }
+ApiForm leaderBoard() {
+    return {{"TAG", "LEADER_BOARD"}};
+}
 
-ApiForm todayLeaderBoardScore() { return {{"TAG", "TODAY_LEADER_BOARD_SCORE"}}; }
+ApiForm todayLeaderBoardScore() {
+    return {{"TAG", "TODAY_LEADER_BOARD_SCORE"}};
+}
 
 ApiForm complaint(const std::string& subject, const std::string& text, const std::string& email,
                   const std::string& userId) {
-    return {{"TAG", "COMPLAINT"}, {"subject", subject}, {"text", text},
-            {"email", email},     {"user_id", userId}};
+    return {{"TAG", "COMPLAINT"},
+            {"subject", subject},
+            {"text", text},
+            {"email", email},
+            {"user_id", userId}};
 }
 
 ApiForm challenge(const std::string& coin, const std::string& roomId, const std::string& fbId,
                   const std::string& opponentId) {
-    return {{"TAG", "CHALLENGE"}, {"COIN", coin}, {"ROOM_ID", roomId},
-            {"FB_ID", fbId},      {"OPPONENT_ID", opponentId}};
+    return {{"TAG", "CHALLENGE"},
+            {"COIN", coin},
+            {"ROOM_ID", roomId},
+            {"FB_ID", fbId},
+            {"OPPONENT_ID", opponentId}};
 }
 
 ApiForm chalengeToFb(const std::string& roomId, const std::string& friendId,
                      const std::string& senderId) {
-    return {{"TAG", "ChalengeToFb"}, {"room_id", roomId}, {"id", friendId},
-            {"sender_id", senderId}};
+    return {
+        {"TAG", "ChalengeToFb"}, {"room_id", roomId}, {"id", friendId}, {"sender_id", senderId}};
 }
 
 std::string paymentPageUrl(const std::string& endpoint, const std::string& orderId) {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "HttpClient.h"
+#include "platform/HttpClient.h"
 
 // Ordered text fields of one API request.
 using ApiForm = engine::HttpFields;

@@ -1,12 +1,12 @@
-#include "ApiSettings.h"
-
-#include "Settings.h"
+#include "api/ApiSettings.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/Settings.h"
 
 namespace {
 
@@ -70,6 +70,10 @@ ApiSettings ApiSettings::current() {
     return s;
 }
 
-void ApiSettings::setCurrent(ApiSettings settings) { slot() = std::move(settings); }
+void ApiSettings::setCurrent(ApiSettings settings) {
+    slot() = std::move(settings);
+}
 
-void ApiSettings::clearCurrent() { slot().reset(); }
+void ApiSettings::clearCurrent() {
+    slot().reset();
+}

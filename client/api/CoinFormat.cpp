@@ -1,4 +1,4 @@
-#include "CoinFormat.h"
+#include "api/CoinFormat.h"
 
 #include <unicode/currunit.h>
 #include <unicode/numberformatter.h>

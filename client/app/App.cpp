@@ -1,4 +1,4 @@
-#include "App.h"
+#include "app/App.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -8,19 +8,19 @@
 #include <filesystem>
 #include <iostream>
 
-#include "Autoplay.h"
-#include "Controllers.h"
-#include "DesktopWindow.h"
-#include "Engine.h"
-#include "OffscreenCanvas.h"
-#include "Preferences.h"
-#include "RoomClient.h"
-#include "SdlAudio.h"
-#include "SdlDevice.h"
-#include "Settings.h"
+#include "app/Autoplay.h"
+#include "app/Controllers.h"
 #include "platform/ControllerRegistry.h"
+#include "platform/Engine.h"
+#include "platform/Preferences.h"
+#include "platform/RoomClient.h"
+#include "platform/Settings.h"
+#include "platform/sdl/DesktopWindow.h"
+#include "platform/sdl/OffscreenCanvas.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlDevice.h"
 #ifdef KELVORA_WITH_CORE
-#include "SecurePlayerPrefs.h"
+#include "core/SecurePlayerPrefs.h"
 #endif
 
 namespace {

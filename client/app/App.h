@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "AppOptions.h"
+#include "app/AppOptions.h"
 
 namespace engine {
 class Engine;

@@ -1,4 +1,4 @@
-#include "Autoplay.h"
+#include "app/Autoplay.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "AutoplayLudo.h"
-#include "Engine.h"
-#include "GameConstantData.h"
-#include "GameObject.h"
-#include "OffscreenCanvas.h"
-#include "SeatPrize.h"
-#include "SecurePlayerPrefs.h"
+#include "app/AutoplayLudo.h"
+#include "core/GameConstantData.h"
+#include "core/SecurePlayerPrefs.h"
+#include "ludo/SeatPrize.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/sdl/OffscreenCanvas.h"
 
 namespace {
 

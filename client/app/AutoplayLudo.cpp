@@ -1,15 +1,15 @@
-#include "AutoplayLudo.h"
+#include "app/AutoplayLudo.h"
 
 #include <optional>
 
-#include "Engine.h"
-#include "GameObject.h"
-#include "GotiScript.h"
-#include "MatchMessage.h"
-#include "NumberPanel.h"
-#include "PlayerScript.h"
-#include "PreferenceKeys.h"
-#include "SecurePlayerPrefs.h"
+#include "core/PreferenceKeys.h"
+#include "core/SecurePlayerPrefs.h"
+#include "ludo/GotiScript.h"
+#include "ludo/NumberPanel.h"
+#include "ludo/PlayerScript.h"
+#include "matchlink/MatchMessage.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace autoplay {
 namespace {

@@ -1,4 +1,4 @@
-#include "DESEncryption.h"
+#include "core/DESEncryption.h"
 
 // The key derivation runs on OpenSSL's SHA-1 block functions (deprecated as an API, not as
 // code): OpenSSL's own PBKDF2 spends most of its time copying contexts, and this one runs
@@ -15,7 +15,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "Base64.h"
+#include "core/Base64.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "IEncryption.h"
+#include "core/IEncryption.h"
 
 // Enciphers texts as Base64 of (8-byte vector, DES-CBC ciphertext), the key derived from
 // the pass phrase with the vector as salt, so the stored text carries all it needs.

@@ -1,7 +1,7 @@
-#include "GameConstant.h"
+#include "core/GameConstant.h"
 
-#include "APIManager.h"
+#include "core/MessageChannel.h"
 
 void GameConstant::showToast(engine::GameObject* /*anchor*/, const std::string& text) {
-    if (auto* api = APIManager::getInstance()) api->ShowPopUp(text);
+    if (MessageChannel* channel = MessageChannel::current()) channel->ShowPopUp(text);
 }

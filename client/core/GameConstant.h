@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "MatchSettings.h"
+#include "core/MatchSettings.h"
 
 // Match settings read by the Snakes & Ladders screens and link; its toast goes to the API
 // channel's message pop-up.

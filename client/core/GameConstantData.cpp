@@ -1,10 +1,10 @@
-#include "GameConstantData.h"
+#include "core/GameConstantData.h"
 
 #include <exception>
 
-#include "Engine.h"
-#include "GameObject.h"
-#include "PopUpScript.h"
+#include "core/PopUpScript.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace {
 

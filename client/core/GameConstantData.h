@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "MatchSettings.h"
+#include "core/MatchSettings.h"
 
 // Match settings read by the Ludo screens and link, plus the screen-local toast.
 class GameConstantData : public MatchSettings<GameConstantData> {

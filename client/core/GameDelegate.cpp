@@ -1,4 +1,4 @@
-#include "GameDelegate.h"
+#include "core/GameDelegate.h"
 
 const std::vector<GameEventBase*>& GameDelegate::events() {
     static const std::vector<GameEventBase*> all = {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GameEvent.h"
+#include "core/GameEvent.h"
 
 namespace engine {
 class GameObject;

@@ -1,6 +1,6 @@
-#include "MatchSettings.h"
+#include "core/MatchSettings.h"
 
-#include "Engine.h"
+#include "platform/Engine.h"
 
 namespace matchsettings {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "EmailPattern.h"
-#include "FacebookFrndDetails.h"
+#include "core/EmailPattern.h"
+#include "core/FacebookFrndDetails.h"
 
 namespace engine {
 class GameObject;

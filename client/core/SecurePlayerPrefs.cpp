@@ -1,13 +1,13 @@
-#include "SecurePlayerPrefs.h"
+#include "core/SecurePlayerPrefs.h"
 
 #include <openssl/evp.h>
 
 #include <exception>
 #include <iostream>
 
-#include "DESEncryption.h"
-#include "Preferences.h"
-#include "Settings.h"
+#include "core/DESEncryption.h"
+#include "platform/Preferences.h"
+#include "platform/Settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "User.h"
+#include "core/User.h"
 
 void User::LogOut() {
     ID = -1;

@@ -1,6 +1,6 @@
-#include "BottomScript.h"
+#include "lobby/BottomScript.h"
 
-#include "Engine.h"
+#include "platform/Engine.h"
 #include "platform/ScreenHelpers.h"
 
 BottomScript::BottomScript() {

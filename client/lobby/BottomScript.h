@@ -1,7 +1,7 @@
 // The lobby's bottom bar: sharing, settings and redeem.
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Controller of the bottom bar; its spinner turns while shown.
 class BottomScript : public engine::Behaviour {

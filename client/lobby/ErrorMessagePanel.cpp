@@ -1,7 +1,7 @@
-#include "ErrorMessagePanel.h"
+#include "lobby/ErrorMessagePanel.h"
 
-#include "Engine.h"
-#include "GameObject.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "platform/ScreenHelpers.h"
 
 ErrorMessagePanel::ErrorMessagePanel() {

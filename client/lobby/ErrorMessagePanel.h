@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Controller of the lobby's error box ("ErrorMsgPanel").
 class ErrorMessagePanel : public engine::Behaviour {

@@ -1,11 +1,11 @@
-#include "GameType.h"
+#include "lobby/GameType.h"
 
 #include <charconv>
 #include <optional>
 #include <string>
 
-#include "Engine.h"
-#include "GameConstantData.h"
+#include "core/GameConstantData.h"
+#include "platform/Engine.h"
 #include "platform/ScreenHelpers.h"
 
 namespace {

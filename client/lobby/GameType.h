@@ -1,7 +1,7 @@
 // A game-type card: shows a table's fee and prize and starts a match with them.
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // One card of the game-type screen.
 class GameType : public engine::Behaviour {

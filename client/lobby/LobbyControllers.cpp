@@ -1,16 +1,16 @@
-#include "LobbyControllers.h"
+#include "lobby/LobbyControllers.h"
 
-#include "BottomScript.h"
-#include "ControllerRegistry.h"
-#include "ErrorMessagePanel.h"
-#include "GameType.h"
-#include "LobiScript.h"
-#include "MenuBarScript.h"
-#include "MidPanel.h"
-#include "SettingPanelScript.h"
-#include "TopBar.h"
-#include "TopBarInfo.h"
-#include "gameTypeScript.h"
+#include "lobby/BottomScript.h"
+#include "lobby/ErrorMessagePanel.h"
+#include "lobby/GameType.h"
+#include "lobby/LobiScript.h"
+#include "lobby/MenuBarScript.h"
+#include "lobby/MidPanel.h"
+#include "lobby/SettingPanelScript.h"
+#include "lobby/TopBar.h"
+#include "lobby/TopBarInfo.h"
+#include "lobby/gameTypeScript.h"
+#include "platform/ControllerRegistry.h"
 
 void registerLobbyControllers(engine::ControllerRegistry& r) {
     r.add<LobiScript>("LobiScript");

@@ -1,13 +1,13 @@
-#include "LobiScript.h"
+#include "lobby/LobiScript.h"
 
-#include "Engine.h"
-#include "GameConstantData.h"
-#include "GameManager.h"
-#include "GameObject.h"
-#include "MatchStatusText.h"
-#include "PictureDownload.h"
-#include "SecurePlayerPrefs.h"
-#include "StakePanel.h"
+#include "api/GameManager.h"
+#include "core/GameConstantData.h"
+#include "core/SecurePlayerPrefs.h"
+#include "lobby/PictureDownload.h"
+#include "lobby/StakePanel.h"
+#include "matchlink/MatchStatusText.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "platform/ScreenHelpers.h"
 
 using screen::isShown;

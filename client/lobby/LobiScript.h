@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 class PictureDownload;
 

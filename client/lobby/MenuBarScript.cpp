@@ -1,9 +1,9 @@
-#include "MenuBarScript.h"
+#include "lobby/MenuBarScript.h"
 
-#include "Engine.h"
-#include "GameObject.h"
-#include "SecurePlayerPrefs.h"
-#include "SignOut.h"
+#include "core/SecurePlayerPrefs.h"
+#include "lobby/SignOut.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "platform/ScreenHelpers.h"
 
 using screen::setShown;

@@ -2,7 +2,7 @@
 // server's web pages, sharing, complaints, password change and logout.
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Controller of the side menu ("MenuBarPanel").
 class MenuBarScript : public engine::Behaviour {

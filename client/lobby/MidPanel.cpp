@@ -1,4 +1,4 @@
-#include "MidPanel.h"
+#include "lobby/MidPanel.h"
 
 #include "platform/ScreenHelpers.h"
 

@@ -1,7 +1,7 @@
 // The lobby's switcher between the Ludo and the Snakes & Ladders game panels.
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Opens one of the two game panels.
 class MidPanel : public engine::Behaviour {

@@ -1,11 +1,11 @@
-#include "PictureDownload.h"
+#include "lobby/PictureDownload.h"
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
-#include "Engine.h"
-#include "SecurePlayerPrefs.h"
+#include "core/SecurePlayerPrefs.h"
+#include "platform/Engine.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "HttpClient.h"
+#include "platform/HttpClient.h"
 #include "platform/Liveness.h"
 
 namespace engine {

@@ -1,11 +1,11 @@
-#include "PlayerPicture.h"
+#include "lobby/PlayerPicture.h"
 
 #include <memory>
 
-#include "Engine.h"
-#include "GameObject.h"
-#include "PictureDownload.h"
-#include "Resources.h"
+#include "lobby/PictureDownload.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Resources.h"
 
 PictureSource resolvePicture(const std::string& value, const engine::Resources& resources) {
     if (value.empty()) return {kDefaultPicture, ""};

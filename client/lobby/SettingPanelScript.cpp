@@ -1,7 +1,7 @@
-#include "SettingPanelScript.h"
+#include "lobby/SettingPanelScript.h"
 
-#include "GameObject.h"
-#include "SecurePlayerPrefs.h"
+#include "core/SecurePlayerPrefs.h"
+#include "platform/GameObject.h"
 
 namespace {
 

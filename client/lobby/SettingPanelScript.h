@@ -2,7 +2,7 @@
 // preferences of the device (1 on, anything else off).
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Controller of the lobby's settings panel.
 class SettingPanelScript : public engine::Behaviour {

@@ -1,10 +1,10 @@
-#include "SignOut.h"
+#include "lobby/SignOut.h"
 
-#include "APIManager.h"
-#include "ApiRequests.h"
-#include "GameConstant.h"
-#include "GameConstantData.h"
-#include "SecurePlayerPrefs.h"
+#include "api/APIManager.h"
+#include "api/ApiRequests.h"
+#include "core/GameConstant.h"
+#include "core/GameConstantData.h"
+#include "core/SecurePlayerPrefs.h"
 
 void signOutUser() {
     // Sent first: the channel reads the token it carries when the request starts. Without a

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "PreferenceKeys.h"
+#include "core/PreferenceKeys.h"
 
 // The user-scoped preference entries: the session, the profile, the payout details and the
 // challenge picks. The server's configuration and the device switches stay.

@@ -1,9 +1,9 @@
-#include "SupportChat.h"
+#include "lobby/SupportChat.h"
 
 #include <cctype>
 
-#include "HttpClient.h"
-#include "Settings.h"
+#include "platform/HttpClient.h"
+#include "platform/Settings.h"
 
 namespace {
 constexpr const char* kDefaultChatAddress = "https://api.whatsapp.com/";

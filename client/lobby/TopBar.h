@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "Behaviour.h"
 #include "core/GameEvent.h"
+#include "platform/Behaviour.h"
 
 class PictureDownload;
 

@@ -1,12 +1,12 @@
-#include "TopBarInfo.h"
+#include "lobby/TopBarInfo.h"
 
-#include "Engine.h"
-#include "GameConstantData.h"
-#include "PictureDownload.h"
-#include "Settings.h"
-#include "SupportChat.h"
-#include "TopBar.h"
+#include "core/GameConstantData.h"
+#include "lobby/PictureDownload.h"
+#include "lobby/SupportChat.h"
+#include "lobby/TopBar.h"
+#include "platform/Engine.h"
 #include "platform/ScreenHelpers.h"
+#include "platform/Settings.h"
 
 TopBarInfo::TopBarInfo() {
     action("BuyCoinAction", [this] { BuyCoinAction(); });

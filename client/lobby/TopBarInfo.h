@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 class PictureDownload;
 

@@ -1,4 +1,4 @@
-#include "VersionNumber.h"
+#include "lobby/VersionNumber.h"
 
 #include <cctype>
 #include <vector>

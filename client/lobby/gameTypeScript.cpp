@@ -1,6 +1,6 @@
-#include "gameTypeScript.h"
+#include "lobby/gameTypeScript.h"
 
-#include "Engine.h"
+#include "platform/Engine.h"
 #include "platform/ScreenHelpers.h"
 
 gameTypeScript::gameTypeScript() {

@@ -1,7 +1,7 @@
 // The game-type card screen's controller: its menu panels and the way back to the lobby.
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Hides its menu on creation; the back key returns to the lobby.
 class gameTypeScript : public engine::Behaviour {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "Behaviour.h"
-#include "LudoColor.h"
-#include "Math.h"
 #include "core/GameEvent.h"
+#include "ludo/LudoColor.h"
+#include "platform/Behaviour.h"
+#include "platform/Math.h"
 
 class GotiScript;
 class Listener;

@@ -1,10 +1,10 @@
 // The seat's goti moves: walks of one cell every 0.2 s, cuts and instant resets.
-#include "BasePlayer.h"
-#include "Board.h"
-#include "Engine.h"
-#include "GameDelegate.h"
-#include "GameObject.h"
-#include "GotiScript.h"
+#include "core/GameDelegate.h"
+#include "ludo/BasePlayer.h"
+#include "ludo/Board.h"
+#include "ludo/GotiScript.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 void BasePlayer::moveGoti(int current, int next, int goti_number) {
     GotiScript* g = gotiByIndex(goti_number);

@@ -1,17 +1,17 @@
-#include "Board.h"
+#include "ludo/Board.h"
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "CellScript.h"
-#include "Engine.h"
-#include "GameDelegate.h"
-#include "GameObject.h"
-#include "GotiScript.h"
-#include "MatchMessage.h"
-#include "MatchTags.h"
-#include "PreferenceKeys.h"
-#include "SecurePlayerPrefs.h"
+#include "core/GameDelegate.h"
+#include "core/PreferenceKeys.h"
+#include "core/SecurePlayerPrefs.h"
+#include "ludo/CellScript.h"
+#include "ludo/GotiScript.h"
+#include "matchlink/MatchMessage.h"
+#include "matchlink/MatchTags.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Behaviour.h"
-#include "Math.h"
 #include "core/GameEvent.h"
+#include "platform/Behaviour.h"
+#include "platform/Math.h"
 
 namespace engine {
 class Engine;

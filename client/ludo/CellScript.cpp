@@ -1,9 +1,9 @@
-#include "CellScript.h"
+#include "ludo/CellScript.h"
 
 #include <charconv>
 #include <nlohmann/json.hpp>
 
-#include "GameObject.h"
+#include "platform/GameObject.h"
 
 void CellScript::Awake() {
     cellIndex = numberOf(gameObject().name());

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Holds the cell's number, read from its name. Which cells are safe is the room server's
 // rule; `isSafe` only records what the design says.

@@ -1,7 +1,7 @@
-#include "CoinValdationScript.h"
+#include "ludo/CoinValdationScript.h"
 
-#include "GameObject.h"
-#include "MatchExit.h"
+#include "ludo/MatchExit.h"
+#include "platform/GameObject.h"
 
 CoinValdationScript::CoinValdationScript() {
     action("YesAction", [this] { YesAction(); });

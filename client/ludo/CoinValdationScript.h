@@ -1,7 +1,7 @@
 // The dialog shown when the wallet cannot pay the table's price.
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Its one answer leaves the match for the lobby, telling the room server first.
 class CoinValdationScript : public engine::Behaviour {

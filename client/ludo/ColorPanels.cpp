@@ -1,7 +1,7 @@
-#include "ColorPanels.h"
+#include "ludo/ColorPanels.h"
 
-#include "Engine.h"
-#include "GameObject.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 void ColorPanel::Awake() {
     dices = engine().findAllWithTag(tag_);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // What the four panels share; only the tag differs.
 class ColorPanel : public engine::Behaviour {

@@ -1,7 +1,7 @@
 // The small dice image of one usable value on a seat.
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Holds the value its picture shows.
 class DiceSample : public engine::Behaviour {

@@ -1,6 +1,6 @@
 // A seat kind whose own operations all do nothing (a placeholder seat in the design).
 #pragma once
 
-#include "BasePlayer.h"
+#include "ludo/BasePlayer.h"
 
 class FakePlayer : public BasePlayer {};

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Behaviour.h"
 #include "core/GameEvent.h"
+#include "platform/Behaviour.h"
 #include "platform/Liveness.h"
 #include "platform/ScreenHelpers.h"
 

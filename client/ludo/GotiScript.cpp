@@ -1,19 +1,19 @@
-#include "GotiScript.h"
+#include "ludo/GotiScript.h"
 
 #include <optional>
 
-#include "Board.h"
-#include "Engine.h"
-#include "GameDelegate.h"
-#include "GameObject.h"
-#include "Listener.h"
-#include "LudoPath.h"
-#include "MatchMessage.h"
-#include "MatchTags.h"
-#include "PreferenceKeys.h"
-#include "ScreenHelpers.h"
-#include "SecurePlayerPrefs.h"
-#include "roomlink.h"
+#include "core/GameDelegate.h"
+#include "core/PreferenceKeys.h"
+#include "core/SecurePlayerPrefs.h"
+#include "ludo/Board.h"
+#include "ludo/LudoPath.h"
+#include "matchlink/Listener.h"
+#include "matchlink/MatchMessage.h"
+#include "matchlink/MatchTags.h"
+#include "matchlink/roomlink.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/ScreenHelpers.h"
 
 namespace {
 

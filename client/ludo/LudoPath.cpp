@@ -1,4 +1,4 @@
-#include "LudoPath.h"
+#include "ludo/LudoPath.h"
 
 #include <array>
 #include <utility>

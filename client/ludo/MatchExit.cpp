@@ -1,7 +1,7 @@
-#include "MatchExit.h"
+#include "ludo/MatchExit.h"
 
-#include "Engine.h"
-#include "ScreenHelpers.h"
+#include "platform/Engine.h"
+#include "platform/ScreenHelpers.h"
 
 void leaveMatch(engine::Engine& engine) {
     // The match link lives on "Canvas" and offers these as named operations.

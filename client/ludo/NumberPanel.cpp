@@ -1,16 +1,16 @@
-#include "NumberPanel.h"
+#include "ludo/NumberPanel.h"
 
 #include <optional>
 
-#include "Engine.h"
-#include "GameDelegate.h"
-#include "GameObject.h"
-#include "GotiScript.h"
-#include "Listener.h"
-#include "MatchMessage.h"
-#include "MatchTags.h"
-#include "ScreenHelpers.h"
-#include "roomlink.h"
+#include "core/GameDelegate.h"
+#include "ludo/GotiScript.h"
+#include "matchlink/Listener.h"
+#include "matchlink/MatchMessage.h"
+#include "matchlink/MatchTags.h"
+#include "matchlink/roomlink.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/ScreenHelpers.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Behaviour.h"
 #include "core/GameEvent.h"
+#include "platform/Behaviour.h"
 
 // Stays shown itself (so that it hears the hub); its strip `Panel` and `arrow` show and
 // hide. The buttons "NumberButton1" to "NumberButton3" below the strip each carry a label.

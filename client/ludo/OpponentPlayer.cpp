@@ -1,10 +1,10 @@
-#include "OpponentPlayer.h"
+#include "ludo/OpponentPlayer.h"
 
-#include "Engine.h"
-#include "GameConstantData.h"
-#include "GameDelegate.h"
-#include "GameObject.h"
-#include "GotiScript.h"
+#include "core/GameConstantData.h"
+#include "core/GameDelegate.h"
+#include "ludo/GotiScript.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "platform/ScreenHelpers.h"
 
 OpponentPlayer::OpponentPlayer() {

@@ -1,7 +1,7 @@
 // A remote player's seat: shows that player's rolls and usable values.
 #pragma once
 
-#include "BasePlayer.h"
+#include "ludo/BasePlayer.h"
 
 // Binds "DiceHolder" besides the seat's fields.
 class OpponentPlayer : public BasePlayer {

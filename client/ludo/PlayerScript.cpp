@@ -1,16 +1,16 @@
-#include "PlayerScript.h"
+#include "ludo/PlayerScript.h"
 
-#include "DiceSample.h"
-#include "Engine.h"
-#include "GameConstantData.h"
-#include "GameDelegate.h"
-#include "GameObject.h"
-#include "GotiScript.h"
-#include "PreferenceKeys.h"
-#include "SeatLookup.h"
-#include "SecurePlayerPrefs.h"
+#include "core/GameConstantData.h"
+#include "core/GameDelegate.h"
+#include "core/PreferenceKeys.h"
+#include "core/SecurePlayerPrefs.h"
+#include "ludo/DiceSample.h"
+#include "ludo/GotiScript.h"
+#include "ludo/SeatLookup.h"
+#include "matchlink/roomlink.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "platform/ScreenHelpers.h"
-#include "roomlink.h"
 
 PlayerScript::PlayerScript() {
     needs({"DiceHolder", "LudoDice", "DiceBtn", "ChatBtn", "EmojiBtn", "ChatPanel", "ClosePanel",

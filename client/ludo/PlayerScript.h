@@ -2,7 +2,7 @@
 // chat and emoji buttons.
 #pragma once
 
-#include "BasePlayer.h"
+#include "ludo/BasePlayer.h"
 
 // Binds "DiceHolder", "LudoDice" (whose button is the dice), "DiceBtn", "ChatBtn",
 // "EmojiBtn", "ChatPanel", "ClosePanel", "EmojiPanel" and "BoosterPanel" besides the seat's.

@@ -1,8 +1,8 @@
-#include "QuitGameScript.h"
+#include "ludo/QuitGameScript.h"
 
-#include "Engine.h"
-#include "GameObject.h"
-#include "MatchExit.h"
+#include "ludo/MatchExit.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 QuitGameScript::QuitGameScript() {
     action("YesAction", [this] { YesAction(); });

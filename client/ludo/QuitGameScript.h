@@ -1,7 +1,7 @@
 // The dialog that confirms leaving a running match.
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Yes leaves the match (the room server is told, the room session ends, the lobby loads);
 // no closes the dialog and the match goes on.

@@ -1,4 +1,4 @@
-#include "Rotation.h"
+#include "ludo/Rotation.h"
 
 #include "platform/ScreenHelpers.h"
 

@@ -1,7 +1,7 @@
 // A spinning decoration.
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Turns its object clockwise by 3 degrees at every fixed step.
 class Rotation : public engine::Behaviour {

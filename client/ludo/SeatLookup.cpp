@@ -1,13 +1,13 @@
-#include "SeatLookup.h"
+#include "ludo/SeatLookup.h"
 
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "Behaviour.h"
-#include "Engine.h"
-#include "GameObject.h"
-#include "Listener.h"
-#include "roomlink.h"
+#include "matchlink/Listener.h"
+#include "matchlink/roomlink.h"
+#include "platform/Behaviour.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace ludo {
 

@@ -1,6 +1,6 @@
-#include "SeatPrize.h"
+#include "ludo/SeatPrize.h"
 
-#include "GameConstantData.h"
+#include "core/GameConstantData.h"
 
 namespace ludo {
 

@@ -1,11 +1,11 @@
-#include "ClientMessages.h"
+#include "matchlink/ClientMessages.h"
 
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
 
-#include "MatchTags.h"
+#include "matchlink/MatchTags.h"
 
 namespace ClientMessages {
 namespace {

@@ -1,6 +1,6 @@
-#include "Listen.h"
+#include "matchlink/Listen.h"
 
-#include "roomlin.h"
+#include "matchlink/roomlin.h"
 
 void Listen::Awake() {
     MatchReceiver::Awake();

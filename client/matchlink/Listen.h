@@ -1,7 +1,7 @@
 // The Snakes & Ladders match link's receiver.
 #pragma once
 
-#include "MatchReceiver.h"
+#include "matchlink/MatchReceiver.h"
 
 class roomlin;
 

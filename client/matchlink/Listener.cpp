@@ -1,10 +1,10 @@
-#include "Listener.h"
+#include "matchlink/Listener.h"
 
-#include "GameObject.h"
-#include "MatchLink.h"
-#include "PreferenceKeys.h"
-#include "SecurePlayerPrefs.h"
-#include "roomlink.h"
+#include "core/PreferenceKeys.h"
+#include "core/SecurePlayerPrefs.h"
+#include "matchlink/MatchLink.h"
+#include "matchlink/roomlink.h"
+#include "platform/GameObject.h"
 
 namespace {
 void setShown(engine::GameObject* obj, bool on) {

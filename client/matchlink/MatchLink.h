@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "Behaviour.h"
-#include "RoomClient.h"
 #include "core/GameEvent.h"
+#include "platform/Behaviour.h"
+#include "platform/RoomClient.h"
 
 class MatchMessage;
 class MatchReceiver;

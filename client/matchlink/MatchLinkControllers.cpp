@@ -1,10 +1,10 @@
-#include "MatchLinkControllers.h"
+#include "matchlink/MatchLinkControllers.h"
 
-#include "Listen.h"
-#include "Listener.h"
+#include "matchlink/Listen.h"
+#include "matchlink/Listener.h"
+#include "matchlink/roomlin.h"
+#include "matchlink/roomlink.h"
 #include "platform/ControllerRegistry.h"
-#include "roomlin.h"
-#include "roomlink.h"
 
 void registerMatchLinkControllers(engine::ControllerRegistry& registry) {
     registry.add<roomlink>("roomlink");

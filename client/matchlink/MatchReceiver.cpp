@@ -1,12 +1,12 @@
-#include "MatchReceiver.h"
+#include "matchlink/MatchReceiver.h"
 
-#include "Engine.h"
-#include "GameDelegate.h"
-#include "GameObject.h"
-#include "GameTags.h"
-#include "MatchLink.h"
-#include "MatchStatusText.h"
-#include "SecurePlayerPrefs.h"
+#include "core/GameDelegate.h"
+#include "core/GameTags.h"
+#include "core/SecurePlayerPrefs.h"
+#include "matchlink/MatchLink.h"
+#include "matchlink/MatchStatusText.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 using engine::RoomClient;
 namespace RoomCode = engine::RoomCode;

@@ -4,8 +4,8 @@
 // (Snakes & Ladders) add what only one game does.
 #pragma once
 
-#include "Behaviour.h"
-#include "RoomClient.h"
+#include "platform/Behaviour.h"
+#include "platform/RoomClient.h"
 
 class MatchLink;
 

@@ -1,4 +1,4 @@
-#include "MatchTags.h"
+#include "matchlink/MatchTags.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "ServerMessages.h"
+#include "matchlink/ServerMessages.h"
 
-#include "MatchTags.h"
+#include "matchlink/MatchTags.h"
 
 using nlohmann::json;
 using namespace MatchTags;

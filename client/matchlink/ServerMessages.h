@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MatchMessage.h"
+#include "matchlink/MatchMessage.h"
 
 namespace ServerMessages {
 

@@ -1,10 +1,10 @@
-#include "TrustedSender.h"
+#include "matchlink/TrustedSender.h"
 
 #include <array>
 
-#include "MatchMessage.h"
-#include "MatchTags.h"
-#include "RoomClient.h"
+#include "matchlink/MatchMessage.h"
+#include "matchlink/MatchTags.h"
+#include "platform/RoomClient.h"
 
 bool acceptMatchText(const std::string& sender, const std::string& text) {
     if (sender == engine::kRoomServerSender) return true;

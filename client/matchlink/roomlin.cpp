@@ -1,16 +1,16 @@
-#include "roomlin.h"
+#include "matchlink/roomlin.h"
 
-#include "ApiSettings.h"
-#include "ClientMessages.h"
-#include "Engine.h"
-#include "GameConstant.h"
-#include "GameManager.h"
-#include "GameObject.h"
-#include "GameTags.h"
-#include "Listen.h"
-#include "MatchMessage.h"
-#include "MatchTags.h"
-#include "SecurePlayerPrefs.h"
+#include "api/ApiSettings.h"
+#include "api/GameManager.h"
+#include "core/GameConstant.h"
+#include "core/GameTags.h"
+#include "core/SecurePlayerPrefs.h"
+#include "matchlink/ClientMessages.h"
+#include "matchlink/Listen.h"
+#include "matchlink/MatchMessage.h"
+#include "matchlink/MatchTags.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 roomlin::roomlin() {
     action("BoosterRequest", [this] { BoosterRequest(); });

@@ -1,7 +1,7 @@
 // The Snakes & Ladders match link.
 #pragma once
 
-#include "MatchLink.h"
+#include "matchlink/MatchLink.h"
 
 class Listen;
 

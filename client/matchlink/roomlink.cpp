@@ -1,13 +1,13 @@
-#include "roomlink.h"
+#include "matchlink/roomlink.h"
 
-#include "ApiSettings.h"
-#include "ClientMessages.h"
-#include "Engine.h"
-#include "GameConstantData.h"
-#include "GameManager.h"
-#include "Listener.h"
-#include "MatchMessage.h"
-#include "MatchTags.h"
+#include "api/ApiSettings.h"
+#include "api/GameManager.h"
+#include "core/GameConstantData.h"
+#include "matchlink/ClientMessages.h"
+#include "matchlink/Listener.h"
+#include "matchlink/MatchMessage.h"
+#include "matchlink/MatchTags.h"
+#include "platform/Engine.h"
 
 roomlink::roomlink() {
     action("recievedTurn", [this] { recievedTurn(); });

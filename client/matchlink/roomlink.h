@@ -1,7 +1,7 @@
 // The Ludo match link.
 #pragma once
 
-#include "MatchLink.h"
+#include "matchlink/MatchLink.h"
 
 class Listener;
 

@@ -1,16 +1,18 @@
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 #include <nlohmann/json.hpp>
 
-#include "Engine.h"
-#include "GameObject.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace engine {
 
 Behaviour::Behaviour() = default;
 Behaviour::~Behaviour() = default;
 
-Engine& Behaviour::engine() const { return object_->engine(); }
+Engine& Behaviour::engine() const {
+    return object_->engine();
+}
 
 void Behaviour::setEnabled(bool on) {
     if (on == enabled_) return;
@@ -79,7 +81,9 @@ RoutineId Behaviour::startRoutine(Routine routine) {
     return engine().scheduler().start(object_, std::move(routine), engine().time());
 }
 
-void Behaviour::stopRoutine(RoutineId id) { engine().scheduler().stop(id); }
+void Behaviour::stopRoutine(RoutineId id) {
+    engine().scheduler().stop(id);
+}
 
 TimerId Behaviour::invoke(double delay, std::function<void()> fn) {
     return engine().scheduler().invoke(object_, engine().time(), delay, std::move(fn));
@@ -90,6 +94,8 @@ TimerId Behaviour::invokeRepeating(double delay, double interval, std::function<
                                                 std::move(fn));
 }
 
-void Behaviour::cancelInvoke(TimerId id) { engine().scheduler().cancel(id); }
+void Behaviour::cancelInvoke(TimerId id) {
+    engine().scheduler().cancel(id);
+}
 
 }  // namespace engine

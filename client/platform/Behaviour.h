@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "Routine.h"
-#include "Scheduler.h"
+#include "platform/Routine.h"
+#include "platform/Scheduler.h"
 
 namespace engine {
 
@@ -23,7 +23,7 @@ class Engine;
 class GameObject;
 
 class Behaviour {
-public:
+  public:
     Behaviour();
     virtual ~Behaviour();
 
@@ -74,7 +74,7 @@ public:
     bool started = false;
     bool enableCalled = false;
 
-private:
+  private:
     GameObject* object_ = nullptr;
     bool enabled_ = true;
     std::map<std::string, std::function<void()>> actions_;

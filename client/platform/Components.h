@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Math.h"
+#include "platform/Math.h"
 
 namespace engine {
 
@@ -71,7 +71,10 @@ struct ListLayout {
 struct ParticleEffect {
     bool playing = false;
     double startedAt = 0;
-    void play(double now) { playing = true; startedAt = now; }
+    void play(double now) {
+        playing = true;
+        startedAt = now;
+    }
     void stop() { playing = false; }
 };
 

@@ -1,6 +1,6 @@
-#include "ControllerRegistry.h"
+#include "platform/ControllerRegistry.h"
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "DebugLog.h"
+#include "platform/DebugLog.h"
 
 #include <algorithm>
 #include <iostream>
@@ -20,6 +20,8 @@ bool DebugLog::contains(const std::string& part) const {
                        [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
-void DebugLog::appendToFile(const std::string& path) { file_.open(path, std::ios::app); }
+void DebugLog::appendToFile(const std::string& path) {
+    file_.open(path, std::ios::app);
+}
 
 }  // namespace engine

@@ -1,11 +1,11 @@
-#include "Engine.h"
+#include "platform/Engine.h"
 
 #include <algorithm>
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 namespace engine {
 

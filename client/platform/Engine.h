@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "Audio.h"
-#include "DebugLog.h"
-#include "Device.h"
-#include "GameObject.h"
-#include "Input.h"
-#include "Resources.h"
-#include "SceneLibrary.h"
-#include "Scheduler.h"
-#include "TextEntry.h"
-#include "Tweens.h"
+#include "platform/Audio.h"
+#include "platform/DebugLog.h"
+#include "platform/Device.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Resources.h"
+#include "platform/SceneLibrary.h"
+#include "platform/Scheduler.h"
+#include "platform/TextEntry.h"
+#include "platform/Tweens.h"
 
 namespace engine {
 

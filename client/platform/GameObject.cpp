@@ -1,10 +1,10 @@
-#include "GameObject.h"
+#include "platform/GameObject.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "Behaviour.h"
-#include "Engine.h"
+#include "platform/Behaviour.h"
+#include "platform/Engine.h"
 
 namespace engine {
 
@@ -21,7 +21,8 @@ void guarded(Engine& engine, const char* what, F&& fn) {
 }
 }  // namespace
 
-GameObject::GameObject(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {}
+GameObject::GameObject(Engine& engine, std::string name)
+    : engine_(engine), name_(std::move(name)) {}
 GameObject::~GameObject() = default;
 
 bool GameObject::activeInHierarchy() const {
@@ -92,7 +93,9 @@ void GameObject::setSiblingIndex(int index) {
     list.insert(list.begin() + index, std::move(self));
 }
 
-void GameObject::setAsLastSibling() { setSiblingIndex(1 << 30); }
+void GameObject::setAsLastSibling() {
+    setSiblingIndex(1 << 30);
+}
 
 Vec2 GameObject::worldScale() const {
     return parent_ ? parent_->worldScale() * transform.scale : transform.scale;
@@ -118,10 +121,10 @@ Rect GameObject::worldRect() const {
     return {worldPosition(), {transform.size.x * std::abs(s.x), transform.size.y * std::abs(s.y)}};
 }
 
-#define KV_ADD(Type, member, fn)                                \
-    Type& GameObject::fn() {                                    \
-        if (!member) member = std::make_unique<Type>();         \
-        return *member;                                         \
+#define KV_ADD(Type, member, fn)                        \
+    Type& GameObject::fn() {                            \
+        if (!member) member = std::make_unique<Type>(); \
+        return *member;                                 \
     }
 KV_ADD(Text, text_, addText)
 KV_ADD(Image, image_, addImage)
@@ -148,7 +151,9 @@ Behaviour& GameObject::addController(std::unique_ptr<Behaviour> controller) {
     return c;
 }
 
-void GameObject::destroy() { engine_.destroy(this); }
+void GameObject::destroy() {
+    engine_.destroy(this);
+}
 
 bool GameObject::longLived() const {
     const GameObject* root = this;

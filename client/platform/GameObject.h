@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Components.h"
-#include "Math.h"
+#include "platform/Components.h"
+#include "platform/Math.h"
 
 namespace engine {
 
@@ -16,15 +16,15 @@ class Engine;
 
 // Position, scale and rotation relative to the parent's centre, and the object's size.
 struct Transform {
-    Vec2 position;           // local, relative to the parent's centre
-    Vec2 scale{1, 1};        // local
-    float rotation = 0;      // degrees, clockwise on screen
-    Vec2 size{100, 100};     // unscaled width and height
+    Vec2 position;        // local, relative to the parent's centre
+    Vec2 scale{1, 1};     // local
+    float rotation = 0;   // degrees, clockwise on screen
+    Vec2 size{100, 100};  // unscaled width and height
 };
 
 // One object of a screen.
 class GameObject {
-public:
+  public:
     GameObject(Engine& engine, std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -48,7 +48,8 @@ public:
     GameObject* child(const std::string& name) const;
     // The first object by name anywhere below this one (shown or hidden), or nullptr.
     GameObject* findDescendant(const std::string& name) const;
-    // Moves this object under another parent (nullptr: the scene root), keeping its local transform.
+    // Moves this object under another parent (nullptr: the scene root), keeping its local
+    // transform.
     void setParent(GameObject* parent);
     // Position among its siblings (later siblings draw on top).
     int siblingIndex() const;
@@ -116,7 +117,7 @@ public:
     void markDestroyPending();
     void callDestroy();
 
-private:
+  private:
     Engine& engine_;
     std::string name_;
     std::string tag_;

@@ -1,4 +1,4 @@
-#include "HttpClient.h"
+#include "platform/HttpClient.h"
 
 #include <curl/curl.h>
 
@@ -26,8 +26,10 @@ bool isLoopbackHost(std::string host) {
     if (host.rfind("127.", 0) != 0) return false;
     int dots = 0;
     for (char c : host) {
-        if (c == '.') ++dots;
-        else if (c < '0' || c > '9') return false;
+        if (c == '.')
+            ++dots;
+        else if (c < '0' || c > '9')
+            return false;
     }
     return dots == 3;
 }
@@ -85,7 +87,8 @@ std::string HttpClient::encodeForm(const HttpFields& fields) {
     static const char* hex = "0123456789ABCDEF";
     auto encode = [](std::string& out, const std::string& s) {
         for (unsigned char c : s) {
-            const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            const bool alnum =
+                (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
             if (alnum || c == '-' || c == '.' || c == '_' || c == '*') {
                 out += static_cast<char>(c);
             } else if (c == ' ') {
@@ -144,7 +147,8 @@ HttpClient::RequestId HttpClient::postForm(const std::string& url, const HttpFie
     curl_easy_setopt(t->easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(t->easy, CURLOPT_POST, 1L);
     curl_easy_setopt(t->easy, CURLOPT_POSTFIELDS, t->payload.c_str());
-    curl_easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->payload.size()));
+    curl_easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(t->payload.size()));
     t->headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     // No "Expect: 100-continue" round trip for small forms.
     t->headers = curl_slist_append(t->headers, "Expect:");
@@ -214,7 +218,9 @@ void HttpClient::cancel(RequestId id) {
     std::erase_if(refused_, [id](const auto& p) { return p.first == id; });
 }
 
-std::size_t HttpClient::inFlight() const { return transfers_.size(); }
+std::size_t HttpClient::inFlight() const {
+    return transfers_.size();
+}
 
 void HttpClient::poll() {
     if (polling_) return;

@@ -1,14 +1,16 @@
-#include "Input.h"
+#include "platform/Input.h"
 
 #include <exception>
 #include <functional>
 
-#include "Engine.h"
-#include "GameObject.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace engine {
 
-void Input::pressBack() { pendingBack_ = true; }
+void Input::pressBack() {
+    pendingBack_ = true;
+}
 
 bool Input::backPressed() const {
     return engine_.inFixedStep() ? fixedBack_ || pendingBack_ : frameBack_;
@@ -26,7 +28,9 @@ void Input::endFixedSteps(bool anyRan) {
     }
 }
 
-void Input::endFrame() { frameBack_ = false; }
+void Input::endFrame() {
+    frameBack_ = false;
+}
 
 bool Input::tap(GameObject* obj) {
     if (!obj || !obj->activeInHierarchy() || obj->destroyPending()) return false;
@@ -83,6 +87,8 @@ GameObject* Input::hitTest(Vec2 point) const {
     return nullptr;
 }
 
-bool Input::tapAt(Vec2 point) { return tap(hitTest(point)); }
+bool Input::tapAt(Vec2 point) {
+    return tap(hitTest(point));
+}
 
 }  // namespace engine

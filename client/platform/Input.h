@@ -2,7 +2,7 @@
 // device back key (Escape on the desktop).
 #pragma once
 
-#include "Math.h"
+#include "platform/Math.h"
 
 namespace engine {
 
@@ -10,7 +10,7 @@ class Engine;
 class GameObject;
 
 class Input {
-public:
+  public:
     explicit Input(Engine& engine) : engine_(engine) {}
 
     // Reports the back key. It reads as pressed during the next frame's Update calls, and
@@ -30,7 +30,7 @@ public:
     void endFixedSteps(bool anyRan);
     void endFrame();
 
-private:
+  private:
     Engine& engine_;
     bool frameBack_ = false;
     bool fixedBack_ = false;

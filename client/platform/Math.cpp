@@ -1,11 +1,13 @@
-#include "Math.h"
+#include "platform/Math.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace engine {
 
-float Vec2::length() const { return std::sqrt(x * x + y * y); }
+float Vec2::length() const {
+    return std::sqrt(x * x + y * y);
+}
 
 bool Rect::contains(Vec2 p) const {
     return p.x >= center.x - size.x / 2 && p.x <= center.x + size.x / 2 &&

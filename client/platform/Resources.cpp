@@ -1,4 +1,4 @@
-#include "Resources.h"
+#include "platform/Resources.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,12 +40,14 @@ std::string Resources::downloadFile(const std::string& spritePath) const {
 
 std::string Resources::spriteFile(const std::string& path) const {
     if (!safePath(path)) return "";
-    std::string f = path.rfind(kDownloads, 0) == 0 ? downloadFile(path)
-                                                  : root_ + "/sprites/" + path + ".png";
+    std::string f =
+        path.rfind(kDownloads, 0) == 0 ? downloadFile(path) : root_ + "/sprites/" + path + ".png";
     return !f.empty() && fs::exists(f) ? f : "";
 }
 
-bool Resources::hasSprite(const std::string& path) const { return !spriteFile(path).empty(); }
+bool Resources::hasSprite(const std::string& path) const {
+    return !spriteFile(path).empty();
+}
 
 std::string Resources::soundFile(const std::string& path) const {
     if (!safePath(path)) return "";
@@ -56,7 +58,9 @@ std::string Resources::soundFile(const std::string& path) const {
     return "";
 }
 
-bool Resources::hasSound(const std::string& path) const { return !soundFile(path).empty(); }
+bool Resources::hasSound(const std::string& path) const {
+    return !soundFile(path).empty();
+}
 
 std::string Resources::fontFile() const {
     for (std::string f : {root_ + "/fonts/DejaVuSans.ttf",

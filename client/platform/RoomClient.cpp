@@ -1,7 +1,7 @@
-#include "RoomClient.h"
+#include "platform/RoomClient.h"
 
-#include "Engine.h"
-#include "WebSocketRoomClient.h"
+#include "platform/Engine.h"
+#include "platform/WebSocketRoomClient.h"
 
 namespace engine {
 namespace {

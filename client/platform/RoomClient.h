@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "RoomListener.h"
+#include "platform/RoomListener.h"
 
 namespace engine {
 

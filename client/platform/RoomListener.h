@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RoomProperties.h"
+#include "platform/RoomProperties.h"
 
 namespace engine {
 

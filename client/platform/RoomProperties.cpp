@@ -1,4 +1,4 @@
-#include "RoomProperties.h"
+#include "platform/RoomProperties.h"
 
 namespace engine {
 

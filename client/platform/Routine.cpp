@@ -1,4 +1,4 @@
-#include "Routine.h"
+#include "platform/Routine.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "SceneLibrary.h"
+#include "platform/SceneLibrary.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,10 +7,10 @@
 #include <set>
 #include <stdexcept>
 
-#include "Behaviour.h"
-#include "ControllerRegistry.h"
-#include "Engine.h"
-#include "GameObject.h"
+#include "platform/Behaviour.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
-#include "Scheduler.h"
+#include "platform/Scheduler.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "DebugLog.h"
+#include "platform/DebugLog.h"
 
 namespace engine {
 
@@ -109,10 +109,18 @@ void Scheduler::step(double now) {
         const auto& w = r->routine.wait();
         bool ready = false;
         switch (w.kind) {
-            case RoutineWait::Kind::Seconds: ready = now + eps >= r->wakeAt; break;
-            case RoutineWait::Kind::Frame: ready = true; break;
-            case RoutineWait::Kind::Until: ready = !w.until || w.until(); break;
-            case RoutineWait::Kind::None: ready = true; break;
+            case RoutineWait::Kind::Seconds:
+                ready = now + eps >= r->wakeAt;
+                break;
+            case RoutineWait::Kind::Frame:
+                ready = true;
+                break;
+            case RoutineWait::Kind::Until:
+                ready = !w.until || w.until();
+                break;
+            case RoutineWait::Kind::None:
+                ready = true;
+                break;
         }
         if (ready && !resume(*r, now)) r->stopped = true;
     }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "Routine.h"
+#include "platform/Routine.h"
 
 namespace engine {
 
@@ -18,7 +18,7 @@ using TimerId = int;
 using RoutineId = int;
 
 class Scheduler {
-public:
+  public:
     explicit Scheduler(DebugLog& log) : log_(log) {}
 
     // Calls fn once, delay seconds from now.
@@ -43,7 +43,7 @@ public:
     size_t timerCount() const { return timers_.size(); }
     size_t routineCount() const { return routines_.size(); }
 
-private:
+  private:
     struct Timer {
         TimerId id;
         GameObject* owner;

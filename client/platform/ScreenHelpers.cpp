@@ -1,8 +1,8 @@
 #include "platform/ScreenHelpers.h"
 
-#include "Behaviour.h"
-#include "Engine.h"
-#include "GameObject.h"
+#include "platform/Behaviour.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace screen {
 

@@ -1,8 +1,8 @@
-#include "TextEntry.h"
+#include "platform/TextEntry.h"
 
 #include <cctype>
 
-#include "GameObject.h"
+#include "platform/GameObject.h"
 
 namespace engine {
 
@@ -48,7 +48,9 @@ void TextEntry::setText(const std::string& text) {
     pushToField(false);
 }
 
-void TextEntry::type(const std::string& characters) { setText(text_ + characters); }
+void TextEntry::type(const std::string& characters) {
+    setText(text_ + characters);
+}
 
 void TextEntry::backspace() {
     if (text_.empty()) return;

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "Components.h"
+#include "platform/Components.h"
 
 namespace engine {
 
 class GameObject;
 
 class TextEntry {
-public:
+  public:
     enum class Status { Hidden, Visible, Done, Canceled };
 
     void open(const std::string& text, TextKind kind, GameObject* field = nullptr);
@@ -33,7 +33,7 @@ public:
     // Forgets a field that is going away.
     void forget(const GameObject* obj);
 
-private:
+  private:
     std::string filter(const std::string& text) const;
     void pushToField(bool endEdit);
 

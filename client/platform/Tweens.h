@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "Math.h"
+#include "platform/Math.h"
 
 namespace engine {
 
@@ -19,7 +19,7 @@ float applyEase(Ease ease, float t);
 using TweenId = int;
 
 class Tweens {
-public:
+  public:
     explicit Tweens(DebugLog& log) : log_(log) {}
 
     TweenId move(GameObject* obj, Vec2 to, double duration, double now, Ease ease = Ease::Linear,
@@ -38,7 +38,7 @@ public:
     bool anyRunning(const GameObject* obj) const;
     void step(double now);
 
-private:
+  private:
     struct Tween {
         TweenId id;
         GameObject* obj;

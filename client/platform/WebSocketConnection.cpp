@@ -1,4 +1,4 @@
-#include "WebSocketConnection.h"
+#include "platform/WebSocketConnection.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>

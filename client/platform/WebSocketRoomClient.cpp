@@ -1,4 +1,4 @@
-#include "WebSocketRoomClient.h"
+#include "platform/WebSocketRoomClient.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

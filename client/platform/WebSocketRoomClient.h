@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "RoomClient.h"
-#include "WebSocketConnection.h"
+#include "platform/RoomClient.h"
+#include "platform/WebSocketConnection.h"
 
 namespace engine {
 

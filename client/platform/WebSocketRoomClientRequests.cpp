@@ -2,7 +2,7 @@
 // fresh "seq" so that its result or error finds its way back.
 #include <nlohmann/json.hpp>
 
-#include "WebSocketRoomClient.h"
+#include "platform/WebSocketRoomClient.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
-#include "FeatureManagement.h"
+#include "startup/FeatureManagement.h"
 
-#include "GameManager.h"
+#include "api/GameManager.h"
 #include "platform/ScreenHelpers.h"
 
 void FeatureManagement::Awake() {

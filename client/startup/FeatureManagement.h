@@ -1,7 +1,7 @@
 // Hides the money features when the service runs as free play.
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // On the panel holding the money buttons: shows them, or hides all four in free play.
 class FeatureManagement : public engine::Behaviour {

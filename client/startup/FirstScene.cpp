@@ -1,11 +1,11 @@
-#include "FirstScene.h"
+#include "startup/FirstScene.h"
 
-#include "APIManager.h"
-#include "Engine.h"
-#include "GameDelegate.h"
-#include "GameManager.h"
-#include "GameObject.h"
-#include "SecurePlayerPrefs.h"
+#include "api/APIManager.h"
+#include "api/GameManager.h"
+#include "core/GameDelegate.h"
+#include "core/SecurePlayerPrefs.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "platform/ScreenHelpers.h"
 
 FirstScene::FirstScene() {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Behaviour.h"
 #include "core/GameEvent.h"
+#include "platform/Behaviour.h"
 
 // Controller of the first screen ("firstScene").
 class FirstScene : public engine::Behaviour {

@@ -1,10 +1,10 @@
-#include "LoadingPanel.h"
+#include "startup/LoadingPanel.h"
 
 #include <random>
 
-#include "GameConstantData.h"
-#include "GameDelegate.h"
-#include "GameObject.h"
+#include "core/GameConstantData.h"
+#include "core/GameDelegate.h"
+#include "platform/GameObject.h"
 #include "platform/ScreenHelpers.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Behaviour.h"
 #include "core/GameEvent.h"
+#include "platform/Behaviour.h"
 
 // Shown while the table fills; freezes and says so when the room connection is lost.
 class LoadingPanel : public engine::Behaviour {

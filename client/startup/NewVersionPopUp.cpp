@@ -1,7 +1,7 @@
-#include "NewVersionPopUp.h"
+#include "startup/NewVersionPopUp.h"
 
-#include "Engine.h"
-#include "GameManager.h"
+#include "api/GameManager.h"
+#include "platform/Engine.h"
 #include "platform/ScreenHelpers.h"
 
 NewVersionPopUp::NewVersionPopUp() {

@@ -1,7 +1,7 @@
 // The pop-up that tells the player a newer version of the app is out.
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Shows the server's update text; its one button opens the download link.
 class NewVersionPopUp : public engine::Behaviour {

@@ -1,7 +1,7 @@
-#include "QuitApplication.h"
+#include "startup/QuitApplication.h"
 
-#include "Engine.h"
-#include "GameObject.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 QuitApplication::QuitApplication() {
     action("yesAction", [this] { yesAction(); });

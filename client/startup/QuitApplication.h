@@ -1,7 +1,7 @@
 // The quit dialog of the first screen and the lobby.
 #pragma once
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // Asks whether to leave the app: yes quits, no closes the dialog.
 class QuitApplication : public engine::Behaviour {

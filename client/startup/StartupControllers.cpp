@@ -1,11 +1,11 @@
-#include "StartupControllers.h"
+#include "startup/StartupControllers.h"
 
-#include "FeatureManagement.h"
-#include "FirstScene.h"
-#include "LoadingPanel.h"
-#include "NewVersionPopUp.h"
-#include "QuitApplication.h"
 #include "platform/ControllerRegistry.h"
+#include "startup/FeatureManagement.h"
+#include "startup/FirstScene.h"
+#include "startup/LoadingPanel.h"
+#include "startup/NewVersionPopUp.h"
+#include "startup/QuitApplication.h"
 
 void registerStartupControllers(engine::ControllerRegistry& r) {
     r.add<FirstScene>("FirstScene");

@@ -1,15 +1,15 @@
-#include "AddCash.h"
+#include "wallet/AddCash.h"
 
-#include "APIManager.h"
-#include "ApiReplies.h"
-#include "ApiReply.h"
-#include "ApiRequests.h"
-#include "ApiSettings.h"
-#include "Engine.h"
-#include "GameConstantData.h"
-#include "GameObject.h"
-#include "SecurePlayerPrefs.h"
-#include "WalletText.h"
+#include "api/APIManager.h"
+#include "api/ApiReplies.h"
+#include "api/ApiReply.h"
+#include "api/ApiRequests.h"
+#include "api/ApiSettings.h"
+#include "core/GameConstantData.h"
+#include "core/SecurePlayerPrefs.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "wallet/WalletText.h"
 
 namespace {
 

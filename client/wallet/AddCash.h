@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 #include "platform/Liveness.h"
 #include "platform/ScreenHelpers.h"
 

@@ -1,12 +1,12 @@
-#include "GameHistory.h"
+#include "wallet/GameHistory.h"
 
-#include "ApiReplies.h"
-#include "ApiRequests.h"
-#include "Engine.h"
-#include "GameObject.h"
-#include "HistoryCells.h"
-#include "SecurePlayerPrefs.h"
-#include "WalletText.h"
+#include "api/ApiReplies.h"
+#include "api/ApiRequests.h"
+#include "core/SecurePlayerPrefs.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "wallet/HistoryCells.h"
+#include "wallet/WalletText.h"
 
 using wallet::showSprite;
 

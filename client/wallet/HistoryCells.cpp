@@ -1,8 +1,8 @@
-#include "HistoryCells.h"
+#include "wallet/HistoryCells.h"
 
-#include "ApiReply.h"
-#include "CoinFormat.h"
-#include "GameObject.h"
+#include "api/ApiReply.h"
+#include "api/CoinFormat.h"
+#include "platform/GameObject.h"
 #include "platform/ScreenHelpers.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 // One coin purchase.
 class PurchaseCell : public engine::Behaviour {

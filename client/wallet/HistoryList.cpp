@@ -1,12 +1,12 @@
-#include "HistoryList.h"
+#include "wallet/HistoryList.h"
 
 #include <nlohmann/json.hpp>
 
-#include "APIManager.h"
-#include "Behaviour.h"
-#include "Engine.h"
-#include "GameConstantData.h"
-#include "GameObject.h"
+#include "api/APIManager.h"
+#include "core/GameConstantData.h"
+#include "platform/Behaviour.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 void HistoryList::clearRows() {
     if (!container) return;

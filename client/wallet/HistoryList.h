@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "ApiReply.h"
-#include "ApiRequests.h"
+#include "api/ApiReply.h"
+#include "api/ApiRequests.h"
 #include "platform/Liveness.h"
 #include "platform/ScreenHelpers.h"
 

@@ -1,14 +1,14 @@
-#include "RedeemPanel.h"
+#include "wallet/RedeemPanel.h"
 
-#include "APIManager.h"
-#include "ApiReply.h"
-#include "ApiRequests.h"
-#include "Engine.h"
-#include "GameConstantData.h"
-#include "GameObject.h"
-#include "PreferenceKeys.h"
-#include "SecurePlayerPrefs.h"
-#include "WalletText.h"
+#include "api/APIManager.h"
+#include "api/ApiReply.h"
+#include "api/ApiRequests.h"
+#include "core/GameConstantData.h"
+#include "core/PreferenceKeys.h"
+#include "core/SecurePlayerPrefs.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "wallet/WalletText.h"
 
 using screen::setShown;
 using screen::textOf;

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "Behaviour.h"
-#include "Math.h"
+#include "platform/Behaviour.h"
 #include "platform/Liveness.h"
+#include "platform/Math.h"
 #include "platform/ScreenHelpers.h"
 
 // Controller of the lobby's redeem panel ("redeemCoinPanel").

@@ -1,10 +1,10 @@
-#include "RewardHistory.h"
+#include "wallet/RewardHistory.h"
 
-#include "ApiReply.h"
-#include "ApiRequests.h"
-#include "GameObject.h"
-#include "HistoryCells.h"
-#include "SecurePlayerPrefs.h"
+#include "api/ApiReply.h"
+#include "api/ApiRequests.h"
+#include "core/SecurePlayerPrefs.h"
+#include "platform/GameObject.h"
+#include "wallet/HistoryCells.h"
 
 RewardHistory::RewardHistory() {
     action("backToLobby", [this] { backToLobby(); });

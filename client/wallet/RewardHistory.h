@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Behaviour.h"
-#include "HistoryList.h"
+#include "platform/Behaviour.h"
+#include "wallet/HistoryList.h"
 
 // Controller of the lobby's reward history panel ("RewardHistory").
 class RewardHistory : public engine::Behaviour {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Behaviour.h"
-#include "HistoryList.h"
+#include "platform/Behaviour.h"
+#include "wallet/HistoryList.h"
 
 // Controller of the lobby's transaction panel.
 class TransactionPanel : public engine::Behaviour {

@@ -1,12 +1,12 @@
-#include "WalletControllers.h"
+#include "wallet/WalletControllers.h"
 
-#include "AddCash.h"
-#include "ControllerRegistry.h"
-#include "GameHistory.h"
-#include "HistoryCells.h"
-#include "RedeemPanel.h"
-#include "RewardHistory.h"
-#include "TransactionPanel.h"
+#include "platform/ControllerRegistry.h"
+#include "wallet/AddCash.h"
+#include "wallet/GameHistory.h"
+#include "wallet/HistoryCells.h"
+#include "wallet/RedeemPanel.h"
+#include "wallet/RewardHistory.h"
+#include "wallet/TransactionPanel.h"
 
 void registerWalletControllers(engine::ControllerRegistry& r) {
     r.add<AddCash>("AddCash");

@@ -1,9 +1,9 @@
-#include "WalletText.h"
+#include "wallet/WalletText.h"
 
 #include <cctype>
 
-#include "Engine.h"
-#include "GameObject.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace wallet {
 

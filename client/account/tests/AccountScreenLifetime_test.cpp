@@ -2,8 +2,8 @@
 // and no hub handler of a destroyed screen object is left behind.
 #include <gtest/gtest.h>
 
-#include "GameDelegate.h"
-#include "ScreenTestKit.h"
+#include "core/GameDelegate.h"
+#include "testing/ScreenTestKit.h"
 
 using screentest::reply;
 using screentest::World;

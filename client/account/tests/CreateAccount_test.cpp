@@ -1,9 +1,9 @@
-#include "CreateAccount.h"
+#include "account/CreateAccount.h"
 
 #include <gtest/gtest.h>
 
-#include "GameDelegate.h"
-#include "ScreenTestKit.h"
+#include "core/GameDelegate.h"
+#include "testing/ScreenTestKit.h"
 
 using screentest::fieldOf;
 using screentest::reply;

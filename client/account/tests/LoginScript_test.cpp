@@ -1,9 +1,9 @@
-#include "LoginScript.h"
+#include "account/LoginScript.h"
 
 #include <gtest/gtest.h>
 
-#include "GameDelegate.h"
-#include "ScreenTestKit.h"
+#include "core/GameDelegate.h"
+#include "testing/ScreenTestKit.h"
 
 using screentest::fieldOf;
 using screentest::reply;

@@ -2,8 +2,8 @@
 // directly and through the channel over loopback HTTP.
 #include <benchmark/benchmark.h>
 
-#include "../../core/tests/GameManagerFixture.h"
-#include "../tests/ApiTestWorld.h"
+#include "api/tests/ApiTestWorld.h"
+#include "testing/GameManagerFixture.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "APIManager.h"
+#include "api/APIManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "ApiControllers.h"
-#include "ApiTestWorld.h"
-#include "ControllerRegistry.h"
-#include "PopUpScript.h"
-#include "Settings.h"
+#include "api/ApiControllers.h"
+#include "api/tests/ApiTestWorld.h"
+#include "core/PopUpScript.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/Settings.h"
 
-using apitest::World;
 using apitest::replyWith;
+using apitest::World;
 using engine::testing::TestHttpReply;
 using engine::testing::TestHttpRequest;
 
@@ -47,9 +47,10 @@ TEST(APIManager, CommonFieldsFollowTheOperationFieldsInOrder) {
     EXPECT_EQ(req.method, "POST");
     EXPECT_EQ(req.path, "/app/vp3.4/");
     EXPECT_EQ(req.headers.at("content-type"), "application/x-www-form-urlencoded");
-    const ApiForm expected = {{"TAG", "LOGIN"},     {"email", "9876543210"}, {"password", "pw"},
-                              {"key", apitest::kClientKey}, {"gameVersion", "3.4.1"}, {"fcm", ""},
-                              {"device", "device-77"}, {"token", "tok-1"}};
+    const ApiForm expected = {{"TAG", "LOGIN"},         {"email", "9876543210"},
+                              {"password", "pw"},       {"key", apitest::kClientKey},
+                              {"gameVersion", "3.4.1"}, {"fcm", ""},
+                              {"device", "device-77"},  {"token", "tok-1"}};
     EXPECT_EQ(req.form, expected);
     EXPECT_EQ(o.calls, 1);
     EXPECT_TRUE(o.status);
@@ -63,7 +64,8 @@ TEST(APIManager, SignedOutRequestsSendAnEmptyToken) {
     w.api->startRequest(ApiRequests::leaderBoard(), recordInto(o));
     w.runUntil([&] { return o.calls > 0; });
     ASSERT_EQ(w.server.received().size(), 1u);
-    EXPECT_EQ(w.server.received()[0].form.back(), (std::pair<std::string, std::string>{"token", ""}));
+    EXPECT_EQ(w.server.received()[0].form.back(),
+              (std::pair<std::string, std::string>{"token", ""}));
 }
 
 TEST(APIManager, UserInfoCarriesTheTokenTwice) {
@@ -77,7 +79,8 @@ TEST(APIManager, UserInfoCarriesTheTokenTwice) {
     EXPECT_EQ(form[0], (std::pair<std::string, std::string>{"TAG", "USER_INFO"}));
     EXPECT_EQ(form[1], (std::pair<std::string, std::string>{"token", "tok-9"}));
     EXPECT_EQ(form.back(), (std::pair<std::string, std::string>{"token", "tok-9"}));
-    EXPECT_EQ(std::count_if(form.begin(), form.end(), [](auto& f) { return f.first == "token"; }), 2);
+    EXPECT_EQ(std::count_if(form.begin(), form.end(), [](auto& f) { return f.first == "token"; }),
+              2);
 }
 
 TEST(APIManager, RejectedSessionGoesToLoginWithoutCallingBack) {
@@ -175,7 +178,8 @@ TEST(APIManager, CallbacksRunInCompletionOrder) {
     World w([](const TestHttpRequest&) { return std::nullopt; });
     std::vector<std::string> order;
     auto note = [&order](const char* who) {
-        return [&order, who](bool, const std::string& body) { order.push_back(who + (":" + body)); };
+        return
+            [&order, who](bool, const std::string& body) { order.push_back(who + (":" + body)); };
     };
     w.api->startRequest(ApiRequests::ludoHistory("1"), note("ludo"));
     w.api->startRequest(ApiRequests::snakeHistory("1"), note("snake"));
@@ -256,8 +260,10 @@ TEST(APIManager, WithoutSettingsRequestsFailThroughTheirCallbacks) {
     EXPECT_FALSE(text.empty());
     EXPECT_TRUE(w.harness.log().contains("API settings missing"));
 
-    if (before) ::setenv("KELVORA_CONFIG", saved.c_str(), 1);
-    else ::unsetenv("KELVORA_CONFIG");
+    if (before)
+        ::setenv("KELVORA_CONFIG", saved.c_str(), 1);
+    else
+        ::unsetenv("KELVORA_CONFIG");
 }
 
 TEST(APIManager, MessagePopUpShowsTheTextUntilClosed) {

@@ -1,4 +1,4 @@
-#include "ApiLogMask.h"
+#include "api/ApiLogMask.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,7 @@ TEST(ApiLogMask, FormsMaskSecretFieldsAndSecretsInsideJsonValues) {
                           {"data", R"({"name":"A","password":"pw","key":"K"})"},
                           {"key", "client-key"},
                           {"Token", "t"}};
-    EXPECT_EQ(ApiLogMask::form(form),
-              R"(TAG=OTP&mobile=98&data={"name":"A","password":"***","key":"***"}&key=***&Token=***)");
+    EXPECT_EQ(
+        ApiLogMask::form(form),
+        R"(TAG=OTP&mobile=98&data={"name":"A","password":"***","key":"***"}&key=***&Token=***)");
 }

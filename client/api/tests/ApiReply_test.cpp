@@ -1,8 +1,8 @@
-#include "ApiReply.h"
+#include "api/ApiReply.h"
 
 #include <gtest/gtest.h>
 
-#include "ApiReplies.h"
+#include "api/ApiReplies.h"
 
 using nlohmann::json;
 
@@ -14,12 +14,21 @@ TEST(ApiReply, NumbersReadTheSameWhetherSentAsNumbersOrStrings) {
         std::string text;
         std::optional<std::int64_t> integer;
     } cases[] = {
-        {"a", "250", 250},      {"b", "250", 250},     {"c", "2", 2},
-        {"d", " 7 ", 7},        {"e", "7x", std::nullopt}, {"f", "2.5", std::nullopt},
-        {"g", "", std::nullopt}, {"h", "", std::nullopt}, {"i", "true", std::nullopt},
-        {"j", "-3", -3},        {"k", "", std::nullopt},   {"absent", "", std::nullopt},
+        {"a", "250", 250},
+        {"b", "250", 250},
+        {"c", "2", 2},
+        {"d", " 7 ", 7},
+        {"e", "7x", std::nullopt},
+        {"f", "2.5", std::nullopt},
+        {"g", "", std::nullopt},
+        {"h", "", std::nullopt},
+        {"i", "true", std::nullopt},
+        {"j", "-3", -3},
+        {"k", "", std::nullopt},
+        {"absent", "", std::nullopt},
         // Beyond the 64-bit range: printed as sent, never converted.
-        {"l", "1e+300", std::nullopt}, {"m", "-1e+19", std::nullopt},
+        {"l", "1e+300", std::nullopt},
+        {"m", "-1e+19", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(jsonText(j, c.key), c.text) << c.key;
@@ -59,7 +68,8 @@ TEST(ApiReplies, ReadsTheFieldsScreensShow) {
     EXPECT_EQ(rows[1].outcomeFor("12"), "LOSS");  // ids compare as exact text
     EXPECT_TRUE(ApiReplies::paymentRows(*empty).empty());
 
-    auto pay = ApiReply::parse(R"({"data":[{"request_id":1,"payed_amount":"10","payment_date":"d","status":1}]})");
+    auto pay = ApiReply::parse(
+        R"({"data":[{"request_id":1,"payed_amount":"10","payment_date":"d","status":1}]})");
     const auto p = ApiReplies::paymentRows(*pay);
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(ApiReplies::historyStatusText(p[0].status), "success");

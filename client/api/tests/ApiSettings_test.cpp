@@ -1,4 +1,4 @@
-#include "ApiSettings.h"
+#include "api/ApiSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,8 @@ TEST(ApiSettings, EndpointIsTheBaseAddressFollowedByTheApiPath) {
 }
 
 TEST(ApiSettings, TheRepositorySettingsFileProvidesEveryKey) {
-    const ApiSettings s = ApiSettings::load(std::string(KELVORA_SOURCE_ROOT) + "/config/client.json");
+    const ApiSettings s =
+        ApiSettings::load(std::string(KELVORA_SOURCE_ROOT) + "/config/client.json");
     EXPECT_FALSE(s.apiBaseUrl.empty());
     EXPECT_FALSE(s.secondApiBaseUrl.empty());
     EXPECT_NE(s.uploadsBaseUrl.find("/kelvora/admin/uploads/"), std::string::npos);
@@ -20,7 +21,8 @@ TEST(ApiSettings, TheRepositorySettingsFileProvidesEveryKey) {
 
 TEST(ApiSettings, MissingOrMalformedSettingsAreNamed) {
     try {
-        ApiSettings::fromJsonText(R"({"api_base_url":"http://127.0.0.1:1","uploads_base_url":"x"})");
+        ApiSettings::fromJsonText(
+            R"({"api_base_url":"http://127.0.0.1:1","uploads_base_url":"x"})");
         FAIL() << "a missing client key was accepted";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("client_key"), std::string::npos) << e.what();

@@ -15,16 +15,16 @@
 #include <thread>
 #include <vector>
 
-#include "APIManager.h"
-#include "ApiSettings.h"
-#include "Engine.h"
-#include "GameDelegate.h"
-#include "GameManager.h"
-#include "GameObject.h"
-#include "HttpTestServer.h"
-#include "Preferences.h"
-#include "SceneHarness.h"
-#include "SecurePlayerPrefs.h"
+#include "api/APIManager.h"
+#include "api/ApiSettings.h"
+#include "api/GameManager.h"
+#include "core/GameDelegate.h"
+#include "core/SecurePlayerPrefs.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Preferences.h"
+#include "testing/HttpTestServer.h"
+#include "testing/SceneHarness.h"
 
 namespace apitest {
 

@@ -1,5 +1,5 @@
 // The command line of the desktop client.
-#include "AppOptions.h"
+#include "app/AppOptions.h"
 
 #include <gtest/gtest.h>
 

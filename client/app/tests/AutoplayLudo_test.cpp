@@ -1,18 +1,18 @@
 // The autoplay player's choices at a Ludo table on the real "GameScene": roll only once the
 // value is announced, prefer the goti that opens the number panel, then pick on the panel.
-#include "AutoplayLudo.h"
+#include "app/AutoplayLudo.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "ControllerRegistry.h"
-#include "Controllers.h"
-#include "GameDelegate.h"
-#include "GameObject.h"
-#include "Preferences.h"
-#include "SceneHarness.h"
-#include "SecurePlayerPrefs.h"
+#include "app/Controllers.h"
+#include "core/GameDelegate.h"
+#include "core/SecurePlayerPrefs.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/GameObject.h"
+#include "platform/Preferences.h"
+#include "testing/SceneHarness.h"
 
 namespace {
 

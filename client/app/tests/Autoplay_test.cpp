@@ -1,17 +1,17 @@
 // The autoplay driver on the real screens, without servers: steps run in order, the first
 // failing step ends the run with its reason, and a script that cannot be read is refused.
-#include "Autoplay.h"
+#include "app/Autoplay.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "Controllers.h"
-#include "Engine.h"
-#include "Preferences.h"
-#include "SecurePlayerPrefs.h"
+#include "app/Controllers.h"
+#include "core/SecurePlayerPrefs.h"
 #include "platform/ControllerRegistry.h"
+#include "platform/Engine.h"
+#include "platform/Preferences.h"
 
 namespace {
 

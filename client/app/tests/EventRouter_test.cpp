@@ -1,13 +1,13 @@
 // Desktop input reaching the engine: clicks mapped through the letterboxed canvas to the
 // object under the pointer, scrolling lists, the back key, typing and the app signals.
-#include "EventRouter.h"
+#include "platform/sdl/EventRouter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "Behaviour.h"
-#include "Engine.h"
+#include "platform/Behaviour.h"
+#include "platform/Engine.h"
 
 using engine::GameObject;
 using engine::Vec2;

@@ -1,5 +1,5 @@
 // Stretching a picture with a fixed border: the pieces and where they land.
-#include "NineSlice.h"
+#include "platform/sdl/NineSlice.h"
 
 #include <gtest/gtest.h>
 

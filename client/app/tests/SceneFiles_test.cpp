@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Controllers.h"
-#include "Engine.h"
-#include "SceneLibrary.h"
+#include "app/Controllers.h"
 #include "platform/ControllerRegistry.h"
+#include "platform/Engine.h"
+#include "platform/SceneLibrary.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "Engine.h"
-#include "OffscreenCanvas.h"
-#include "SceneHarness.h"
+#include "platform/Engine.h"
+#include "platform/sdl/OffscreenCanvas.h"
+#include "testing/SceneHarness.h"
 
 using engine::Color;
 using engine::GameObject;

@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 
-#include "DebugLog.h"
-#include "Resources.h"
-#include "SdlAudio.h"
-#include "SdlDevice.h"
+#include "platform/DebugLog.h"
+#include "platform/Resources.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlDevice.h"
 
 TEST(SdlAudio, PlaysClipsOnTheDummyDriverAndLogsMissingOnes) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "GameConstantData.h"
-#include "PreferenceKeys.h"
-#include "Preferences.h"
-#include "SecurePlayerPrefs.h"
+#include "core/GameConstantData.h"
+#include "core/PreferenceKeys.h"
+#include "core/SecurePlayerPrefs.h"
+#include "platform/Preferences.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "DESEncryption.h"
+#include "core/DESEncryption.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "Base64.h"
-#include "OpensslCli.h"
+#include "core/Base64.h"
+#include "core/tests/OpensslCli.h"
 
 namespace {
 

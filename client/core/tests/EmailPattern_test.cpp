@@ -1,11 +1,11 @@
-#include "EmailPattern.h"
+#include "core/EmailPattern.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "GameConstant.h"
-#include "GameConstantData.h"
+#include "core/GameConstant.h"
+#include "core/GameConstantData.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "GameConstantData.h"
+#include "core/GameConstantData.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "APIManager.h"
-#include "ControllerRegistry.h"
-#include "GameConstant.h"
-#include "PopUpScript.h"
-#include "SceneHarness.h"
+#include "api/APIManager.h"
+#include "core/GameConstant.h"
+#include "core/PopUpScript.h"
+#include "platform/ControllerRegistry.h"
+#include "testing/SceneHarness.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "GameDelegate.h"
+#include "core/GameDelegate.h"
 
 #include <gtest/gtest.h>
 

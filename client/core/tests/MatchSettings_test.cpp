@@ -1,10 +1,10 @@
-#include "MatchSettings.h"
+#include "core/MatchSettings.h"
 
 #include <gtest/gtest.h>
 
-#include "GameConstant.h"
-#include "GameConstantData.h"
-#include "SceneHarness.h"
+#include "core/GameConstant.h"
+#include "core/GameConstantData.h"
+#include "testing/SceneHarness.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Its own program: the pass phrase must never have been handed over explicitly here.
 #include <gtest/gtest.h>
 
-#include "OpensslCli.h"
-#include "Preferences.h"
-#include "SecurePlayerPrefs.h"
-#include "Settings.h"
+#include "core/SecurePlayerPrefs.h"
+#include "core/tests/OpensslCli.h"
+#include "platform/Preferences.h"
+#include "platform/Settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "SecurePlayerPrefs.h"
+#include "core/SecurePlayerPrefs.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "Base64.h"
-#include "OpensslCli.h"
-#include "Preferences.h"
+#include "core/Base64.h"
+#include "core/tests/OpensslCli.h"
+#include "platform/Preferences.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "GameType.h"
+#include "lobby/GameType.h"
 
 #include <gtest/gtest.h>
 
-#include "ScreenTestKit.h"
-#include "gameTypeScript.h"
+#include "lobby/gameTypeScript.h"
+#include "testing/ScreenTestKit.h"
 
 using screentest::World;
 

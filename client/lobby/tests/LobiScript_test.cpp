@@ -1,10 +1,10 @@
-#include "LobiScript.h"
+#include "lobby/LobiScript.h"
 
 #include <gtest/gtest.h>
 
-#include "MatchStatusText.h"
-#include "ScreenTestKit.h"
-#include "StakePanel.h"
+#include "lobby/StakePanel.h"
+#include "matchlink/MatchStatusText.h"
+#include "testing/ScreenTestKit.h"
 
 using screentest::World;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "ErrorMessagePanel.h"
-#include "MenuBarScript.h"
-#include "ScreenTestKit.h"
-#include "SignOut.h"
+#include "lobby/ErrorMessagePanel.h"
+#include "lobby/MenuBarScript.h"
+#include "lobby/SignOut.h"
+#include "testing/ScreenTestKit.h"
 
 using nlohmann::json;
 using screentest::fieldOf;

@@ -1,13 +1,13 @@
-#include "PlayerPicture.h"
+#include "lobby/PlayerPicture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 
-#include "LobiScript.h"
-#include "PictureDownload.h"
-#include "ScreenTestKit.h"
+#include "lobby/LobiScript.h"
+#include "lobby/PictureDownload.h"
+#include "testing/ScreenTestKit.h"
 
 using screentest::World;
 

@@ -1,9 +1,9 @@
-#include "TopBar.h"
+#include "lobby/TopBar.h"
 
 #include <gtest/gtest.h>
 
-#include "ScreenTestKit.h"
-#include "VersionNumber.h"
+#include "lobby/VersionNumber.h"
+#include "testing/ScreenTestKit.h"
 
 using nlohmann::json;
 using screentest::World;

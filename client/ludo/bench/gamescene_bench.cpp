@@ -8,19 +8,19 @@
 #include <utility>
 #include <vector>
 
-#include "ApiControllers.h"
-#include "ControllerRegistry.h"
-#include "Engine.h"
-#include "GameConstantData.h"
-#include "GameDelegate.h"
-#include "GameObject.h"
-#include "GotiScript.h"
-#include "LudoControllers.h"
-#include "MatchLinkControllers.h"
-#include "OffscreenCanvas.h"
-#include "Preferences.h"
-#include "SecurePlayerPrefs.h"
-#include "StartupControllers.h"
+#include "api/ApiControllers.h"
+#include "core/GameConstantData.h"
+#include "core/GameDelegate.h"
+#include "core/SecurePlayerPrefs.h"
+#include "ludo/GotiScript.h"
+#include "ludo/LudoControllers.h"
+#include "matchlink/MatchLinkControllers.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Preferences.h"
+#include "platform/sdl/OffscreenCanvas.h"
+#include "startup/StartupControllers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "Board.h"
+#include "ludo/Board.h"
 
-#include "ColorPanels.h"
-#include "LudoScreenFixture.h"
+#include "ludo/ColorPanels.h"
+#include "ludo/tests/LudoScreenFixture.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // on the waiting overlay.
 #include <gtest/gtest.h>
 
-#include "FakeRoomClient.h"
-#include "GameDelegate.h"
-#include "LudoControllers.h"
-#include "MatchLinkControllers.h"
-#include "ScreenTestKit.h"
+#include "core/GameDelegate.h"
+#include "ludo/LudoControllers.h"
+#include "matchlink/MatchLinkControllers.h"
+#include "matchlink/tests/FakeRoomClient.h"
+#include "testing/ScreenTestKit.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // data calls an operation its target offers: a misspelt name fails here, not on a phone.
 #include <nlohmann/json.hpp>
 
-#include "Behaviour.h"
-#include "LudoTableFixture.h"
+#include "ludo/tests/LudoTableFixture.h"
+#include "platform/Behaviour.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The match controller: opening views per table type, the overlay, the price check, the
 // result, the status line and the back key.
-#include "GameScene.h"
+#include "ludo/GameScene.h"
 
-#include "LudoTableFixture.h"
+#include "ludo/tests/LudoTableFixture.h"
 
 TEST_F(LudoTable, TheScreenOpensWithTheViewOfItsTableType) {
     struct Case {

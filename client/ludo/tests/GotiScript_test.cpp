@@ -1,7 +1,7 @@
-#include "GotiScript.h"
+#include "ludo/GotiScript.h"
 
-#include "LudoScreenFixture.h"
-#include "NumberPanel.h"
+#include "ludo/NumberPanel.h"
+#include "ludo/tests/LudoScreenFixture.h"
 
 namespace {
 

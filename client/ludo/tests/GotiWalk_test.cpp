@@ -1,6 +1,6 @@
 // Goti walks, cuts, instant resets and the stacking of gotis that share a cell.
-#include "Board.h"
-#include "LudoTableFixture.h"
+#include "ludo/Board.h"
+#include "ludo/tests/LudoTableFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "LudoPath.h"
+#include "ludo/LudoPath.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LudoTableFixture.h"
+#include "ludo/tests/LudoTableFixture.h"
 
 class LudoScreenTest : public LudoTable {
   protected:

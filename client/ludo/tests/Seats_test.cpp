@@ -1,8 +1,8 @@
 // Seating by colour, the turn clock, focus loss, missed-turn marks, fee labels and the
 // names other players' messages may use as pictures.
-#include "LudoTableFixture.h"
-#include "PlayerScript.h"
-#include "SeatPrize.h"
+#include "ludo/PlayerScript.h"
+#include "ludo/SeatPrize.h"
+#include "ludo/tests/LudoTableFixture.h"
 
 namespace {
 

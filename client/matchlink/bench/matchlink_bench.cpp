@@ -2,11 +2,11 @@
 // parses the text itself, so parsing, the typed reads and the sender check set the budget.
 #include <benchmark/benchmark.h>
 
-#include "ClientMessages.h"
-#include "MatchMessage.h"
-#include "PeerUpdate.h"
-#include "ServerMessages.h"
-#include "TrustedSender.h"
+#include "matchlink/ClientMessages.h"
+#include "matchlink/MatchMessage.h"
+#include "matchlink/PeerUpdate.h"
+#include "matchlink/ServerMessages.h"
+#include "matchlink/TrustedSender.h"
 
 namespace {
 

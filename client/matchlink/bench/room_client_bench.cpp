@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "WebSocketRoomClient.h"
 #include "host/RoomServerHost.h"
+#include "platform/WebSocketRoomClient.h"
 #include "plugin/ChatRoomGame.h"
 #include "testing/FakeApiServer.h"
 

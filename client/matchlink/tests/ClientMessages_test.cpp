@@ -1,4 +1,4 @@
-#include "ClientMessages.h"
+#include "matchlink/ClientMessages.h"
 
 #include <gtest/gtest.h>
 

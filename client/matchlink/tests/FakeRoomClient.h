@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "RoomClient.h"
+#include "platform/RoomClient.h"
 
 struct FakeRoomClient : engine::RoomClient {
     struct Call {

@@ -10,19 +10,19 @@
 #include <utility>
 #include <vector>
 
-#include "ApiSettings.h"
-#include "Behaviour.h"
-#include "ControllerRegistry.h"
-#include "FakeRoomClient.h"
-#include "GameConstant.h"
-#include "GameConstantData.h"
-#include "GameDelegate.h"
-#include "GameManager.h"
-#include "MatchLinkControllers.h"
-#include "MatchStatusText.h"
-#include "Preferences.h"
-#include "SceneHarness.h"
-#include "SecurePlayerPrefs.h"
+#include "api/ApiSettings.h"
+#include "api/GameManager.h"
+#include "core/GameConstant.h"
+#include "core/GameConstantData.h"
+#include "core/GameDelegate.h"
+#include "core/SecurePlayerPrefs.h"
+#include "matchlink/MatchLinkControllers.h"
+#include "matchlink/MatchStatusText.h"
+#include "matchlink/tests/FakeRoomClient.h"
+#include "platform/Behaviour.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/Preferences.h"
+#include "testing/SceneHarness.h"
 
 // The local seat of the Snakes & Ladders screen, as far as the link uses it.
 struct SeatStandIn : engine::Behaviour {

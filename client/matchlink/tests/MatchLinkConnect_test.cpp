@@ -1,7 +1,7 @@
-#include "LinkFixture.h"
-#include "Listener.h"
-#include "roomlin.h"
-#include "roomlink.h"
+#include "matchlink/Listener.h"
+#include "matchlink/roomlin.h"
+#include "matchlink/roomlink.h"
+#include "matchlink/tests/LinkFixture.h"
 
 namespace {
 

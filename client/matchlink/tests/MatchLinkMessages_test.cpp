@@ -1,8 +1,8 @@
-#include "LinkFixture.h"
-#include "Listener.h"
-#include "PeerUpdate.h"
-#include "roomlin.h"
-#include "roomlink.h"
+#include "matchlink/Listener.h"
+#include "matchlink/PeerUpdate.h"
+#include "matchlink/roomlin.h"
+#include "matchlink/roomlink.h"
+#include "matchlink/tests/LinkFixture.h"
 
 namespace {
 

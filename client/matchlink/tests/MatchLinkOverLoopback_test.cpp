@@ -12,10 +12,10 @@
 #include <fstream>
 #include <thread>
 
-#include "LinkFixture.h"
-#include "MatchMessage.h"
-#include "roomlin.h"
-#include "roomlink.h"
+#include "matchlink/MatchMessage.h"
+#include "matchlink/roomlin.h"
+#include "matchlink/roomlink.h"
+#include "matchlink/tests/LinkFixture.h"
 #include "testing/FakeApiServer.h"
 
 extern char** environ;

@@ -1,7 +1,7 @@
-#include "LinkFixture.h"
-#include "Listener.h"
-#include "MatchMessage.h"
-#include "roomlink.h"
+#include "matchlink/Listener.h"
+#include "matchlink/MatchMessage.h"
+#include "matchlink/roomlink.h"
+#include "matchlink/tests/LinkFixture.h"
 
 namespace {
 

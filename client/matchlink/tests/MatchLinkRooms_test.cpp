@@ -1,8 +1,8 @@
-#include "LinkFixture.h"
-#include "Listener.h"
-#include "MatchMessage.h"
-#include "roomlin.h"
-#include "roomlink.h"
+#include "matchlink/Listener.h"
+#include "matchlink/MatchMessage.h"
+#include "matchlink/roomlin.h"
+#include "matchlink/roomlink.h"
+#include "matchlink/tests/LinkFixture.h"
 
 namespace {
 

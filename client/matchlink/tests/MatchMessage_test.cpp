@@ -1,4 +1,4 @@
-#include "MatchMessage.h"
+#include "matchlink/MatchMessage.h"
 
 #include <gtest/gtest.h>
 

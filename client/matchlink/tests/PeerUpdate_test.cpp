@@ -1,4 +1,4 @@
-#include "PeerUpdate.h"
+#include "matchlink/PeerUpdate.h"
 
 #include <gtest/gtest.h>
 

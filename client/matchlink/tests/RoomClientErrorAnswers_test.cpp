@@ -3,8 +3,8 @@
 // for its result is not left hanging.
 #include <gtest/gtest.h>
 
-#include "ScriptedServer.h"
-#include "WebSocketRoomClient.h"
+#include "matchlink/tests/ScriptedServer.h"
+#include "platform/WebSocketRoomClient.h"
 
 namespace {
 

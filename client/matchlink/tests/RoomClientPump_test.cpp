@@ -4,8 +4,8 @@
 
 #include <new>
 
-#include "Engine.h"
-#include "FakeRoomClient.h"
+#include "matchlink/tests/FakeRoomClient.h"
+#include "platform/Engine.h"
 
 namespace {
 

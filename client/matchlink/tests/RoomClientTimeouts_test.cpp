@@ -8,7 +8,7 @@
 #include <boost/beast/websocket.hpp>
 #include <thread>
 
-#include "WebSocketRoomClient.h"
+#include "platform/WebSocketRoomClient.h"
 
 namespace {
 

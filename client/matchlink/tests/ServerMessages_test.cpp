@@ -1,4 +1,4 @@
-#include "ServerMessages.h"
+#include "matchlink/ServerMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TrustedSender.h"
+#include "matchlink/TrustedSender.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The room client against the real room server core on loopback (plain chat rooms), with
 // a stand-in account service answering the token checks.
-#include "WebSocketRoomClient.h"
+#include "platform/WebSocketRoomClient.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <memory>
 #include <thread>
 
-#include "PeerUpdate.h"
 #include "host/RoomServerHost.h"
+#include "matchlink/PeerUpdate.h"
 #include "plugin/ChatRoomGame.h"
 #include "testing/FakeApiServer.h"
 

@@ -1,4 +1,4 @@
-#include "CanvasView.h"
+#include "platform/sdl/CanvasView.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // the canvas is scaled to the largest size that fits and centred, with bars beside it.
 #pragma once
 
-#include "Math.h"
+#include "platform/Math.h"
 
 namespace engine::sdl {
 

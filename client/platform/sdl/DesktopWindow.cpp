@@ -1,11 +1,11 @@
-#include "DesktopWindow.h"
+#include "platform/sdl/DesktopWindow.h"
 
 #include <SDL_image.h>
 
 #include <algorithm>
 
-#include "Engine.h"
-#include "GameObject.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace engine::sdl {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "EventRouter.h"
-#include "SceneRenderer.h"
+#include "platform/sdl/EventRouter.h"
+#include "platform/sdl/SceneRenderer.h"
 
 namespace engine {
 class Engine;

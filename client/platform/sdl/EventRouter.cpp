@@ -1,12 +1,12 @@
-#include "EventRouter.h"
+#include "platform/sdl/EventRouter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
 
-#include "Engine.h"
-#include "GameObject.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace engine::sdl {
 

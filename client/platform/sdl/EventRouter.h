@@ -6,8 +6,8 @@
 
 #include <SDL.h>
 
-#include "CanvasView.h"
-#include "Math.h"
+#include "platform/Math.h"
+#include "platform/sdl/CanvasView.h"
 
 namespace engine {
 class Engine;

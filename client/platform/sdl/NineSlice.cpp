@@ -1,4 +1,4 @@
-#include "NineSlice.h"
+#include "platform/sdl/NineSlice.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,10 +1,10 @@
-#include "OffscreenCanvas.h"
+#include "platform/sdl/OffscreenCanvas.h"
 
 #include <SDL_image.h>
 
 #include <filesystem>
 
-#include "Engine.h"
+#include "platform/Engine.h"
 
 namespace engine::sdl {
 

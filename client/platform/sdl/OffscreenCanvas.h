@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "SceneRenderer.h"
+#include "platform/sdl/SceneRenderer.h"
 
 namespace engine {
 class Engine;

@@ -1,4 +1,4 @@
-#include "ScaledCache.h"
+#include "platform/sdl/ScaledCache.h"
 
 #include <algorithm>
 #include <cmath>

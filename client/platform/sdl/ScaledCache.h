@@ -8,8 +8,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "Math.h"
-#include "NineSlice.h"
+#include "platform/Math.h"
+#include "platform/sdl/NineSlice.h"
 
 namespace engine::sdl {
 

@@ -1,10 +1,10 @@
-#include "SceneRenderer.h"
+#include "platform/sdl/SceneRenderer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Engine.h"
-#include "GameObject.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace engine::sdl {
 

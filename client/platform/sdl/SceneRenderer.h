@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "CanvasView.h"
-#include "ScaledCache.h"
-#include "ShapeCache.h"
-#include "SpriteCache.h"
-#include "TextCache.h"
+#include "platform/sdl/CanvasView.h"
+#include "platform/sdl/ScaledCache.h"
+#include "platform/sdl/ShapeCache.h"
+#include "platform/sdl/SpriteCache.h"
+#include "platform/sdl/TextCache.h"
 
 namespace engine {
 class Engine;

@@ -1,9 +1,9 @@
-#include "SdlAudio.h"
+#include "platform/sdl/SdlAudio.h"
 
 #include <SDL.h>
 
-#include "DebugLog.h"
-#include "Resources.h"
+#include "platform/DebugLog.h"
+#include "platform/Resources.h"
 
 namespace engine::sdl {
 

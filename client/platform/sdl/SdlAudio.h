@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "Audio.h"
+#include "platform/Audio.h"
 
 namespace engine {
 class Resources;

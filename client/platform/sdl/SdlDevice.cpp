@@ -1,4 +1,4 @@
-#include "SdlDevice.h"
+#include "platform/sdl/SdlDevice.h"
 
 #include <SDL.h>
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "Device.h"
+#include "platform/Device.h"
 
 namespace engine::sdl {
 

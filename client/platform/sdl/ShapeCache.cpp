@@ -1,4 +1,4 @@
-#include "ShapeCache.h"
+#include "platform/sdl/ShapeCache.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <map>
 #include <tuple>
 
-#include "Math.h"
+#include "platform/Math.h"
 
 namespace engine::sdl {
 

@@ -1,9 +1,9 @@
-#include "SpriteCache.h"
+#include "platform/sdl/SpriteCache.h"
 
 #include <SDL_image.h>
 
-#include "DebugLog.h"
-#include "Resources.h"
+#include "platform/DebugLog.h"
+#include "platform/Resources.h"
 
 namespace engine::sdl {
 

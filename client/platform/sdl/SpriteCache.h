@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "NineSlice.h"
+#include "platform/sdl/NineSlice.h"
 
 namespace engine {
 class Resources;

@@ -1,9 +1,9 @@
-#include "TextCache.h"
+#include "platform/sdl/TextCache.h"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "ScaledCache.h"
+#include "platform/sdl/ScaledCache.h"
 
 namespace engine::sdl {
 

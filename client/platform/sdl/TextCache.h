@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "Components.h"
+#include "platform/Components.h"
 
 namespace engine::sdl {
 

@@ -1,4 +1,4 @@
-#include "Engine.h"
+#include "platform/Engine.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SceneHarness.h"
-#include "TestControllers.h"
+#include "platform/tests/TestControllers.h"
+#include "testing/SceneHarness.h"
 
 using namespace engine;
 using enginetest::journal;

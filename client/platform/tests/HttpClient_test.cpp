@@ -1,12 +1,12 @@
-#include "HttpClient.h"
+#include "platform/HttpClient.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "HttpTestServer.h"
-#include "HttpsTestServer.h"
+#include "platform/tests/HttpsTestServer.h"
+#include "testing/HttpTestServer.h"
 
 using engine::HttpClient;
 using engine::HttpFields;
@@ -41,8 +41,11 @@ HttpTestServer echoServer() {
 TEST(HttpClient, PostsFormFieldsInOrderAndDeliversTheBody) {
     HttpTestServer server = echoServer();
     HttpClient client;
-    const HttpFields fields = {{"TAG", "LOGIN"}, {"email", "a b&c=d"}, {"zeta", "\xE2\x82\xB9 5"},
-                               {"alpha", ""}, {"TAG", "again"}};
+    const HttpFields fields = {{"TAG", "LOGIN"},
+                               {"email", "a b&c=d"},
+                               {"zeta", "\xE2\x82\xB9 5"},
+                               {"alpha", ""},
+                               {"TAG", "again"}};
     std::optional<HttpResponse> got;
     client.postForm(server.url("/app/"), fields, [&](const HttpResponse& r) { got = r; });
     runFrames(client, &server, [&] { return got.has_value(); });
@@ -128,7 +131,8 @@ TEST(HttpClient, BlackHoledHostTimesOutWhileTheLoopKeepsRunning) {
     limits.connectTimeoutMs = 300;
     limits.totalTimeoutMs = 600;
     std::optional<HttpResponse> got;
-    client.postForm(hole.url(), {{"a", "1"}}, [&](const HttpResponse& r) { got = r; }, limits);
+    client.postForm(
+        hole.url(), {{"a", "1"}}, [&](const HttpResponse& r) { got = r; }, limits);
     const int frames = runFrames(client, nullptr, [&] { return got.has_value(); });
     ASSERT_TRUE(got) << "the limits never ended the request";
     EXPECT_FALSE(got->ok);
@@ -143,7 +147,8 @@ TEST(HttpClient, AcceptedButSilentServerIsEndedByTheTotalLimit) {
     HttpLimits limits;
     limits.totalTimeoutMs = 300;
     std::optional<HttpResponse> got;
-    client.postForm(server.url(), {}, [&](const HttpResponse& r) { got = r; }, limits);
+    client.postForm(
+        server.url(), {}, [&](const HttpResponse& r) { got = r; }, limits);
     runFrames(client, &server, [&] { return got.has_value(); });
     ASSERT_TRUE(got);
     EXPECT_FALSE(got->ok);
@@ -154,8 +159,10 @@ TEST(HttpClient, CompletionsRunInTheOrderRepliesArrive) {
     HttpTestServer server([](const TestHttpRequest&) { return std::nullopt; });
     HttpClient client;
     std::vector<std::string> order;
-    client.postForm(server.url("/first"), {}, [&](const HttpResponse& r) { order.push_back(r.body); });
-    client.postForm(server.url("/second"), {}, [&](const HttpResponse& r) { order.push_back(r.body); });
+    client.postForm(server.url("/first"), {},
+                    [&](const HttpResponse& r) { order.push_back(r.body); });
+    client.postForm(server.url("/second"), {},
+                    [&](const HttpResponse& r) { order.push_back(r.body); });
     runFrames(client, &server, [&] { return server.received().size() == 2; });
     ASSERT_EQ(server.received().size(), 2u);
     // Answer whichever request was "/second" first.
@@ -202,7 +209,8 @@ TEST(HttpClient, DownloadRespectsItsSizeLimit) {
     client.get(server.url("/pic.png"), [&](const HttpResponse& r) { small = r; });
     HttpLimits tight = HttpClient::downloadLimits();
     tight.maxBodyBytes = 1000;
-    client.get(server.url("/pic.png"), [&](const HttpResponse& r) { big = r; }, tight);
+    client.get(
+        server.url("/pic.png"), [&](const HttpResponse& r) { big = r; }, tight);
     runFrames(client, &server, [&] { return small && big; });
     ASSERT_TRUE(small && big);
     EXPECT_TRUE(small->ok);

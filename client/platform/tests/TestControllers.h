@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Behaviour.h"
-#include "ControllerRegistry.h"
-#include "Engine.h"
-#include "GameObject.h"
+#include "platform/Behaviour.h"
+#include "platform/ControllerRegistry.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 namespace enginetest {
 
@@ -18,7 +18,7 @@ inline std::vector<std::string>& journal() {
 }
 
 class TestRecorder : public engine::Behaviour {
-public:
+  public:
     TestRecorder() {
         needs({"label"});
         action("Clicked", [this] { ++clicks; });
@@ -41,7 +41,7 @@ public:
 };
 
 class TestSingleton : public engine::Behaviour {
-public:
+  public:
     static inline TestSingleton* instance = nullptr;
     void Awake() override {
         if (instance && instance != this) {
@@ -62,6 +62,8 @@ inline void registerTestControllers() {
     r.add<TestSingleton>("TestSingleton");
 }
 
-inline std::string testAssets() { return std::string(KELVORA_SOURCE_ROOT) + "/client/platform/tests/data"; }
+inline std::string testAssets() {
+    return std::string(KELVORA_SOURCE_ROOT) + "/client/platform/tests/data";
+}
 
 }  // namespace enginetest

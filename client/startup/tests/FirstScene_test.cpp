@@ -1,8 +1,8 @@
-#include "FirstScene.h"
+#include "startup/FirstScene.h"
 
 #include <gtest/gtest.h>
 
-#include "ScreenTestKit.h"
+#include "testing/ScreenTestKit.h"
 
 using screentest::World;
 

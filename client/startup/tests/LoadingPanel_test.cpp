@@ -1,12 +1,12 @@
-#include "LoadingPanel.h"
+#include "startup/LoadingPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "GameDelegate.h"
-#include "ScreenTestKit.h"
+#include "core/GameDelegate.h"
+#include "testing/ScreenTestKit.h"
 
 using screentest::World;
 

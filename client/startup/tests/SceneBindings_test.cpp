@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "Behaviour.h"
-#include "ScreenTestKit.h"
+#include "platform/Behaviour.h"
+#include "testing/ScreenTestKit.h"
 
 using screentest::World;
 
@@ -15,7 +15,7 @@ namespace {
 const char* const kScenes[] = {"firstScene", "LoginScene", "CreateAccount", "LobiScene"};
 
 // Panels whose controllers belong to screens built later; their buttons wait for them.
-const std::set<std::string> kLaterControllers = {"ForgetPanel", "Newpassword", "ErrorMsgPanel",
+const std::set<std::string> kLaterControllers = {"ForgetPanel",  "Newpassword",  "ErrorMsgPanel",
                                                  "MoneyButtons", "MenuBarPanel", "LudoPanel",
                                                  "SnakePanel"};
 

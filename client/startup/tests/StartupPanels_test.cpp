@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "FeatureManagement.h"
-#include "NewVersionPopUp.h"
-#include "ScreenTestKit.h"
+#include "startup/FeatureManagement.h"
+#include "startup/NewVersionPopUp.h"
+#include "testing/ScreenTestKit.h"
 
 using screentest::World;
 

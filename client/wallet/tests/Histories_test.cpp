@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "GameObject.h"
-#include "WalletTestKit.h"
+#include "platform/GameObject.h"
+#include "wallet/tests/WalletTestKit.h"
 
 using wallettest::json;
 using wallettest::Lobby;

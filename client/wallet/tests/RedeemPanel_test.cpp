@@ -1,8 +1,8 @@
-#include "RedeemPanel.h"
+#include "wallet/RedeemPanel.h"
 
 #include <gtest/gtest.h>
 
-#include "WalletTestKit.h"
+#include "wallet/tests/WalletTestKit.h"
 
 using wallettest::fieldOf;
 using wallettest::json;

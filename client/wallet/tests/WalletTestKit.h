@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "GameManagerFixture.h"
-#include "ScreenTestKit.h"
+#include "testing/GameManagerFixture.h"
+#include "testing/ScreenTestKit.h"
 
 namespace wallettest {
 

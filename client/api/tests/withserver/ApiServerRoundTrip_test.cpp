@@ -1,9 +1,9 @@
 // The client's channel, catalogue and session state against the real API server on loopback.
 #include <gtest/gtest.h>
 
-#include "../ApiTestWorld.h"
-#include "ApiReplies.h"
 #include "TestServer.h"
+#include "api/ApiReplies.h"
+#include "api/tests/ApiTestWorld.h"
 
 using apitest::RefreshListener;
 using apitest::World;
@@ -40,12 +40,12 @@ TEST(ApiServerRoundTrip, SignUpLoginAndRefreshFillTheSession) {
     const SignUpDetails d{"meera", "meera@example.in", "9812345670", "Secret#123", "", "AVTAR-2"};
 
     EXPECT_EQ(parsed(w.call(ApiRequests::userExist(d))).status, "NOT_OK");
-    const ApiReply otp = parsed(w.call(ApiRequests::otpForSignUp(
-        d, stack.settings.clientKey, w.engine().device().appVersion(),
-        w.engine().device().deviceId())));
+    const ApiReply otp = parsed(w.call(ApiRequests::otpForSignUp(d, stack.settings.clientKey,
+                                                                 w.engine().device().appVersion(),
+                                                                 w.engine().device().deviceId())));
     ASSERT_TRUE(otp.ok()) << otp.message;
-    const ApiReply verified = parsed(w.call(
-        ApiRequests::verifyOtp(ApiReplies::otpRecordId(otp), stack.api.lastOtp(d.mobile))));
+    const ApiReply verified = parsed(
+        w.call(ApiRequests::verifyOtp(ApiReplies::otpRecordId(otp), stack.api.lastOtp(d.mobile))));
     ASSERT_TRUE(verified.ok()) << verified.message;
     const ApiReply login = parsed(w.call(ApiRequests::login(d.mobile, d.password)));
     ASSERT_TRUE(login.ok()) << login.message;
@@ -65,8 +65,8 @@ TEST(ApiServerRoundTrip, SignUpLoginAndRefreshFillTheSession) {
     EXPECT_TRUE(w.session->LudoServer.contains("port"));
     EXPECT_TRUE(w.session->SnakeServer.contains("ipaddress"));
 
-    const ApiReply history = parsed(w.call(ApiRequests::paymentHistory(
-        SecurePlayerPrefs::GetString("PLAYER_ID"))));
+    const ApiReply history =
+        parsed(w.call(ApiRequests::paymentHistory(SecurePlayerPrefs::GetString("PLAYER_ID"))));
     EXPECT_TRUE(history.ok()) << history.message;
     EXPECT_TRUE(ApiReplies::paymentRows(history).empty());
 }

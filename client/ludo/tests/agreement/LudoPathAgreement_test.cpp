@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "LudoPath.h"
 #include "games/ludo/LudoBoard.h"
+#include "ludo/LudoPath.h"
 
 using kelvora::room::LudoBoard;
 

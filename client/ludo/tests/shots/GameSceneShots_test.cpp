@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "LudoScreenFixture.h"
-#include "OffscreenCanvas.h"
+#include "ludo/tests/LudoScreenFixture.h"
+#include "platform/sdl/OffscreenCanvas.h"
 
 namespace {
 

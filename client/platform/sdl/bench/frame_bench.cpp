@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "Behaviour.h"
-#include "Engine.h"
-#include "OffscreenCanvas.h"
+#include "platform/Behaviour.h"
+#include "platform/Engine.h"
+#include "platform/sdl/OffscreenCanvas.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "PopUpScript.h"
+#include "core/PopUpScript.h"
 
-#include "Engine.h"
-#include "GameObject.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 void PopUpScript::Awake() {
     needs({"msgText"});
@@ -19,7 +19,9 @@ std::string PopUpScript::text() const {
     return msgText && msgText->text() ? msgText->text()->value : "";
 }
 
-void PopUpScript::removePopUp() { gameObject().setActive(false); }
+void PopUpScript::removePopUp() {
+    gameObject().setActive(false);
+}
 
 PopUpScript& PopUpScript::create(engine::Engine& engine, engine::GameObject* parent) {
     engine::GameObject* panel = engine.createObject("PopUp", parent);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Behaviour.h"
+#include "platform/Behaviour.h"
 
 namespace engine {
 class GameObject;
@@ -11,7 +11,7 @@ class GameObject;
 
 // A panel showing one text (its label "msgText") until the player closes it (removePopUp).
 class PopUpScript : public engine::Behaviour {
-public:
+  public:
     void Awake() override;
 
     // Puts the text into the label.

@@ -1,16 +1,16 @@
-#include "GameManager.h"
+#include "api/GameManager.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 
-#include "../../api/tests/ApiTestWorld.h"
-#include "GameManagerFixture.h"
+#include "api/tests/ApiTestWorld.h"
+#include "testing/GameManagerFixture.h"
 
 using apitest::RefreshListener;
-using apitest::World;
 using apitest::replyWith;
+using apitest::World;
 using nlohmann::json;
 
 namespace {
@@ -30,7 +30,8 @@ void seedSession() {
 }
 
 bool signedOut() {
-    return SecurePlayerPrefs::GetString("TOKEN").empty() && SecurePlayerPrefs::GetInt("MUSIC_ON") == 0;
+    return SecurePlayerPrefs::GetString("TOKEN").empty() &&
+           SecurePlayerPrefs::GetInt("MUSIC_ON") == 0;
 }
 
 std::string withChange(const std::function<void(json&)>& change) {
@@ -94,7 +95,8 @@ TEST(GameManager, FullReplyStoresEveryKeyAndSetsEveryField) {
         {"IFSC", "SBIN0000123"},
         {"TOKEN", "tok-1"},
     };
-    for (const auto& [key, value] : stored) EXPECT_EQ(SecurePlayerPrefs::GetString(key), value) << key;
+    for (const auto& [key, value] : stored)
+        EXPECT_EQ(SecurePlayerPrefs::GetString(key), value) << key;
 
     EXPECT_EQ(gm.gameVersion, "3.5");
     EXPECT_TRUE(gm.GameRunning);
@@ -134,46 +136,102 @@ TEST(GameManager, RepliesAndTheirOutcomes) {
     } cases[] = {
         {"missing Free signs out",
          [] { return withChange([](json& r) { r["data"]["game_constrains"].erase("Free"); }); },
-         "firstScene", {kSignedOutHere}, true, "Step 5", ""},
+         "firstScene",
+         {kSignedOutHere},
+         true,
+         "Step 5",
+         ""},
         {"Free that is not a number signs out",
          [] { return withChange([](json& r) { r["data"]["game_constrains"]["Free"] = "yes"; }); },
-         "LoginScene", {kSignedOutHere}, true, "Step 5", ""},
+         "LoginScene",
+         {kSignedOutHere},
+         true,
+         "Step 5",
+         ""},
         {"LUDO_PRIME is kept as sent",
          [] { return withChange([](json& r) { r["data"]["LUDO_DATA"]["LUDO_PRIME"] = "on"; }); },
-         "firstScene", {kSuccess}, false, "Move to Lobby", ""},
+         "firstScene",
+         {kSuccess},
+         false,
+         "Move to Lobby",
+         ""},
         {"SNAKE_PRIME must be an integer",
          [] { return withChange([](json& r) { r["data"]["SNAKE_DATA"]["SNAKE_PRIME"] = "on"; }); },
-         "firstScene", {kSignedOutHere}, true, "Step 1", ""},
+         "firstScene",
+         {kSignedOutHere},
+         true,
+         "Step 1",
+         ""},
         {"LUDO must be an integer",
          [] { return withChange([](json& r) { r["data"]["LUDO_DATA"]["LUDO"] = 1.5; }); },
-         "firstScene", {kSignedOutHere}, true, "Step 1", ""},
+         "firstScene",
+         {kSignedOutHere},
+         true,
+         "Step 1",
+         ""},
         {"refused at position 0 reports a failed refresh once",
          [] { return withChange([](json& r) { r["status"] = "NOT_OK"; }); },
-         "firstScene", {kSignedOutHere}, true, "Step 4", ""},
+         "firstScene",
+         {kSignedOutHere},
+         true,
+         "Step 4",
+         ""},
         {"refused at position 2 reports a failed refresh once",
          [] { return withChange([](json& r) { r["status"] = "FAILED"; }); },
-         "CreateAccount", {kSignedOutHere}, true, "Step 4", ""},
+         "CreateAccount",
+         {kSignedOutHere},
+         true,
+         "Step 4",
+         ""},
         {"refused at position 3 goes to the login screen",
          [] { return withChange([](json& r) { r["status"] = "NOT_OK"; }); },
-         "LobiScene", {}, true, "Step 4", "LoginScene"},
+         "LobiScene",
+         {},
+         true,
+         "Step 4",
+         "LoginScene"},
         {"refused at position 4 goes to the login screen",
          [] { return withChange([](json& r) { r["status"] = "NOT_OK"; }); },
-         "GameScene", {}, true, "Step 4", "LoginScene"},
+         "GameScene",
+         {},
+         true,
+         "Step 4",
+         "LoginScene"},
         {"reply without a user record signs out",
          [] { return withChange([](json& r) { r["data"].erase("user"); }); },
-         "firstScene", {kSignedOutHere}, true, "Step 2", ""},
+         "firstScene",
+         {kSignedOutHere},
+         true,
+         "Step 2",
+         ""},
         {"reply without data signs out",
          [] { return withChange([](json& r) { r.erase("data"); }); },
-         "firstScene", {kSignedOutHere}, true, "Step 5", ""},
+         "firstScene",
+         {kSignedOutHere},
+         true,
+         "Step 5",
+         ""},
         {"reply that is broken JSON signs out",
          [] { return std::string("{\"status\":\"OK\",\"data\":"); },
-         "firstScene", {kSignedOutHere}, true, "Step 6", ""},
+         "firstScene",
+         {kSignedOutHere},
+         true,
+         "Step 6",
+         ""},
         {"reply parsing to nothing is a failed refresh",
          [] { return std::string("null"); },
-         "firstScene", {kFailedRefresh}, false, "Refresh reply was empty", ""},
+         "firstScene",
+         {kFailedRefresh},
+         false,
+         "Refresh reply was empty",
+         ""},
         {"empty ludotime gives empty text and succeeds",
          [] { return withChange([](json& r) { r["data"]["LUDO_DATA"]["ludotime"] = ""; }); },
-         "firstScene", {kSuccess}, false, "Move to Lobby", ""},
+         "firstScene",
+         {kSuccess},
+         false,
+         "Move to Lobby",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,15 +257,15 @@ TEST(GameManager, RepliesAndTheirOutcomes) {
 TEST(GameManager, LudoPrimeIsStoredAsSentAndSnakePrimeAsItsNumber) {
     World w(replyWith("{}"));
     w.session->ServerRequest(true, withChange([](json& r) {
-        r["data"]["LUDO_DATA"]["LUDO_PRIME"] = "1";
-        r["data"]["SNAKE_DATA"]["SNAKE_PRIME"] = " 1";
-    }));
+                                 r["data"]["LUDO_DATA"]["LUDO_PRIME"] = "1";
+                                 r["data"]["SNAKE_DATA"]["SNAKE_PRIME"] = " 1";
+                             }));
     EXPECT_EQ(SecurePlayerPrefs::GetString("LUDO_PRIME_GAME"), "1");
     EXPECT_EQ(SecurePlayerPrefs::GetString("SNAKE_PRIME_GAME"), "1");
     w.session->ServerRequest(true, withChange([](json& r) {
-        r["data"]["LUDO_DATA"]["LUDO_PRIME"] = 1;
-        r["data"]["SNAKE_DATA"]["SNAKE_PRIME"] = "0";
-    }));
+                                 r["data"]["LUDO_DATA"]["LUDO_PRIME"] = 1;
+                                 r["data"]["SNAKE_DATA"]["SNAKE_PRIME"] = "0";
+                             }));
     EXPECT_EQ(SecurePlayerPrefs::GetString("LUDO_PRIME_GAME"), "1");
     EXPECT_EQ(SecurePlayerPrefs::GetString("SNAKE_PRIME_GAME"), "0");
 }
@@ -216,18 +274,18 @@ TEST(GameManager, AbsentTextFieldsLeaveTheStoredValues) {
     World w(replyWith("{}"));
     seedSession();
     w.session->ServerRequest(true, withChange([](json& r) {
-        r["data"]["user"].erase("password");
-        r["data"]["user"].erase("image");
-        r["data"]["LUDO_DATA"].erase("LUDO_TEXT");
-        r["data"]["game_constrains"].erase("whatsapp");
-        r["data"]["game_constrains"].erase("privacy_policy");
-        r["data"].erase("account");
-    }));
+                                 r["data"]["user"].erase("password");
+                                 r["data"]["user"].erase("image");
+                                 r["data"]["LUDO_DATA"].erase("LUDO_TEXT");
+                                 r["data"]["game_constrains"].erase("whatsapp");
+                                 r["data"]["game_constrains"].erase("privacy_policy");
+                                 r["data"].erase("account");
+                             }));
     EXPECT_EQ(SecurePlayerPrefs::GetString("PLAYER_PASSWORD"), "old-pw");
     EXPECT_EQ(SecurePlayerPrefs::GetString("LUDO_TEXT"), "old ludo label");
     EXPECT_EQ(SecurePlayerPrefs::GetString("WHATSAPP"), "910000000009");
     EXPECT_EQ(SecurePlayerPrefs::GetString("PRIVACY_POLICY"), "");  // stored as ""
-    EXPECT_EQ(SecurePlayerPrefs::GetString("PLAYER_IMAGE"), "");     // default picture
+    EXPECT_EQ(SecurePlayerPrefs::GetString("PLAYER_IMAGE"), "");    // default picture
 }
 
 // Payout details are the player's own: a reply without them must not leave an earlier
@@ -238,8 +296,8 @@ TEST(GameManager, AbsentPayoutDetailsAreWrittenEmpty) {
     const char* keys[] = {"AccountHolderNames", "AccountNumber", "IFSC", "PaytmMobile", "UPI_ID"};
     for (const char* key : keys) SecurePlayerPrefs::SetString(key, "earlier player");
     w.session->ServerRequest(true, withChange([](json& r) {
-        r["data"]["account"] = json::object({{"name", "Asha K"}});
-    }));
+                                 r["data"]["account"] = json::object({{"name", "Asha K"}});
+                             }));
     EXPECT_EQ(SecurePlayerPrefs::GetString("AccountHolderNames"), "Asha K");
     EXPECT_EQ(SecurePlayerPrefs::GetString("AccountNumber"), "");
     w.session->ServerRequest(true, withChange([](json& r) { r["data"].erase("account"); }));

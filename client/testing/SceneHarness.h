@@ -16,12 +16,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "Engine.h"
+#include "platform/Engine.h"
 
 namespace engine {
 
 class SceneHarness {
-public:
+  public:
     explicit SceneHarness(std::string assetsRoot = "");
 
     Engine& engine() { return engine_; }
@@ -67,7 +67,7 @@ public:
         return *c;
     }
 
-private:
+  private:
     Engine engine_;
     double frameDt_ = 1.0 / 60.0;
 };

@@ -1,4 +1,4 @@
-#include "SceneHarness.h"
+#include "testing/SceneHarness.h"
 
 #include <cmath>
 
@@ -95,9 +95,15 @@ Color SceneHarness::color(const std::string& name) const {
     return {};
 }
 
-Vec2 SceneHarness::position(const std::string& name) const { return object(name).transform.position; }
-Vec2 SceneHarness::worldPosition(const std::string& name) const { return object(name).worldPosition(); }
-Vec2 SceneHarness::scale(const std::string& name) const { return object(name).transform.scale; }
+Vec2 SceneHarness::position(const std::string& name) const {
+    return object(name).transform.position;
+}
+Vec2 SceneHarness::worldPosition(const std::string& name) const {
+    return object(name).worldPosition();
+}
+Vec2 SceneHarness::scale(const std::string& name) const {
+    return object(name).transform.scale;
+}
 
 bool SceneHarness::interactable(const std::string& name) const {
     auto& o = object(name);

@@ -58,15 +58,18 @@ inline std::vector<std::pair<std::string, std::string>> decodeForm(const std::st
         if (end == std::string::npos) end = body.size();
         const std::string part = body.substr(start, end - start);
         const size_t eq = part.find('=');
-        if (eq == std::string::npos) out.push_back({decodeFormPart(part), ""});
-        else out.push_back({decodeFormPart(part.substr(0, eq)), decodeFormPart(part.substr(eq + 1))});
+        if (eq == std::string::npos)
+            out.push_back({decodeFormPart(part), ""});
+        else
+            out.push_back(
+                {decodeFormPart(part.substr(0, eq)), decodeFormPart(part.substr(eq + 1))});
         start = end + 1;
     }
     return out;
 }
 
 class HttpTestServer {
-public:
+  public:
     // Answers a request now, or returns nothing to keep it pending until respond().
     using Handler = std::function<std::optional<TestHttpReply>(const TestHttpRequest&)>;
 
@@ -136,7 +139,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Conn {
         int fd = -1;
         std::string in;
@@ -187,8 +190,9 @@ private:
     }
 
     static std::string render(const TestHttpReply& reply) {
-        return "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Type: " +
-               reply.contentType + "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+        return "HTTP/1.1 " + std::to_string(reply.status) +
+               " X\r\nContent-Type: " + reply.contentType +
+               "\r\nContent-Length: " + std::to_string(reply.body.size()) +
                "\r\nConnection: close\r\n\r\n" + reply.body;
     }
 
@@ -202,7 +206,7 @@ private:
 // A listening socket whose backlog is kept full and never accepted: new connection attempts
 // get no answer at all, like a black-holed host.
 class BlackHoleListener {
-public:
+  public:
     BlackHoleListener() {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -229,7 +233,7 @@ public:
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
-private:
+  private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
     std::vector<int> fillers_;
@@ -237,7 +241,7 @@ private:
 
 // A port on 127.0.0.1 that nobody listens on (bound, never listened, so it stays unused).
 class ClosedPort {
-public:
+  public:
     ClosedPort() {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -253,7 +257,7 @@ public:
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
-private:
+  private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
 };

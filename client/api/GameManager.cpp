@@ -1,18 +1,18 @@
-#include "GameManager.h"
+#include "api/GameManager.h"
 
 #include <limits>
 #include <stdexcept>
 
-#include "APIManager.h"
-#include "ApiReply.h"
-#include "ApiRequests.h"
-#include "ApiSettings.h"
-#include "Engine.h"
-#include "GameDelegate.h"
-#include "GameObject.h"
-#include "GameTime.h"
-#include "GameTimes.h"
-#include "SecurePlayerPrefs.h"
+#include "api/APIManager.h"
+#include "api/ApiReply.h"
+#include "api/ApiRequests.h"
+#include "api/ApiSettings.h"
+#include "core/GameDelegate.h"
+#include "core/GameTime.h"
+#include "core/GameTimes.h"
+#include "core/SecurePlayerPrefs.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 
 using nlohmann::json;
 
@@ -49,7 +49,9 @@ GameManager::~GameManager() {
     if (g_instance == this) g_instance = nullptr;
 }
 
-GameManager* GameManager::getInstance() { return g_instance; }
+GameManager* GameManager::getInstance() {
+    return g_instance;
+}
 
 void GameManager::Awake() {
     if (g_instance && g_instance != this) {
@@ -66,7 +68,9 @@ void GameManager::OnDestroy() {
     live_ = false;
 }
 
-void GameManager::log(const std::string& line) { engine().log().write(line); }
+void GameManager::log(const std::string& line) {
+    engine().log().write(line);
+}
 
 void GameManager::announce(const std::string& message, bool status) {
     try {

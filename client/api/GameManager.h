@@ -6,12 +6,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "Behaviour.h"
-#include "User.h"
+#include "core/User.h"
+#include "platform/Behaviour.h"
 
 // Long-lived engine object (first instance wins) holding the server configuration.
 class GameManager : public engine::Behaviour {
-public:
+  public:
     GameManager();
     ~GameManager() override;
 
@@ -57,7 +57,7 @@ public:
     std::string FCM_ID;
     User CurrentUser;
 
-private:
+  private:
     void log(const std::string& line);
     // Raises refresh-done; a failing subscriber is logged and does not touch the session.
     void announce(const std::string& message, bool status);
