@@ -259,7 +259,8 @@ void LobiScript::Update() {
         return;
     }
     for (engine::GameObject* p : {profilePanel, BuyCoinPanel, redeemCoinPanel, SettingPanel,
-                                  InviteFacebookPanel, ErrorMsgPanel, TransactionPanel}) {
+                                  InviteFacebookPanel, ErrorMsgPanel, TransactionPanel,
+                                  GameHistoryPanel}) {
         if (isShown(p)) {
             setShown(p, false);
             return;

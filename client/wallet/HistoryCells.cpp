@@ -13,6 +13,16 @@ void label(const engine::Behaviour& row, const char* name, const std::string& te
     screen::setText(row.gameObject().findDescendant(name), text);
 }
 
+// The status word in its colour: green paid out, amber waiting, red failed.
+void statusLabel(const engine::Behaviour& row, const char* name, const std::string& word) {
+    engine::GameObject* o = row.gameObject().findDescendant(name);
+    screen::setText(o, word);
+    if (!o || !o->text()) return;
+    o->text()->color = word == "success"   ? engine::Color{76, 217, 100, 255}
+                       : word == "Pending" ? engine::Color{255, 200, 61, 255}
+                                           : engine::Color{255, 107, 107, 255};
+}
+
 }  // namespace
 
 void PurchaseCell::UpdateCell(const std::string& Total_Coin, const std::string& txn_id,
@@ -20,14 +30,14 @@ void PurchaseCell::UpdateCell(const std::string& Total_Coin, const std::string& 
     label(*this, "AddCoin", Total_Coin);
     label(*this, "Transaction_id", txn_id);
     label(*this, "Transaction_date", txn_date);
-    label(*this, "status", stu);
+    statusLabel(*this, "status", stu);
 }
 
 void RedeemCell::UpdateCell(const std::string& Redeem_coin, const std::string& txn_date,
                             const std::string& stu, const std::string& remarks) {
     label(*this, "RedeemCoin", Redeem_coin);
     label(*this, "Trnsaction_Date", txn_date);
-    label(*this, "Status", stu);
+    statusLabel(*this, "Status", stu);
     label(*this, "remark", remarks);
 }
 

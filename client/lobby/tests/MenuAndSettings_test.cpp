@@ -118,3 +118,19 @@ TEST(ErrorMessagePanel, ShowsItsMessageAndCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenuBarScript, TheBackKeyClosesTheGameHistoryOpenedFromTheMenu) {
+    World w;
+    lobby(w);
+    w.h.tap("MenuBtn");
+    w.h.tap("GameHistoryBtn");
+    EXPECT_TRUE(w.h.shown("GameHistoryPanel"));
+    EXPECT_FALSE(w.h.shown("MenuBarPanel"));
+    w.h.back();
+    EXPECT_FALSE(w.h.shown("GameHistoryPanel"));
+    EXPECT_FALSE(w.h.shown("QuitApplication"));
+}
+
+}  // namespace
