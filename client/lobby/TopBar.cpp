@@ -98,10 +98,9 @@ void TopBar::onUserVerificationDone(const std::string&, bool status) {
         // Compared part by part as numbers: "1.10" is newer than "1.9".
         if (compareVersions(session->gameVersion, engine().device().appVersion()) > 0)
             setShown(newVersionPopUP, true);
-        if (!session->GameRunning) {
-            setShown(maintenancePanel, true);
-            screen::setText(MaintenanceText, session->MaintainanceMsg);
-        }
+        // The panel goes again once a later reload says the service is back.
+        setShown(maintenancePanel, !session->GameRunning);
+        if (!session->GameRunning) screen::setText(MaintenanceText, session->MaintainanceMsg);
     }
     UpdateUI();
 }

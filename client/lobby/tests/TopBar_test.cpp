@@ -100,6 +100,16 @@ TEST(TopBar, NewVersionAndMaintenanceFollowTheReloadedSession) {
     }
 }
 
+TEST(TopBar, TheMaintenancePanelGoesWhenTheServiceIsBack) {
+    Lobby l([](json& r) { r["data"]["game_constrains"]["game_running"] = "0"; });
+    ASSERT_TRUE(l.loaded(1));
+    EXPECT_TRUE(l.w.h.shown("maintenancePanel"));
+    l.setReply({});
+    l.w.h.engine().setAppFocus(true);
+    ASSERT_TRUE(l.loaded(2));
+    EXPECT_FALSE(l.w.h.shown("maintenancePanel"));
+}
+
 TEST(TopBar, SupportChatTakesOnlyADigitNumber) {
     struct Case {
         const char* number;

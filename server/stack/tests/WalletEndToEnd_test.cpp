@@ -102,7 +102,7 @@ TEST_F(WalletEndToEnd, CoinsThroughThePaymentPageAPayoutToSuccessAndACleanSecond
     ASSERT_TRUE(std::regex_search(waiting.output, id, std::regex("#(\\d+) user " + a.id + " ")))
         << waiting.output;
     const CommandResult approved = stack.admin({"approve", id[1].str(), "Sent to the bank"});
-    ASSERT_EQ(approved.exitCode, 0) << approved.output;
+    ASSERT_EQ(approved.exit_code, 0) << approved.output;
     handOver(dir + "/approved");
 
     ASSERT_TRUE(eventually([&] { return !client.running(); }, std::chrono::seconds(120)))
