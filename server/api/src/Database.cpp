@@ -1,5 +1,10 @@
 #include "Database.h"
 
+#include <algorithm>
+#include <deque>
+#include <semaphore>
+#include <thread>
+
 #include "PostgresConnection.h"
 #include "SqliteConnection.h"
 
@@ -11,7 +16,11 @@ class SqliteDatabase : public Database {
   public:
     SqliteDatabase(std::string path, std::string synchronous)
         : path_(std::move(path)), synchronous_(std::move(synchronous)) {}
+    ~SqliteDatabase() override { stopGroupCommit(); }
     bool postgres() const override { return false; }
+    // Moves committed pages from the WAL into the database file off the request path, so
+    // that no commit has to do it (PASSIVE: never waits for readers or writers).
+    void maintain() override { acquire()->query("PRAGMA wal_checkpoint(PASSIVE)"); }
 
   protected:
     std::unique_ptr<Connection> connect() override {
@@ -26,6 +35,7 @@ class SqliteDatabase : public Database {
 class PostgresDatabase : public Database {
   public:
     explicit PostgresDatabase(std::string url) : url_(std::move(url)) {}
+    ~PostgresDatabase() override { stopGroupCommit(); }
     bool postgres() const override { return true; }
 
   protected:
@@ -46,23 +56,178 @@ std::unique_ptr<Database> Database::open(const std::string& where,
     return std::make_unique<SqliteDatabase>(where, sqliteSynchronous);
 }
 
+Database::~Database() = default;
+
+void Database::setMaxConnections(size_t max) {
+    std::lock_guard lock(mutex_);
+    maxConnections_ = max;
+}
+
 Database::Lease Database::acquire() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        returned_.wait(
+            lock, [&] { return !idle_.empty() || !maxConnections_ || open_ < maxConnections_; });
         if (!idle_.empty()) {
             auto conn = std::move(idle_.back());
             idle_.pop_back();
             return Lease(*this, std::move(conn));
         }
+        ++open_;
     }
-    return Lease(*this, connect());
+    try {
+        return Lease(*this, connect());
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        --open_;
+        returned_.notify_one();
+        throw;
+    }
 }
 
 Database::Lease::~Lease() {
     if (!conn_ || !db_) return;
-    if (!conn_->healthy()) return;  // dropped; the next acquire opens a fresh session
     std::lock_guard lock(db_->mutex_);
-    db_->idle_.push_back(std::move(conn_));
+    if (conn_->healthy())
+        db_->idle_.push_back(std::move(conn_));
+    else
+        --db_->open_;  // dropped; the next acquire opens a fresh session
+    db_->returned_.notify_one();
+}
+
+// One writer thread and its queue. Callers wait on their own entry; the thread takes every
+// entry queued while the previous commit ran, so the batch grows with the load by itself.
+struct Database::GroupCommit {
+    struct Entry {
+        const std::function<void(Connection&)>* job;
+        std::exception_ptr error;
+        int retries = 0;
+        std::binary_semaphore done{0};  // each caller is woken alone, not the whole queue
+    };
+
+    Database& db;
+    size_t maxBatch;
+    std::mutex mutex;
+    std::condition_variable queued;
+    std::deque<Entry*> queue;
+    bool stopping = false;
+    std::vector<std::thread> lanes;
+
+    GroupCommit(Database& db, size_t maxBatch, int lanes)
+        : db(db), maxBatch(std::max<size_t>(1, maxBatch)) {
+        for (int i = 0; i < std::max(1, lanes); ++i) {
+            std::shared_ptr<Connection> conn = db.connect();
+            this->lanes.emplace_back([this, conn]() mutable { run(conn); });
+        }
+    }
+
+    // One lane: a connection committing batch after batch.
+    void run(std::shared_ptr<Connection> conn) {
+        for (;;) {
+            std::vector<Entry*> batch;
+            {
+                std::unique_lock lock(mutex);
+                queued.wait(lock, [&] { return stopping || !queue.empty(); });
+                if (queue.empty()) return;
+                while (!queue.empty() && batch.size() < maxBatch) {
+                    batch.push_back(queue.front());
+                    queue.pop_front();
+                }
+            }
+            commit(conn, batch);
+            for (Entry* e : batch) e->done.release();
+        }
+    }
+
+    static bool retryable(const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const DbError& e) {
+            return e.retryable();
+        } catch (...) {
+            return false;
+        }
+    }
+
+    static void rollback(Connection& conn) {
+        try {
+            conn.rollback();
+        } catch (...) {
+        }
+    }
+
+    // Runs the batch's jobs in one transaction. A job that throws is rolled back with the
+    // rest and answered with its error (or tried again, when the error was a race), and the
+    // others run again without it: what commits is as if each job had run alone, in order.
+    void commit(std::shared_ptr<Connection>& conn, std::vector<Entry*> todo) {
+        for (int failures = 0; !todo.empty();) {
+            std::exception_ptr whole;
+            try {
+                if (!conn || !conn->healthy()) conn = db.connect();
+                conn->begin(true);
+                size_t i = 0;
+                for (; i < todo.size(); ++i) {
+                    try {
+                        (*todo[i]->job)(*conn);
+                    } catch (...) {
+                        todo[i]->error = std::current_exception();
+                        break;
+                    }
+                }
+                if (i < todo.size()) {
+                    rollback(*conn);
+                    Entry* failed = todo[i];
+                    if (retryable(failed->error) && ++failed->retries < 5)
+                        failed->error = nullptr;  // stays in the batch and runs again
+                    else
+                        todo.erase(todo.begin() + static_cast<long>(i));
+                    continue;
+                }
+                conn->commit();
+                return;
+            } catch (...) {
+                whole = std::current_exception();
+            }
+            // BEGIN or COMMIT failed: the whole batch is retried a few times, then refused.
+            if (conn) rollback(*conn);
+            if (retryable(whole) && ++failures < 5) continue;
+            for (Entry* e : todo) e->error = whole;
+            return;
+        }
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        queued.notify_all();
+        for (auto& lane : lanes)
+            if (lane.joinable()) lane.join();
+    }
+};
+
+void Database::startGroupCommit(size_t maxBatch, int lanes) {
+    // SQLite has one writer at a time: more lanes would only queue on its lock.
+    if (!group_) group_ = std::make_unique<GroupCommit>(*this, maxBatch, postgres() ? lanes : 1);
+}
+
+void Database::stopGroupCommit() {
+    if (group_) group_->stop();
+    group_.reset();
+}
+
+void Database::commitInGroup(const std::function<void(Connection&)>& job) {
+    GroupCommit& g = *group_;
+    GroupCommit::Entry entry{&job, nullptr};
+    {
+        std::lock_guard lock(g.mutex);
+        if (g.stopping) throw DbError("the server is stopping", false);
+        g.queue.push_back(&entry);
+    }
+    g.queued.notify_one();
+    entry.done.acquire();
+    if (entry.error) std::rethrow_exception(entry.error);
 }
 
 }  // namespace kelvora::api

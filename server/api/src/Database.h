@@ -1,10 +1,13 @@
 // Storage behind one interface: SQL connections (SQLite or PostgreSQL) from a small pool.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,6 +47,9 @@ class Connection {
     virtual void script(const std::string& sql) = 0;
     // False after a failure that leaves the session unusable.
     virtual bool healthy() const { return true; }
+    // Whether the session speaks PostgreSQL's dialect (for the few statements that take one
+    // round trip there instead of several).
+    virtual bool postgres() const { return false; }
 };
 
 // A source of connections with a pool of idle ones.
@@ -53,11 +59,24 @@ class Database {
     // `sqliteSynchronous` is the SQLite synchronous mode ("FULL" or "NORMAL").
     static std::unique_ptr<Database> open(const std::string& where,
                                           const std::string& sqliteSynchronous = "FULL");
-    virtual ~Database() = default;
+    virtual ~Database();
 
     virtual bool postgres() const = 0;
     // Housekeeping a server runs about once a second, off the request path.
     virtual void maintain() {}
+
+    // Caps the connections open at once (0: no cap); an acquire beyond it waits for a lease
+    // to end. Keeps PostgreSQL's backends near the number of cores instead of one per thread.
+    void setMaxConnections(size_t max);
+
+    // From now on, write transactions of many threads run one after another inside one
+    // database transaction with one commit (one sync), on a thread of their own; each caller
+    // returns only after the commit that holds its work. `maxBatch` bounds one commit; on
+    // PostgreSQL `lanes` connections commit side by side (SQLite takes one).
+    void startGroupCommit(size_t maxBatch, int lanes = 1);
+    // Ends the commit thread after the work queued so far; derived classes call it first in
+    // their destructors.
+    void stopGroupCommit();
 
     // A pooled connection, returned to the pool when the lease ends.
     class Lease {
@@ -75,7 +94,8 @@ class Database {
     };
     Lease acquire();
 
-    // Runs `work` inside a transaction, retrying a few times when it fails on a race.
+    // Runs `work` inside a transaction, retrying a few times when it fails on a race. `work`
+    // may run more than once and must touch nothing but the connection and its own results.
     template <typename F>
     auto transact(bool write, F&& work) -> decltype(work(std::declval<Connection&>()));
 
@@ -86,12 +106,31 @@ class Database {
     virtual std::mutex* writerQueue() { return nullptr; }
 
   private:
+    struct GroupCommit;
+    // Runs `job` in the next group commit; rethrows what the job threw.
+    void commitInGroup(const std::function<void(Connection&)>& job);
+
     std::mutex mutex_;
+    std::condition_variable returned_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    size_t open_ = 0;
+    size_t maxConnections_ = 0;
+    std::unique_ptr<GroupCommit> group_;
 };
 
 template <typename F>
 auto Database::transact(bool write, F&& work) -> decltype(work(std::declval<Connection&>())) {
+    using Result = decltype(work(std::declval<Connection&>()));
+    if (write && group_) {
+        if constexpr (std::is_void_v<Result>) {
+            commitInGroup([&](Connection& conn) { work(conn); });
+            return;
+        } else {
+            std::optional<Result> result;
+            commitInGroup([&](Connection& conn) { result.emplace(work(conn)); });
+            return std::move(*result);
+        }
+    }
     for (int attempt = 1;; ++attempt) {
         std::unique_lock<std::mutex> queued;
         if (std::mutex* queue = write ? writerQueue() : nullptr) queued = std::unique_lock(*queue);

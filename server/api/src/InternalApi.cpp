@@ -22,6 +22,7 @@ InternalApi::InternalApi(Services& services, Accounts& accounts, Matches& matche
     for (const char* kind : {"TAKE_FEE", "PAY_PRIZE", "REFUND"})
         table_.open(kind, [this, kind](const common::Form& f) { return booking(f, kind); });
     table_.open("MATCH_RECORD", [this](const common::Form& f) { return matches_.record(f); });
+    table_.quick({"VERIFY_TOKEN"});
 }
 
 Reply InternalApi::verifyToken(const common::Form& f) {
@@ -54,18 +55,28 @@ Reply InternalApi::booking(const common::Form& f, const std::string& kind) {
                                           ".");
     const int64_t now = s_.now();
     return s_.db.transact(true, [&](Connection& conn) -> Reply {
-        if (conn.query("SELECT id FROM users WHERE id = ?", {std::to_string(*userId)}).empty())
-            return Reply::fail("INVALID", "Unknown player.");
+        // Whether the player exists is asked only when a booking did not go through, so the
+        // common case costs no extra statement.
+        auto unknown = [&] {
+            return conn.query("SELECT id FROM users WHERE id = ?", {std::to_string(*userId)})
+                .empty();
+        };
+        const Reply unknownPlayer = Reply::fail("INVALID", "Unknown player.");
         Booking b;
         if (kind == "TAKE_FEE") {
             b = Ledger::book(conn, *userId, -*amount, kind, matchId, f.get("game"), now);
-            if (!b.done) return Reply::fail("LOW_BALANCE", "The balance does not cover the fee.");
+            if (!b.done)
+                return unknown()
+                           ? unknownPlayer
+                           : Reply::fail("LOW_BALANCE", "The balance does not cover the fee.");
         } else if (kind == "REFUND") {
             if (auto previous = Ledger::find(conn, *userId, kind, matchId)) {
                 b = *previous;
             } else {
                 auto fee = Ledger::find(conn, *userId, "TAKE_FEE", matchId);
-                if (!fee) return Reply::fail("NO_FEE", "No fee was taken for this match.");
+                if (!fee)
+                    return unknown() ? unknownPlayer
+                                     : Reply::fail("NO_FEE", "No fee was taken for this match.");
                 // Never refund more than was taken.
                 if (*amount > -fee->amount)
                     return Reply::fail("INVALID", "The refund is larger than the fee.");
@@ -73,6 +84,7 @@ Reply InternalApi::booking(const common::Form& f, const std::string& kind) {
             }
         } else {
             b = Ledger::book(conn, *userId, *amount, kind, matchId, f.get("game"), now);
+            if (!b.done) return unknownPlayer;  // a credit fails only for a missing player
         }
         Reply r;
         r.data = json{{"coin", std::to_string(b.balance)}};

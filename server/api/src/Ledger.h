@@ -25,6 +25,12 @@ class Ledger {
     static Booking book(Connection& conn, int64_t userId, int64_t delta, const std::string& kind,
                         const std::string& ref, const std::string& note, int64_t now);
 
+    // The same for a (kind, ref) that cannot have been booked before: a ref made in this
+    // transaction, or one whose owner row just changed state once. Skips the look-up; the
+    // unique index still refuses a second row.
+    static Booking bookNew(Connection& conn, int64_t userId, int64_t delta, const std::string& kind,
+                           const std::string& ref, const std::string& note, int64_t now);
+
     // The booking for (kind, ref, user), if there is one.
     static std::optional<Booking> find(Connection& conn, int64_t userId, const std::string& kind,
                                        const std::string& ref);

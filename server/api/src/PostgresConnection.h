@@ -22,6 +22,7 @@ class PostgresConnection : public Connection {
     void script(const std::string& sql) override;
     // Broken sessions and ones still inside a transaction are not reused.
     bool healthy() const override { return healthy_ && !inTransaction_; }
+    bool postgres() const override { return true; }
 
     // Rewrites '?' outside quotes as numbered parameters.
     static std::string numberPlaceholders(const std::string& sql);

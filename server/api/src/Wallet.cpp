@@ -50,8 +50,9 @@ OrderOutcome Wallet::pay(const std::string& orderId) {
             if (st.empty()) return OrderOutcome::NotFound;
             return st[0][0] == "1" ? OrderOutcome::AlreadyPaid : OrderOutcome::Cancelled;
         }
-        Ledger::book(conn, std::stoll(rows[0][0]), std::stoll(rows[0][1]), "PAYMENT", orderId, "",
-                     now);
+        // The order left "open" just now, in this transaction: its payment is new.
+        Ledger::bookNew(conn, std::stoll(rows[0][0]), std::stoll(rows[0][1]), "PAYMENT", orderId,
+                        "", now);
         return OrderOutcome::Paid;
     });
 }
@@ -102,24 +103,30 @@ Reply Wallet::requestPayout(const User& user, const common::Form& f) {
     const std::string uid = std::to_string(user.id);
     try {
         return s_.db.transact(true, [&](Connection& conn) -> Reply {
+            // The payout details are saved only when the balance covers the amount; checked
+            // first, so that a refusal writes nothing and needs no rollback.
+            const char* save =
+                type == "1"   ? "UPDATE users SET acc_name = ?, acc_number = ?, acc_ifsc = ? "
+                                "WHERE id = ? AND coin >= CAST(? AS BIGINT) RETURNING id"
+                : type == "2" ? "UPDATE users SET acc_mobile = ? WHERE id = ? AND coin >= "
+                                "CAST(? AS BIGINT) RETURNING id"
+                              : "UPDATE users SET acc_upi = ? WHERE id = ? AND coin >= "
+                                "CAST(? AS BIGINT) RETURNING id";
+            Params details = type == "1" ? Params{name, number, ifsc} : Params{mobile};
+            details.push_back(uid);
+            details.push_back(std::to_string(*amount));
+            if (conn.query(save, details).empty())
+                return Reply::fail("LOW_BALANCE", "You do not have enough coins to redeem.");
             Rows created = conn.query(
                 "INSERT INTO payouts (user_id, amount, transfer_type, name, number, ifsc, mobile, "
                 "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
                 {uid, std::to_string(*amount), type, name, number, ifsc, mobile,
                  std::to_string(now)});
             // The coins are held (debited) now and returned if the operator rejects the payout.
-            Booking b = Ledger::book(conn, user.id, -*amount, "PAYOUT", created[0][0], "", now);
+            Booking b = Ledger::bookNew(conn, user.id, -*amount, "PAYOUT", created[0][0], "", now);
             if (!b.done)
                 throw Refused{
                     Reply::fail("LOW_BALANCE", "You do not have enough coins to redeem.")};
-            if (type == "1")
-                conn.query(
-                    "UPDATE users SET acc_name = ?, acc_number = ?, acc_ifsc = ? WHERE id = ?",
-                    {name, number, ifsc, uid});
-            else if (type == "2")
-                conn.query("UPDATE users SET acc_mobile = ? WHERE id = ?", {mobile, uid});
-            else
-                conn.query("UPDATE users SET acc_upi = ? WHERE id = ?", {mobile, uid});
             Reply r = Reply::ok("Your redeem request is saved and waits for review.");
             r.data = json{{"id", created[0][0]}, {"coin", std::to_string(b.balance)}};
             return r;
