@@ -3,7 +3,9 @@
 #   1. nginx serving a static copy of the USER_INFO reply (the yardstick)
 #   2. USER_INFO on SQLite
 #   3. USER_INFO on PostgreSQL (a throwaway cluster; skipped when PostgreSQL is missing)
-#   4. a payment and payout mix on SQLite (orders, payment page, payouts, fee bookings)
+#   4. the durable write mix (orders, payment page, payouts, fee bookings) on SQLite, on SQLite
+#      with synchronous=NORMAL, and on PostgreSQL
+# The servers size their threads and connections to the cores taskset gives them.
 # usage: scripts/bench-api.sh [BUILD_DIR]   (env: DURATION=10s CONNECTIONS=64 SERVER_CPUS=0,1
 #                                            LOAD_CPUS=2,3 DB_CPUS=4,5)
 set -euo pipefail
@@ -37,10 +39,10 @@ key=$(python3 -c 'import json;print(json.load(open("config/keys.json"))["client_
 server_key=$(python3 -c 'import json;print(json.load(open("config/keys.json"))["server_key"])')
 
 # Starts the API server pinned to the server cores; prints its base URL.
-start_api() {  # name, threads, extra args...
-  local name=$1 threads=$2; shift 2
+start_api() {  # name, extra args...
+  local name=$1; shift
   local port; port=$(free_port)
-  taskset -c "$server_cpus" "$api" --port "$port" --data "$work/$name" --threads "$threads" "$@" >"$work/$name.log" 2>&1 &
+  taskset -c "$server_cpus" "$api" --port "$port" --data "$work/$name" "$@" >"$work/$name.log" 2>&1 &
   echo $! > "$work/$name.pid"  # this runs in a subshell: the pid goes through a file
   wait_http "http://127.0.0.1:$port/health"
   echo "http://127.0.0.1:$port"
@@ -82,7 +84,7 @@ run_wrk() {  # label, url, [script]
 echo "kelvora-api load runs: server on cpus $server_cpus, wrk on cpus $load_cpus, $duration each, $conns connections"
 
 # --- SQLite ---
-base=$(start_api sqlite 2)
+base=$(start_api sqlite)
 read -r uid token < <(sign_up "$base" sqlite 9800000001)
 user_info_script "$token"
 curl -s "$base/app/vp3.4/" -d "TAG=USER_INFO&token=$token&key=$key&token=$token" > "$work/user-info.json"
@@ -167,7 +169,7 @@ for k, default in (("keys_file", "keys.json"), ("service_file", "service.json"),
     s[k] = os.path.normpath(os.path.join(src, s.get(k, default)))
 json.dump(s, open(out, "w"))
 PY
-nbase=$(start_api normal 2 --config "$work/normal.json")
+nbase=$(start_api normal --config "$work/normal.json")
 read -r nuid ntoken < <(sign_up "$nbase" normal 9800000003)
 sed -e "s/local token, uid = \"$token\", \"$uid\"/local token, uid = \"$ntoken\", \"$nuid\"/" "$work/mix.lua" > "$work/mix-normal.lua"
 run_wrk "same mix, synchronous=NORMAL" "$nbase/" "$work/mix-normal.lua"
@@ -177,15 +179,22 @@ if ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then
   mkdir -p "$work/pg"
   taskset -c "$db_cpus" bash server/api/tests/postgres-cluster.sh start "$work/pg" >/dev/null
   url=$(cat "$work/pg/url")
-  # Requests wait on the database round trip, so more threads than cores keep the cores busy.
-  pbase=$(start_api pgdata "${PG_THREADS:-8}" --db "$url")
+  pbase=$(start_api pgdata --db "$url")
   read -r puid ptoken < <(sign_up "$pbase" pgdata 9800000002)
   user_info_script "$ptoken"
   run_wrk "USER_INFO, PostgreSQL (db on $db_cpus)" "$pbase/app/vp3.4/" "$work/user-info.lua"
+  sed -e "s/local token, uid = \"$token\", \"$uid\"/local token, uid = \"$ptoken\", \"$puid\"/" "$work/mix.lua" > "$work/mix-pg.lua"
+  run_wrk "same mix, PostgreSQL" "$pbase/" "$work/mix-pg.lua"
+  echo "  after the mix: $("$api" --data "$work/pgdata" --db "$url" admin audit 2>&1 | tail -1)"
 else
   echo "PostgreSQL is not installed: skipping the PostgreSQL run"
 fi
 
-ng=$(cat "$work"/rps-nginx* 2>/dev/null || echo 0)
-sq=$(cat "$work"/rps-USER_INFO__SQLite* 2>/dev/null || echo 0)
-python3 -c "n,s=float('$ng' or 0),float('$sq' or 0); print('USER_INFO on SQLite / nginx static: %.0f%%' % (100*s/n) if n else '')"
+ratio() {  # label, rps file pattern
+  local n s
+  n=$(cat "$work"/rps-nginx* 2>/dev/null || echo 0)
+  s=$(cat "$work"/$2 2>/dev/null || echo 0)
+  python3 -c "n,s=float('$n' or 0),float('$s' or 0); print('$1 / nginx static: %.2f' % (s/n) if n else '')"
+}
+ratio "USER_INFO on SQLite" "rps-USER_INFO__SQLite*"
+ratio "USER_INFO on PostgreSQL" "rps-USER_INFO__PostgreSQL*"

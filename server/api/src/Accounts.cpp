@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <unordered_map>
 
 #include "Ledger.h"
 #include "kelvora/common/JsonQuote.h"
@@ -67,6 +68,32 @@ std::optional<User> Accounts::authenticate(const std::string& token) {
                             {sha256Hex(token), std::to_string(s_.now())});
     if (rows.empty()) return std::nullopt;
     return toUser(rows[0]);
+}
+
+std::vector<std::optional<User>> Accounts::authenticateMany(
+    const std::vector<std::string>& tokens) {
+    std::vector<std::optional<User>> users(tokens.size());
+    std::vector<std::string> hashes(tokens.size());
+    // The digests as one PostgreSQL array parameter; hex digits need no quoting in it.
+    std::string list;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].empty() || tokens[i].size() > 128) continue;
+        hashes[i] = sha256Hex(tokens[i]);
+        list += (list.empty() ? "{" : ",") + hashes[i];
+    }
+    if (list.empty()) return users;
+    list += '}';
+    auto conn = s_.db.acquire();
+    Rows rows = conn->query(std::string("SELECT ") + kUserColumns +
+                                ", s.token_hash FROM sessions s JOIN users u ON u.id = s.user_id "
+                                "WHERE s.token_hash = ANY(CAST(? AS TEXT[])) AND s.expires_at > ?",
+                            {list, std::to_string(s_.now())});
+    std::unordered_map<std::string, User> found;
+    for (const Row& r : rows) found.emplace(r.back(), toUser(r));
+    for (size_t i = 0; i < tokens.size(); ++i)
+        if (auto it = found.find(hashes[i]); !hashes[i].empty() && it != found.end())
+            users[i] = it->second;
+    return users;
 }
 
 std::optional<User> Accounts::byId(int64_t id) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Reply.h"
 #include "Services.h"
@@ -17,6 +18,8 @@ class Accounts {
 
     // The user of a session token, when the token is known and not expired.
     std::optional<User> authenticate(const std::string& token);
+    // The same for many tokens with one PostgreSQL query; one entry per token, in order.
+    std::vector<std::optional<User>> authenticateMany(const std::vector<std::string>& tokens);
     std::optional<User> byId(int64_t id);
 
     Reply userExist(const common::Form& form);

@@ -12,9 +12,9 @@ namespace kelvora::api {
 
 namespace {
 
-HttpResponse json(const Reply& reply) {
+HttpResponse json(Reply reply) {
     HttpResponse r;
-    r.body = reply.body();
+    r.body = reply.raw.empty() ? reply.body() : std::move(reply.raw);
     return r;
 }
 
@@ -58,14 +58,37 @@ ApiServer::ApiServer(Options options) : options_(std::move(options)) {
     HttpServer::Options http;
     http.address = s.bind;
     http.port = s.port;
-    // PostgreSQL requests wait on a network round trip, so more threads keep the cores busy.
-    const int cores = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
-    // Capped so that the pool stays well inside PostgreSQL's default 100 connections.
-    http.threads = s.threads > 0 ? s.threads : (db_->postgres() ? std::min(4 * cores, 64) : cores);
+    // Sized to the cores this process may use (taskset, containers), not to the machine. On
+    // SQLite a network thread per core answers the quick reads; PostgreSQL reads wait on a
+    // round trip, so a few more threads keep the cores busy meanwhile.
+    const int cores = usableCores();
+    http.threads = s.threads > 0 ? s.threads : (db_->postgres() ? 3 * cores : cores);
     http.maxBodyBytes = s.limits.maxBodyBytes;
     http.idleTimeoutSeconds = s.limits.idleTimeoutSeconds;
+    // Workers mostly wait (on a hash gate, on a commit); enough of them fill a group commit.
+    const int workers = s.workerThreads > 0 ? s.workerThreads : std::clamp(16 * cores, 16, 128);
+    // Every thread may hold one connection; PostgreSQL's backends are kept near the threads
+    // that run at once rather than one per waiting worker.
+    const int connections =
+        s.dbConnections > 0 ? s.dbConnections
+                            : (db_->postgres() ? http.threads + 2 * cores : http.threads + workers);
+    db_->setMaxConnections(static_cast<size_t>(connections));
+    if (s.groupCommit) db_->startGroupCommit(256, cores);
+    if (db_->postgres()) {
+        // Each PostgreSQL lookup is a round trip: the quick reads' sessions share them.
+        sessions_ = std::make_unique<SessionBatcher>(
+            [this](const std::vector<std::string>& tokens) {
+                return accounts_->authenticateMany(tokens);
+            },
+            256);
+        client_->lookUpSessionsLater([this](const std::string& token, auto found) {
+            sessions_->find(token, std::move(found));
+        });
+    }
+    workers_ = std::make_unique<WorkerPool>(workers);
     addRoutes();
-    http_ = std::make_unique<HttpServer>(http, [this](const HttpRequest& r) { return route(r); });
+    http_ = std::make_unique<HttpServer>(
+        http, [this](HttpRequest& r, const Responder& respond) { route(r, respond); });
 }
 
 ApiServer::~ApiServer() {
@@ -95,6 +118,8 @@ void ApiServer::start() {
 
 void ApiServer::stop() {
     if (http_) http_->stop();
+    if (workers_) workers_->stop();  // answers what was queued; the commit thread still runs
+    if (sessions_) sessions_->stop();
     watching_ = false;
     if (watcher_.joinable()) watcher_.join();
 }
@@ -108,11 +133,17 @@ int ApiServer::port() const {
 }
 
 void ApiServer::addRoutes() {
-    auto operations = [](auto& api) {
-        return [&api](const HttpRequest& request, const std::string&) {
+    // Quick operations are answered on the network thread; the rest wait on a worker.
+    auto operations = [this](auto& api) {
+        return [this, &api](HttpRequest& request, const std::string&, const Responder& respond) {
             common::Form form = common::Form::parse(request.body);
             form.makeValidUtf8();  // stored text is always valid UTF-8, on every backend
-            return json(api.handle(form));
+            if (api.quick(form))
+                return api.handleQuick(
+                    std::move(form), [respond](Reply reply) { respond(json(std::move(reply))); },
+                    [respond](std::function<void()> work) { respond.resume(std::move(work)); });
+            workers_->post(
+                [&api, form = std::move(form), respond] { respond(json(api.handle(form))); });
         };
     };
     // The app's endpoint is also reached without its trailing slash.
@@ -121,41 +152,46 @@ void ApiServer::addRoutes() {
     for (const char* path : {"/app/v2.7/", "/app/v2.7"})
         routes_[path] = {Post, operations(*internal_)};
     for (const char* path : {"/app/vp3.4/app_payment.php", "/app_payment.php"})
-        routes_[path] = {GetOrPost, [this](const HttpRequest& request, const std::string& query) {
-                             return request.method == "POST" ? paymentPage_->act(request.body)
-                                                             : paymentPage_->show(query);
+        routes_[path] = {GetOrPost, [this](HttpRequest& request, const std::string& query,
+                                           const Responder& respond) {
+                             if (request.method != "POST")
+                                 return respond(paymentPage_->show(query));
+                             workers_->post([this, body = std::move(request.body), respond] {
+                                 respond(paymentPage_->act(body));
+                             });
                          }};
-    routes_["/health"] = {GetOrPost, [this](const HttpRequest&, const std::string&) {
-                              try {
-                                  db_->acquire()->query("SELECT 1");
-                                  return json(Reply::ok("healthy"));
-                              } catch (const std::exception& e) {
-                                  HttpResponse r =
-                                      json(Reply::fail("ERROR", "storage unavailable"));
-                                  r.status = 503;
-                                  return r;
-                              }
-                          }};
+    routes_["/health"] = {
+        GetOrPost, [this](HttpRequest&, const std::string&, const Responder& respond) {
+            try {
+                db_->acquire()->query("SELECT 1");
+                respond(json(Reply::ok("healthy")));
+            } catch (const std::exception& e) {
+                HttpResponse r = json(Reply::fail("ERROR", "storage unavailable"));
+                r.status = 503;
+                respond(std::move(r));
+            }
+        }};
     // Only the pages read at start are served: no path from a request reaches the file system.
     for (const auto& [path, html] : pages_)
-        routes_[path] = {Get, [&html = html](const HttpRequest&, const std::string&) {
-                             return HttpResponse{200, "text/html; charset=utf-8", html};
-                         }};
+        routes_[path] = {
+            Get, [&html = html](HttpRequest&, const std::string&, const Responder& respond) {
+                respond(HttpResponse{200, "text/html; charset=utf-8", html});
+            }};
 }
 
-HttpResponse ApiServer::route(const HttpRequest& request) {
+void ApiServer::route(HttpRequest& request, const Responder& respond) {
     std::string path = request.target, query;
     if (size_t q = path.find('?'); q != std::string::npos) {
         query = path.substr(q + 1);
         path.resize(q);
     }
     auto it = routes_.find(path);
-    if (it == routes_.end()) return text(404, "not found\n");
+    if (it == routes_.end()) return respond(text(404, "not found\n"));
     const Route& route = it->second;
     const bool post = request.method == "POST";
     if (post ? route.methods == Get : route.methods == Post)
-        return text(405, post ? "use GET\n" : "use POST\n");
-    return route.handle(request, query);
+        return respond(text(405, post ? "use GET\n" : "use POST\n"));
+    route.handle(request, query, respond);
 }
 
 }  // namespace kelvora::api

@@ -14,7 +14,9 @@
 #include "InternalApi.h"
 #include "Matches.h"
 #include "PaymentPage.h"
+#include "SessionBatcher.h"
 #include "Wallet.h"
+#include "WorkerPool.h"
 
 namespace kelvora::api {
 
@@ -36,8 +38,8 @@ class ApiServer {
     void wait();
     int port() const;
 
-    // Routes one request (also used directly by tests that need no socket).
-    HttpResponse route(const HttpRequest& request);
+    // Routes one request; `respond` gets the answer, at once or later from a worker.
+    void route(HttpRequest& request, const Responder& respond);
 
     Database& database() { return *db_; }
     Wallet& wallet() { return *wallet_; }
@@ -47,7 +49,7 @@ class ApiServer {
     enum Methods { Get, Post, GetOrPost };
     struct Route {
         Methods methods = Get;
-        std::function<HttpResponse(const HttpRequest&, const std::string& query)> handle;
+        std::function<void(HttpRequest&, const std::string& query, const Responder&)> handle;
     };
     // Fills routes_: every path the server answers, in one table.
     void addRoutes();
@@ -65,6 +67,8 @@ class ApiServer {
     std::unique_ptr<InternalApi> internal_;
     std::unique_ptr<PaymentPage> paymentPage_;
     std::unique_ptr<HttpServer> http_;
+    std::unique_ptr<WorkerPool> workers_;       // after http_: its jobs answer through http_
+    std::unique_ptr<SessionBatcher> sessions_;  // PostgreSQL only
     std::unordered_map<std::string, std::string> pages_;  // "/pages/x.html" -> HTML
     std::unordered_map<std::string, Route> routes_;       // by exact path
     std::atomic<bool> watching_{false};

@@ -56,6 +56,9 @@ ClientApi::ClientApi(Services& services, Accounts& accounts, Wallet& wallet, Mat
     t.signedIn("LEADER_BOARD", [&](const User&, const Form&) { return matches.leaderBoard(); });
     t.signedIn("TODAY_LEADER_BOARD_SCORE",
                [&](const User&, const Form&) { return matches.todayLeaderBoard(); });
+    // Leaderboards aggregate every match, so they stay off the network threads.
+    t.quick({"USER_EXIST", "FORGET", "USER_INFO", "PAYMENT_HISTORY", "REDEEM_HISTORY",
+             "LUDO_HISTORY", "SNAKE_HISTORY", "REWARD_HISTORY"});
     t.signedIn("COMPLAINT", [&](const User& u, const Form& f) {
         s_.db.transact(true, [&](Connection& conn) {
             conn.query(

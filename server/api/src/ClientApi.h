@@ -14,6 +14,14 @@ class ClientApi {
   public:
     ClientApi(Services& services, Accounts& accounts, Wallet& wallet, Matches& matches);
     Reply handle(const common::Form& form) const { return table_.handle(form); }
+    bool quick(const common::Form& form) const { return table_.quick(form); }
+    void handleQuick(common::Form form, const OperationTable::Done& done,
+                     const OperationTable::Resume& resume) const {
+        table_.handleQuick(std::move(form), done, resume);
+    }
+    void lookUpSessionsLater(SessionLookupLater later) {
+        table_.lookUpSessionsLater(std::move(later));
+    }
 
   private:
     Services& s_;

@@ -1,5 +1,5 @@
-// A small HTTP/1.1 server on Boost.Beast: keep-alive, size limits, idle timeouts, a fixed pool
-// of threads running one handler. Beast stays inside HttpServer.cpp.
+// A small HTTP/1.1 server on Boost.Beast: keep-alive, size limits, idle timeouts, one event
+// loop per thread. Beast stays inside HttpServer.cpp.
 #pragma once
 
 #include <functional>
@@ -24,10 +24,29 @@ struct HttpResponse {
     std::string body;
 };
 
-// Listens on one address; handlers run on the pool's threads and may block briefly.
+// Sends the answer to one request, from any thread, once. Copies refer to the same request.
+class Responder {
+  public:
+    struct Target {
+        virtual ~Target() = default;
+        virtual void respond(HttpResponse response) = 0;
+        virtual void resume(std::function<void()> work) = 0;
+    };
+    explicit Responder(std::shared_ptr<Target> target) : target_(std::move(target)) {}
+    void operator()(HttpResponse response) const { target_->respond(std::move(response)); }
+    // Runs `work` on the thread of the request's connection (soon, never inside this call).
+    void resume(std::function<void()> work) const { target_->resume(std::move(work)); }
+
+  private:
+    std::shared_ptr<Target> target_;
+};
+
+// Listens on one address. Each thread runs its own event loop with its own connections, so a
+// connection's work never crosses threads; a handler either answers at once or hands the
+// request (and its responder) to another thread and returns.
 class HttpServer {
   public:
-    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+    using Handler = std::function<void(HttpRequest& request, const Responder& respond)>;
     struct Options {
         std::string address = "127.0.0.1";
         int port = 0;  // 0 picks a free port

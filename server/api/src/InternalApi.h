@@ -15,6 +15,11 @@ class InternalApi {
   public:
     InternalApi(Services& services, Accounts& accounts, Matches& matches);
     Reply handle(const common::Form& form) const { return table_.handle(form); }
+    bool quick(const common::Form& form) const { return table_.quick(form); }
+    void handleQuick(common::Form form, const OperationTable::Done& done,
+                     const OperationTable::Resume& resume) const {
+        table_.handleQuick(std::move(form), done, resume);
+    }
 
   private:
     Reply verifyToken(const common::Form& form);

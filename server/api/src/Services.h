@@ -20,6 +20,8 @@ using Clock = std::function<int64_t()>;
 
 // Seconds since the epoch from the system clock.
 int64_t systemNow();
+// The cores this process may run on (its CPU affinity, as taskset sets it), at least 1.
+int usableCores();
 
 // The collaborators every operation works with; owned by the server.
 struct Services {

@@ -32,7 +32,10 @@ struct Limits {
 struct Settings {
     std::string bind = "127.0.0.1";
     int port = 8480;
-    int threads = 0;  // 0: one per core
+    int threads = 0;          // network threads; 0: by the cores this process may use
+    int workerThreads = 0;    // threads for hashing and writes; 0: by the cores
+    int dbConnections = 0;    // most database connections open at once; 0: by the threads
+    bool groupCommit = true;  // many requests' writes in one transaction and one sync
     std::string clientKey;
     std::string serverKey;
     std::string serviceFile;

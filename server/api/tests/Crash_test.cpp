@@ -25,7 +25,7 @@ namespace {
 int freePort() {
     // Binding port 0 through a throwaway server finds a free one.
     HttpServer probe({"127.0.0.1", 0, 1, 1024, 5},
-                     [](const HttpRequest&) { return HttpResponse{}; });
+                     [](HttpRequest&, const Responder& respond) { respond(HttpResponse{}); });
     probe.start();
     int port = probe.port();
     probe.stop();
