@@ -185,7 +185,18 @@ if ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then
   run_wrk "USER_INFO, PostgreSQL (db on $db_cpus)" "$pbase/app/vp3.4/" "$work/user-info.lua"
   sed -e "s/local token, uid = \"$token\", \"$uid\"/local token, uid = \"$ptoken\", \"$puid\"/" "$work/mix.lua" > "$work/mix-pg.lua"
   run_wrk "same mix, PostgreSQL" "$pbase/" "$work/mix-pg.lua"
-  echo "  after the mix: $("$api" --data "$work/pgdata" --db "$url" admin audit 2>&1 | tail -1)"
+  # Every request of the mix above changes one player's balance, so their commits queue on
+  # that one row; spread over eight players the commit connections work side by side.
+  players=""
+  for n in 1 2 3 4 5 6 7 8; do
+    read -r muid mtoken < <(sign_up "$pbase" pgdata "98100000$n$n")
+    players="$players{\"$mtoken\",\"$muid\"},"
+  done
+  sed -e "s/^local token, uid = .*/local players = {$players}/" \
+      -e 's/^request = function()/request = function()\n  local p = players[counter % #players + 1]; token, uid = p[1], p[2]/' \
+      "$work/mix-pg.lua" > "$work/mix-pg-many.lua"
+  run_wrk "same mix over 8 players, PostgreSQL" "$pbase/" "$work/mix-pg-many.lua"
+  echo "  after the mixes: $("$api" --data "$work/pgdata" --db "$url" admin audit 2>&1 | tail -1)"
 else
   echo "PostgreSQL is not installed: skipping the PostgreSQL run"
 fi

@@ -73,7 +73,7 @@ ApiServer::ApiServer(Options options) : options_(std::move(options)) {
         s.dbConnections > 0 ? s.dbConnections
                             : (db_->postgres() ? http.threads + 2 * cores : http.threads + workers);
     db_->setMaxConnections(static_cast<size_t>(connections));
-    if (s.groupCommit) db_->startGroupCommit(256, cores);
+    if (s.groupCommit) db_->startGroupCommit(256);
     if (db_->postgres()) {
         // Each PostgreSQL lookup is a round trip: the quick reads' sessions share them.
         sessions_ = std::make_unique<SessionBatcher>(

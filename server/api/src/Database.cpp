@@ -111,17 +111,14 @@ struct Database::GroupCommit {
     std::condition_variable queued;
     std::deque<Entry*> queue;
     bool stopping = false;
-    std::vector<std::thread> lanes;
+    std::thread thread;
 
-    GroupCommit(Database& db, size_t maxBatch, int lanes)
-        : db(db), maxBatch(std::max<size_t>(1, maxBatch)) {
-        for (int i = 0; i < std::max(1, lanes); ++i) {
-            std::shared_ptr<Connection> conn = db.connect();
-            this->lanes.emplace_back([this, conn]() mutable { run(conn); });
-        }
+    GroupCommit(Database& db, size_t maxBatch) : db(db), maxBatch(std::max<size_t>(1, maxBatch)) {
+        std::shared_ptr<Connection> conn = db.connect();
+        thread = std::thread([this, conn]() mutable { run(conn); });
     }
 
-    // One lane: a connection committing batch after batch.
+    // A connection committing batch after batch.
     void run(std::shared_ptr<Connection> conn) {
         for (;;) {
             std::vector<Entry*> batch;
@@ -202,14 +199,12 @@ struct Database::GroupCommit {
             stopping = true;
         }
         queued.notify_all();
-        for (auto& lane : lanes)
-            if (lane.joinable()) lane.join();
+        if (thread.joinable()) thread.join();
     }
 };
 
-void Database::startGroupCommit(size_t maxBatch, int lanes) {
-    // SQLite has one writer at a time: more lanes would only queue on its lock.
-    if (!group_) group_ = std::make_unique<GroupCommit>(*this, maxBatch, postgres() ? lanes : 1);
+void Database::startGroupCommit(size_t maxBatch) {
+    if (!group_) group_ = std::make_unique<GroupCommit>(*this, maxBatch);
 }
 
 void Database::stopGroupCommit() {

@@ -71,9 +71,10 @@ class Database {
 
     // From now on, write transactions of many threads run one after another inside one
     // database transaction with one commit (one sync), on a thread of their own; each caller
-    // returns only after the commit that holds its work. `maxBatch` bounds one commit; on
-    // PostgreSQL `lanes` connections commit side by side (SQLite takes one).
-    void startGroupCommit(size_t maxBatch, int lanes = 1);
+    // returns only after the commit that holds its work. `maxBatch` bounds one commit. One
+    // commit thread, also on PostgreSQL: two of them would lock the rows of their batches in
+    // no common order and deadlock each other.
+    void startGroupCommit(size_t maxBatch);
     // Ends the commit thread after the work queued so far; derived classes call it first in
     // their destructors.
     void stopGroupCommit();
