@@ -26,7 +26,8 @@ const char* kUsage =
     "  --db URL       use PostgreSQL instead of SQLite, e.g. postgresql://user@127.0.0.1/kelvora\n"
     "  --config FILE  settings file (default config/api-server.json); it names the keys file\n"
     "                 and the service file, which is re-read when it changes\n"
-    "  --threads N    worker threads (default: one per core; four per core on PostgreSQL)\n"
+    "  --threads N    network threads (default: one per usable core; three per core on\n"
+    "                 PostgreSQL); workers and connections follow the settings file\n"
     "  --version      the version of this program\n"
     "  --help         this text\n"
     "\n";
