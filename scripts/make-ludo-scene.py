@@ -22,7 +22,7 @@ REGISTERED = {"Board", "CellScript", "GotiScript", "NumberPanel", "redPanelScrip
               "greenPanelScript", "yellowPanelScript", "bluePanelScript", "roomlink",
               "Listener", "LoadingPanel", "GameScene", "PlayerScript", "OpponentPlayer",
               "DiceSample", "Rotation", "QuitGameScript",
-              "CoinValdationScript"}
+              "CoinValdationScript", "PrivateTable", "ChallengeFrnd"}
 
 CELL = 46                 # one square of the 15 x 15 board, in canvas units
 BOARD_POS = (0, -20)      # the board's centre, relative to the canvas centre
@@ -41,7 +41,7 @@ SEATS = [
 def calls(*pairs):
     """Button calls on objects whose controllers are registered: ("Canvas", "LobbyAction")."""
     owner = {"Canvas": "GameScene", "QuitGamePanel": "QuitGameScript",
-             "CoinValidationPanel": "CoinValdationScript"}
+             "CoinValidationPanel": "CoinValdationScript", "CreatePrivateTatble": "PrivateTable"}
     return [{"object": o, "call": c} for o, c in pairs if owner.get(o, o) in REGISTERED]
 
 
@@ -311,12 +311,20 @@ def scene():
         dict(obj("WinnerAnimation", (0, -200), (600, 600), active=False), particles={}),
         obj("CoinImage", (0, 0), (40, 40), active=False, image=image("Icons/coin", raycast=False)),
         dialog("CreatePrivateTatble", "Private table", ["Share this code with your friend"],
-               [button_obj("CloseButton", "Close", (0, 130), (220, 80), "UI/button_red")],
-               extra=[label("TableCode", "", (0, 40), (520, 70), size=48, bold=True, color="#FFE082")]),
+               [button_obj("ShareButton", "Share", (-130, 130), (220, 80),
+                           calls=calls(("CreatePrivateTatble", "ShareCode"))),
+                button_obj("CloseButton", "Leave", (130, 130), (220, 80), "UI/button_red",
+                           calls=calls(("CreatePrivateTatble", "ClosePanel")))],
+               extra=[label("TableCode", "", (0, 40), (520, 70), size=48, bold=True, color="#FFE082")],
+               controller=ctl("PrivateTable")),
+        # Table codes are room ids: letters and digits. The panel wires its two buttons itself.
         dialog("JoinGamePanel", "Join a friend's table", ["Enter the table code"],
-               [button_obj("JoinButton", "Join", (0, 130), (220, 80))],
+               [button_obj("CloseBtn", "Leave", (-130, 130), (220, 80), "UI/button_red"),
+                button_obj("JoinButton", "Join", (130, 130), (220, 80))],
                extra=[dict(obj("TableCodeInput", (0, 50), (440, 80), image=image("UI/input")),
-                           input={"placeholder": "Table code", "kind": "number", "limit": 12, "text": ""})]),
+                           input={"placeholder": "Table code", "kind": "default", "limit": 16, "text": ""})],
+               controller=ctl("ChallengeFrnd", refs={"EnterCodeTextField": "TableCodeInput",
+                                                     "ShowCodeText": "Line1", "JoinBtn": "JoinButton"})),
         dialog("QuitGamePanel", "Leave the match?", ["Your entry fee will not be returned."],
                [button_obj("QuitYes", "Leave", (-130, 120), (220, 80), "UI/button_red",
                            calls=calls(("QuitGamePanel", "YesAction"))),

@@ -93,7 +93,8 @@ class Driver {
             {"tap-if-shown", {1, 1}}, {"focus", {1, 1}},
             {"opened-url", {1, 2}},   {"write", {2, 2}},
             {"wait-file", {1, 2}},    {"ludo-table", {2, 2}},
-            {"play-ludo", {1, 2}}};
+            {"play-ludo", {1, 2}},    {"read-text", {2, 2}},
+            {"read-file", {2, 2}},    {"shared", {1, 1}}};
         std::vector<Step> steps;
         std::string line;
         int number = 0;
@@ -308,6 +309,21 @@ class Driver {
             const std::string file = arg(s, 0);
             waitUntil([&] { return std::ifstream(file).good(); }, seconds(s, 1),
                       "the file " + file);
+        } else if (c == "read-text") {
+            vars_[s.args[1]] = textOf(mustBeShown(arg(s, 0)));
+        } else if (c == "read-file") {
+            // The first line of a file that something outside the run wrote (a test, or
+            // another client's `write`).
+            std::ifstream in(arg(s, 0));
+            std::string line;
+            if (!in || !std::getline(in, line)) throw StepFailed("cannot read " + arg(s, 0));
+            vars_[s.args[1]] = line;
+        } else if (c == "shared") {
+            const auto& shares = engine_.device().shares();
+            if (shares.size() <= sharedSeen_) throw StepFailed("nothing was shared");
+            vars_[s.args[0]] = shares.back().text;
+            sharedSeen_ = shares.size();
+            std::cout << "autoplay: shared \"" << shares.back().text << "\"" << std::endl;
         } else if (c == "ludo-table") {
             openLudoTable(arg(s, 0), arg(s, 1));
         } else if (c == "play-ludo") {
@@ -416,6 +432,7 @@ class Driver {
     std::map<std::string, std::string> vars_;
     std::map<std::string, std::string> seen_;
     size_t openedSeen_ = 0;
+    size_t sharedSeen_ = 0;
     std::mt19937 random_;
     Clock::time_point lastFrame_ = Clock::now();
 };

@@ -1,11 +1,15 @@
 #include "lobby/LobbyControllers.h"
 
 #include "lobby/BottomScript.h"
+#include "lobby/ChallengeFrnd.h"
+#include "lobby/CreatePrivateTable.h"
 #include "lobby/ErrorMessagePanel.h"
+#include "lobby/FrndReachOnline.h"
 #include "lobby/GameType.h"
 #include "lobby/LobiScript.h"
 #include "lobby/MenuBarScript.h"
 #include "lobby/MidPanel.h"
+#include "lobby/PrivateTable.h"
 #include "lobby/SettingPanelScript.h"
 #include "lobby/TopBar.h"
 #include "lobby/TopBarInfo.h"
@@ -23,4 +27,8 @@ void registerLobbyControllers(engine::ControllerRegistry& r) {
     r.add<BottomScript>("BottomScript");
     r.add<SettingPanelScript>("SettingPanelScript");
     r.add<ErrorMessagePanel>("ErrorMessagePanel");
+    r.add<CreatePrivateTable>("CreatePrivateTable");
+    r.add<PrivateTable>("PrivateTable");
+    r.add<ChallengeFrnd>("ChallengeFrnd");
+    r.add<FrndReachOnline>("FrndReachOnline");
 }

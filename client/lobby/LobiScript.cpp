@@ -148,13 +148,13 @@ void LobiScript::loadImageAds(const std::string& url) {
     });
 }
 
-void LobiScript::openStakePanel(const std::string& title, const bool* earning) {
+void LobiScript::openStakePanel(const std::string& title, bool earning) {
     setShown(CreatePrivateTablePanel, true);
     if (!CreatePrivateTablePanel) return;
     for (auto& c : CreatePrivateTablePanel->controllers()) {
         if (auto* panel = dynamic_cast<StakePanel*>(c.get())) {
             panel->ShowPopup(title);
-            if (earning) panel->Earning = *earning;
+            panel->Earning = earning;
             return;
         }
     }
@@ -165,8 +165,7 @@ void LobiScript::one_on_one() {
     GameConstantData::GameType = GameConstantData::OneToOne;
     GameConstantData::UserLimit = 2;
     SecurePlayerPrefs::SetString("GAME_TYPE", "PUBLIC");
-    const bool earning = false;
-    openStakePanel("One on one", &earning);
+    openStakePanel("One on one", false);
 }
 
 void LobiScript::one_on_Four() {
@@ -174,17 +173,16 @@ void LobiScript::one_on_Four() {
     GameConstantData::GameType = GameConstantData::OneToFour;
     GameConstantData::UserLimit = 4;
     SecurePlayerPrefs::SetString("GAME_TYPE", "PUBLIC");
-    const bool earning = true;
-    openStakePanel("One on four", &earning);
+    openStakePanel("One on four", true);
 }
 
 void LobiScript::PlayWithFrnds() {
-    // The seat count stays as the last mode left it.
+    // A friends' table seats two, whatever mode was chosen before.
     GameConstantData::GameType = GameConstantData::Private;
+    GameConstantData::UserLimit = 2;
     SecurePlayerPrefs::SetString("PRIVATE_TABLE_TYPE", "CREATE_TABLE");
     SecurePlayerPrefs::SetString("GAME_TYPE", "PRIVATE");
-    const bool earning = false;
-    openStakePanel("Play With Friends", &earning);
+    openStakePanel("Play With Friends", false);
 }
 
 void LobiScript::PracticeGame() {
@@ -203,7 +201,8 @@ void LobiScript::ChallengeFB() {
     GameConstantData::UserLimit = 2;
     SecurePlayerPrefs::SetString("FACEBOOK_FRIEND", "FACEBOOK_FRIEND");
     SecurePlayerPrefs::SetString("GAME_TYPE", "PRIVATE");
-    openStakePanel("Play With Friends", nullptr);
+    // A challenge is a two-seat table: its prize counts two stakes.
+    openStakePanel("Play With Friends", false);
 }
 
 void LobiScript::youtubeAction() {

@@ -67,9 +67,8 @@ class LobiScript : public engine::Behaviour {
     engine::GameObject* OfferList = nullptr;
 
   private:
-    // Shows the stake panel, prepares it for the mode by its title and sets its prize rule
-    // (left as it was when earning is null).
-    void openStakePanel(const std::string& title, const bool* earning);
+    // Shows the stake panel, prepares it for the mode by its title and sets its prize rule.
+    void openStakePanel(const std::string& title, bool earning);
     void loadImageAds(const std::string& url);
     std::unique_ptr<PictureDownload> downloads_;
 };

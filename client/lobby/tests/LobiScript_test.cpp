@@ -2,24 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "lobby/StakePanel.h"
+#include "lobby/CreatePrivateTable.h"
 #include "matchlink/MatchStatusText.h"
+#include "platform/ScreenHelpers.h"
 #include "testing/ScreenTestKit.h"
 
 using screentest::World;
 
 namespace {
 
-// Stands in for the stake panel's controller: records how the lobby prepared it.
-struct RecordingStakePanel : engine::Behaviour, StakePanel {
-    std::vector<std::string> titles;
-    void ShowPopup(const std::string& msg) override { titles.push_back(msg); }
-};
-
 // The lobby after a session load, with the session's texts set as a test wants them.
 struct Lobby {
     World w;
-    RecordingStakePanel* stake = nullptr;
+    CreatePrivateTable* stake = nullptr;
 
     explicit Lobby(const std::function<void(GameManager&)>& session = {}) {
         w.h.load("firstScene");
@@ -28,7 +23,7 @@ struct Lobby {
     }
     void visit() {
         w.h.load("LobiScene");
-        stake = &w.h.object("CreatePrivateTablePanel").addController<RecordingStakePanel>();
+        stake = &w.h.controller<CreatePrivateTable>("CreatePrivateTablePanel");
     }
     std::string pref(const char* key) const { return SecurePlayerPrefs::GetString(key); }
 };
@@ -46,7 +41,7 @@ TEST(LobiScript, ModeActionsWriteTheMatchSelection) {
     const Case cases[] = {
         {"one_on_one", "ghjghg", "PUBLIC", GameConstantData::OneToOne, 2, "One on one", false},
         {"one_on_Four", "ghjghg", "PUBLIC", GameConstantData::OneToFour, 4, "One on four", true},
-        {"PlayWithFrnds", "CREATE_TABLE", "PRIVATE", GameConstantData::Private, 1,
+        {"PlayWithFrnds", "CREATE_TABLE", "PRIVATE", GameConstantData::Private, 2,
          "Play With Friends", false},
     };
     for (const Case& c : cases) {
@@ -58,23 +53,24 @@ TEST(LobiScript, ModeActionsWriteTheMatchSelection) {
         EXPECT_EQ(GameConstantData::GameType, c.mode) << c.action;
         EXPECT_EQ(GameConstantData::UserLimit, c.userLimit) << c.action;
         EXPECT_TRUE(l.w.h.shown("CreatePrivateTablePanel")) << c.action;
-        EXPECT_EQ(l.stake->titles, std::vector<std::string>{c.title}) << c.action;
+        EXPECT_EQ(screen::textOf(l.stake->Title), c.title) << c.action;
         EXPECT_EQ(l.stake->Earning, c.earning) << c.action;
     }
 }
 
-TEST(LobiScript, FriendsAfterFourPlayersKeepsFourSeats) {
+// A friends' room has two seats: four players chosen before must not carry over.
+TEST(LobiScript, FriendsAfterFourPlayersSeatTwo) {
     Lobby l;
     l.w.h.tap("LudoButton");
     l.w.h.tap("OneOnFour");
     l.w.h.back();  // close the stake panel again
     l.w.h.tap("friends");
-    EXPECT_EQ(GameConstantData::UserLimit, 4);
+    EXPECT_EQ(GameConstantData::UserLimit, 2);
     EXPECT_EQ(GameConstantData::GameType, GameConstantData::Private);
     EXPECT_FALSE(l.stake->Earning);
 }
 
-TEST(LobiScript, AChallengeSetsTwoSeatsAndLeavesThePrizeRule) {
+TEST(LobiScript, AChallengeSetsTwoSeatsAndTheTwoSeatPrize) {
     Lobby l;
     l.stake->Earning = true;
     l.w.h.object("Canvas").controller<LobiScript>()->ChallengeFB();
@@ -83,8 +79,8 @@ TEST(LobiScript, AChallengeSetsTwoSeatsAndLeavesThePrizeRule) {
     EXPECT_EQ(l.pref("FACEBOOK_FRIEND"), "FACEBOOK_FRIEND");
     EXPECT_EQ(l.pref("PRIVATE_TABLE_TYPE"), "CREATE_TABLE");
     EXPECT_EQ(l.pref("GAME_TYPE"), "PRIVATE");
-    EXPECT_EQ(l.stake->titles, std::vector<std::string>{"Play With Friends"});
-    EXPECT_TRUE(l.stake->Earning);
+    EXPECT_EQ(screen::textOf(l.stake->Title), "Play With Friends");
+    EXPECT_FALSE(l.stake->Earning);
 }
 
 TEST(LobiScript, PracticeSetsAFreeTwoSeatTableAndLoadsTheMatch) {
