@@ -113,10 +113,10 @@ run() {
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
   # The busiest 5 s between two of the server's count lines: system calls per message.
   grep -h 'since start' "$work/server.log" | sed 's/[^0-9 ]//g' | awk '
-    { r = $(NF-4); e = $(NF-3); w = $(NF-2); m = $(NF-1); f = $NF
-      if (NR > 1 && f - pf > best) { best = f - pf; br = r - pr; be = e - pe; bw = w - pw; bm = m - pm }
-      pr = r; pe = e; pw = w; pm = m; pf = f }
-    END { if (best > 0) printf "server io, busiest 5 s: %d messages in, %d frames out; %.2f reads (%.2f empty) and %.2f writes per message in, %.2f frames per write\n", bm, best, br / bm, be / bm, bw / bm, best / bw }' || true
+    { r = $(NF-3); w = $(NF-2); m = $(NF-1); f = $NF
+      if (NR > 1 && f - pf > best) { best = f - pf; br = r - pr; bw = w - pw; bm = m - pm }
+      pr = r; pw = w; pm = m; pf = f }
+    END { if (best > 0) printf "server io, busiest 5 s: %d messages in, %d frames out; %.2f reads and %.2f writes per message in, %.2f frames per write\n", bm, best, br / bm, bw / bm, best / bw }' || true
   sleep 1
 }
 

@@ -1,13 +1,12 @@
 // ClientStream: the one byte stream under a client's WebSocket. The host reads and writes
-// through these few calls only: non-blocking reads and writes that report "would block", and
-// waits for readiness, so a loop turn can drain a socket in as few calls as it takes and
-// answer every frame of the turn with one write. Another transport (TLS) slots in by
-// offering the same calls.
+// through these few calls only (asynchronous read-some and write-some, half-close, close),
+// the calls every asio stream offers: another transport (TLS) slots in by offering them too.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
+#include <utility>
 
 namespace kelvora::room {
 
@@ -18,30 +17,19 @@ class ClientStream {
 
     explicit ClientStream(Socket socket) : socket_(std::move(socket)) {
         boost::system::error_code ec;
-        socket_.non_blocking(true, ec);
         socket_.set_option(boost::asio::ip::tcp::no_delay(true), ec);
     }
 
-    // Bytes read (0 with `would_block` when nothing is there; 0 with an error at the end).
-    std::size_t readSome(char* data, std::size_t size, boost::system::error_code& ec) {
-        return socket_.read_some(boost::asio::buffer(data, size), ec);
-    }
-    std::size_t writeSome(const char* data, std::size_t size, boost::system::error_code& ec) {
-        return socket_.write_some(boost::asio::buffer(data, size), ec);
-    }
-    static bool wouldBlock(const boost::system::error_code& ec) {
-        return ec == boost::asio::error::would_block || ec == boost::asio::error::try_again;
-    }
-
-    // The handler runs once the stream has bytes (or an error) for readSome, or room for
-    // writeSome; operation_aborted after close().
+    // The asio stream calls: a read completes with what one read returned, a write with what
+    // one write took. A short read tells the reactor the socket is empty, so the next read
+    // waits for the socket instead of asking it again.
     template <typename Handler>
-    void waitReadable(Handler&& handler) {
-        socket_.async_wait(Socket::wait_read, std::forward<Handler>(handler));
+    void asyncReadSome(char* data, std::size_t size, Handler&& handler) {
+        socket_.async_read_some(boost::asio::buffer(data, size), std::forward<Handler>(handler));
     }
     template <typename Handler>
-    void waitWritable(Handler&& handler) {
-        socket_.async_wait(Socket::wait_write, std::forward<Handler>(handler));
+    void asyncWriteSome(const char* data, std::size_t size, Handler&& handler) {
+        socket_.async_write_some(boost::asio::buffer(data, size), std::forward<Handler>(handler));
     }
 
     void shutdownSend() {

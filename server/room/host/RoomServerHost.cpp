@@ -81,9 +81,8 @@ struct RoomServerHost::Impl {
             const auto& io_count = clients->counters();
             std::cerr << "kelvora-room: " << st.connections << " connections, " << st.sessions
                       << " sessions, " << st.rooms << " rooms; since start " << io_count.reads
-                      << " reads (" << io_count.empty_reads << " empty), " << io_count.writes
-                      << " writes, " << io_count.messages_in << " messages in, "
-                      << io_count.frames_out << " frames out\n";
+                      << " reads, " << io_count.writes << " writes, " << io_count.messages_in
+                      << " messages in, " << io_count.frames_out << " frames out\n";
             logStats();
         });
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/asio/post.hpp>
 #include <cctype>
+#include <cstring>
 
 #include "host/Failure.h"
 
@@ -12,7 +13,9 @@ using websocket::Opcode;
 
 namespace {
 
-constexpr std::size_t kReadSize = 64 * 1024;
+// What one read may take: a dozen chat frames. A read that fills it is followed by
+// another at once; the buffer grows only to hold a frame larger than this.
+constexpr std::size_t kReadChunk = 1024;
 constexpr std::size_t kMaxHandshake = 8 * 1024;
 constexpr std::size_t kKeptOutputCapacity = 16 * 1024;
 constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
@@ -84,7 +87,7 @@ std::string upgradeAnswer(std::string_view request, bool& wrong_version) {
 }  // namespace
 
 ClientLoop::ClientLoop(net::io_context& io, const RoomServerSettings& settings)
-    : io_(io), settings_(settings), read_buffer_(kReadSize), sweep_timer_(io) {
+    : io_(io), settings_(settings), sweep_timer_(io) {
     sweep();
 }
 
@@ -141,47 +144,31 @@ void WebSocketConnection::start() {
 }
 
 void WebSocketConnection::waitForInput() {
-    stream_.waitReadable([self = shared_from_this()](boost::system::error_code ec) {
+    if (in_.size() - in_used_ < kReadChunk / 2) in_.resize(in_used_ + kReadChunk);
+    stream_.asyncReadSome(in_.data() + in_used_, in_.size() - in_used_,
+                          [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
+                              self->onRead(ec, n);
+                          });
+}
+
+void WebSocketConnection::onRead(const boost::system::error_code& ec, std::size_t n) {
+    if (ec) {
         // Aborted: the socket was closed, perhaps from inside the core, which hears of it here.
-        if (ec == net::error::operation_aborted) return self->finish();
-        self->readAll();
-    });
-}
-
-void WebSocketConnection::readAll() {
-    auto& buffer = loop_.readBuffer();
-    for (;;) {
-        boost::system::error_code ec;
-        std::size_t n = stream_.readSome(buffer.data(), buffer.size(), ec);
-        ++loop_.counters_.reads;
-        if (ec) {
-            if (ClientStream::wouldBlock(ec)) {
-                ++loop_.counters_.empty_reads;
-                break;
-            }
-            fail(ec, "read");
-            finish();  // the peer is gone (end of stream or reset)
-            return closeSocket();
-        }
-        last_input_ = Clock::now();
-        ping_sent_ = false;
-        consume(buffer.data(), n);
-        if (!stream_.isOpen()) return finish();
-        if (n < buffer.size()) break;  // the socket is empty: no read to learn it again
+        fail(ec, "read");
+        finish();  // the peer is gone (end of stream or reset), or we closed the socket
+        return closeSocket();
     }
+    ++loop_.counters_.reads;
+    last_input_ = Clock::now();
+    ping_sent_ = false;
+    if (draining_) return waitForInput();  // our side is closed: only the peer's end matters
+    std::size_t total = in_used_ + n;
+    std::size_t used = process(in_.data(), total);
+    if (!stream_.isOpen()) return finish();
+    in_used_ = total - used;
+    if (in_used_ && used) std::memmove(in_.data(), in_.data() + used, in_used_);
+    if (in_used_ == 0 && in_.size() > kReadChunk) std::vector<char>(kReadChunk).swap(in_);
     waitForInput();
-}
-
-void WebSocketConnection::consume(char* data, std::size_t size) {
-    if (draining_) return;  // our side is closed: only the peer's end of stream matters now
-    if (in_.empty()) {
-        std::size_t used = process(data, size);
-        if (used < size && stream_.isOpen()) in_.assign(data + used, size - used);
-        return;
-    }
-    in_.append(data, size);
-    std::size_t used = process(in_.data(), in_.size());
-    in_.erase(0, used);
 }
 
 std::size_t WebSocketConnection::process(char* data, std::size_t size) {
@@ -271,7 +258,8 @@ void WebSocketConnection::queue(Opcode opcode, std::string_view payload) {
 
 void WebSocketConnection::queueData(Opcode opcode, const SharedText& payload) {
     if (finished_ || close_sent_ || state_ != State::Open || !stream_.isOpen()) return;
-    if (out_.size() - out_sent_ + payload->size() > loop_.settings().max_queue_bytes) {
+    if (out_.size() + sending_.size() - sent_ + payload->size() >
+        loop_.settings().max_queue_bytes) {
         // A client that does not read loses its socket rather than our memory. The core hears
         // of it from the aborted read, never from inside its own send.
         closeSocket();
@@ -308,36 +296,39 @@ void WebSocketConnection::closeAfter(int code) {
 }
 
 void WebSocketConnection::requestFlush() {
-    if (flush_queued_ || write_waiting_) return;
+    if (flush_queued_ || writing_) return;  // a write in flight takes what is queued next
     flush_queued_ = true;
     loop_.wantsFlush(shared_from_this());
 }
 
 void WebSocketConnection::flush() {
     flush_queued_ = false;
-    if (write_waiting_ || !stream_.isOpen()) return;
-    while (out_sent_ < out_.size()) {
-        boost::system::error_code ec;
-        std::size_t n = stream_.writeSome(out_.data() + out_sent_, out_.size() - out_sent_, ec);
-        ++loop_.counters_.writes;
-        if (ec) {
-            if (!ClientStream::wouldBlock(ec)) {
-                fail(ec, "write");
-                return closeSocket();
-            }
-            // The peer reads slower than we write: carry on when its window opens.
-            write_waiting_ = true;
-            stream_.waitWritable([self = shared_from_this()](boost::system::error_code ec) {
-                self->write_waiting_ = false;
-                if (!ec) self->flush();
-            });
-            return;
-        }
-        out_sent_ += n;
+    if (writing_ || out_.empty() || !stream_.isOpen()) return;
+    std::swap(out_, sending_);  // frames queued from now on wait for the next write
+    sent_ = 0;
+    writeSending();
+}
+
+void WebSocketConnection::writeSending() {
+    writing_ = true;
+    stream_.asyncWriteSome(sending_.data() + sent_, sending_.size() - sent_,
+                           [self = shared_from_this()](boost::system::error_code ec,
+                                                       std::size_t n) { self->onWritten(ec, n); });
+}
+
+void WebSocketConnection::onWritten(const boost::system::error_code& ec, std::size_t n) {
+    writing_ = false;
+    ++loop_.counters_.writes;
+    if (ec) {
+        fail(ec, "write");
+        return closeSocket();
     }
-    out_.clear();
-    out_sent_ = 0;
-    if (out_.capacity() > kKeptOutputCapacity) std::string().swap(out_);
+    sent_ += n;
+    if (sent_ < sending_.size()) return writeSending();  // the peer reads slower than we write
+    sending_.clear();
+    sent_ = 0;
+    if (sending_.capacity() > kKeptOutputCapacity) std::string().swap(sending_);
+    if (!out_.empty()) return flush();  // queued while this write was out
     if (close_after_flush_ && !draining_) {
         // Half-close and read on to the peer's end of stream: closing with its bytes unread
         // would reset the connection and could lose the close frame just written.
@@ -365,10 +356,9 @@ void WebSocketConnection::tick(Clock::time_point now) {
 
 void WebSocketConnection::closeSocket() {
     if (!stream_.isOpen()) return;
-    stream_.close();
-    in_.clear();
+    stream_.close();  // a write in flight ends aborted and never touches sending_ again
+    in_used_ = 0;
     std::string().swap(out_);
-    out_sent_ = 0;
 }
 
 void WebSocketConnection::finish() {

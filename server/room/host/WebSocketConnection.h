@@ -1,8 +1,9 @@
 // WebSocketConnection: one client's WebSocket on a ClientStream, and ClientLoop, what the
-// connections of one event loop share. A readable socket is drained with large reads until
-// one comes back short; every frame queued for a connection during a loop turn leaves in one
-// write at the end of the turn; idle, half-closed and stuck sockets are found by one sweep
-// a second instead of a timer per socket.
+// connections of one event loop share. Each read takes whatever frames have arrived (a short
+// read leaves the reactor waiting on the socket rather than asking it again); every frame
+// queued for a connection during a loop turn leaves in one write at the end of the turn;
+// idle, half-closed and stuck sockets are found by one sweep a second instead of a timer per
+// socket.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -26,7 +27,7 @@ class ClientLoop {
   public:
     // System calls and frames since the start, for the log.
     struct Counters {
-        std::uint64_t reads = 0, empty_reads = 0, writes = 0, messages_in = 0, frames_out = 0;
+        std::uint64_t reads = 0, writes = 0, messages_in = 0, frames_out = 0;
     };
 
     ClientLoop(boost::asio::io_context& io, const RoomServerSettings& settings);
@@ -44,11 +45,9 @@ class ClientLoop {
     void wantsFlush(std::shared_ptr<WebSocketConnection> connection);
     void flushAll();
     void sweep();
-    std::vector<char>& readBuffer() { return read_buffer_; }
 
     boost::asio::io_context& io_;
     const RoomServerSettings& settings_;
-    std::vector<char> read_buffer_;
     std::vector<std::shared_ptr<WebSocketConnection>> dirty_, flushing_;
     bool flush_posted_ = false;
     std::vector<std::weak_ptr<WebSocketConnection>> live_;
@@ -78,8 +77,9 @@ class WebSocketConnection : public Connection,
     enum class State { Handshake, Open };
 
     void waitForInput();
-    void readAll();
-    void consume(char* data, std::size_t size);
+    void onRead(const boost::system::error_code& ec, std::size_t size);
+    void writeSending();
+    void onWritten(const boost::system::error_code& ec, std::size_t size);
     std::size_t process(char* data, std::size_t size);
     std::size_t handshake(const char* data, std::size_t size);
     std::size_t frames(char* data, std::size_t size);
@@ -98,11 +98,13 @@ class WebSocketConnection : public Connection,
     std::uint64_t id_;
     websocket::MessageReader reader_;
     State state_ = State::Handshake;
-    std::string in_;   // the bytes of an incomplete handshake or frame
-    std::string out_;  // frames queued, from out_sent_ on not yet written
-    std::size_t out_sent_ = 0;
+    std::vector<char> in_;  // read into; the first in_used_ bytes: an incomplete frame
+    std::size_t in_used_ = 0;
+    std::string out_;      // frames queued since the last write began
+    std::string sending_;  // frames of the write in flight, from sent_ on not yet taken
+    std::size_t sent_ = 0;
     Clock::time_point started_at_, last_input_, close_sent_at_;
-    bool flush_queued_ = false, write_waiting_ = false;
+    bool flush_queued_ = false, writing_ = false;
     bool open_reported_ = false, finished_ = false;
     bool close_sent_ = false, close_after_flush_ = false, ping_sent_ = false;
     bool draining_ = false;  // our side shut down after the close frame
