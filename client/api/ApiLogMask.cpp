@@ -27,9 +27,10 @@ void maskTree(nlohmann::ordered_json& j) {
 }  // namespace
 
 bool isSecretField(const std::string& name) {
-    static const std::array<const char*, 10> secrets = {
-        "token",      "password", "otp",    "key",  "client_key",
-        "server_key", "number",   "upi_id", "ifsc", "account_number"};
+    // Contact details are masked too: a log travels further than the device.
+    static const std::array<const char*, 12> secrets = {
+        "token", "password",       "otp",    "key",  "client_key", "server_key", "number", "upi_id",
+        "ifsc",  "account_number", "mobile", "email"};
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -191,7 +191,9 @@ bool GameManager::saveUser(const json& user) {
             "PLAYER_IMAGE", image.empty() ? "" : ApiSettings::current().uploadsBaseUrl + image);
         SecurePlayerPrefs::SetString("PLAYER_EMAIL", jsonText(user, "email"));
         SecurePlayerPrefs::SetString("PLAYER_COIN", jsonText(user, "coin"));
-        storeIfPresent("PLAYER_PASSWORD", user, "password");
+        // The password is never kept on the device: a "password" in the record is dropped,
+        // and a copy an earlier version stored is removed.
+        SecurePlayerPrefs::DeleteKey("PLAYER_PASSWORD");
         SecurePlayerPrefs::SetString("PLAYER_FBID", jsonText(user, "facebook_id"));
         SecurePlayerPrefs::SetString("REFREL_CODE", jsonText(user, "r_code"));
         SecurePlayerPrefs::SetString("PLAYER_MOBILE", jsonText(user, "mobile"));

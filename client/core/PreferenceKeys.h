@@ -68,8 +68,9 @@ struct PreferenceKeys {
     static constexpr const char* IFSC = "IFSC";
     static constexpr const char* PaytmMobile = "PaytmMobile";
 
-    // Written but read by nothing.
+    // Never written any more; removed where an earlier version stored it.
     static constexpr const char* PLAYER_PASSWORD = "PLAYER_PASSWORD";
+    // Written but read by nothing.
     static constexpr const char* UPI_ID = "UPI_ID";
     static constexpr const char* OPPONENT_NAME = "OPPONENT_NAME";
     static constexpr const char* OPPONENT_IMAGE = "OPPONENT_IMAGE";

@@ -94,6 +94,14 @@ std::string SecurePlayerPrefs::GenerateMD5(std::string_view text) {
     return out;
 }
 
+void SecurePlayerPrefs::DeleteKey(std::string_view key) {
+    auto& prefs = engine::Preferences::shared();
+    const std::string digest = GenerateMD5(key);
+    if (!prefs.hasKey(digest)) return;
+    prefs.deleteKey(digest);
+    prefs.save();
+}
+
 void SecurePlayerPrefs::DeleteAll() {
     auto& prefs = engine::Preferences::shared();
     prefs.deleteAll();

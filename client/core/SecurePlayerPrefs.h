@@ -28,6 +28,8 @@ class SecurePlayerPrefs {
     static int GetInt(std::string_view key);
     // 32 upper-case hexadecimal digits of the MD5 digest of the text's UTF-8 bytes.
     static std::string GenerateMD5(std::string_view text);
+    // Deletes the enciphered entry of the key, if there is one, and commits.
+    static void DeleteKey(std::string_view key);
     // Deletes every entry of the engine's preferences, texts and integers, and commits.
     static void DeleteAll();
 };

@@ -1,5 +1,7 @@
 #include "matchlink/roomlin.h"
 
+#include <nlohmann/json.hpp>
+
 #include "api/ApiSettings.h"
 #include "api/GameManager.h"
 #include "core/GameConstant.h"
@@ -58,8 +60,23 @@ std::optional<std::string> roomlin::gameIdOnJoin(const std::string& roomId) cons
     return std::nullopt;
 }
 
+namespace {
+
+// What the log may show of a chat text: a match message with its chat line masked, or the
+// size of plain text. The players' own words never reach the log.
+std::string loggable(const std::string& text) {
+    auto j = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object())
+        return "(plain text, " + std::to_string(text.size()) + " bytes)";
+    const std::string chatField(MatchTags::CHAT_MSG);
+    if (j.contains(chatField)) j[chatField] = "***";
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace
+
 void roomlin::logChat(const std::string& sender, const std::string& text) {
-    engine().log().write(sender + "  :  " + text);
+    engine().log().write(sender + "  :  " + loggable(text));
 }
 
 void roomlin::boosterMessage(const MatchMessage& m) {

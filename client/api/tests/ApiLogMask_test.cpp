@@ -4,13 +4,15 @@
 
 TEST(ApiLogMask, SecretsAreMaskedAtAnyDepthAndTheRestKept) {
     const std::string body = R"({"status":"OK","data":[{"token":"abc123","user":{"id":7,)"
-                             R"("password":"pw1","coin":"250"},"account":{"number":"0011223344",)"
+                             R"("password":"pw1","coin":"250","mobile":"9876543210",)"
+                             R"("email":"asha@example.in"},"account":{"number":"0011223344",)"
                              R"("ifsc":"SBIN1","name":"Asha","upi_id":"a@upi"}}]})";
     const std::string masked = ApiLogMask::reply(body);
     EXPECT_EQ(masked, R"({"status":"OK","data":[{"token":"***","user":{"id":7,"password":"***",)"
-                      R"("coin":"250"},"account":{"number":"***","ifsc":"***","name":"Asha",)"
-                      R"("upi_id":"***"}}]})");
-    for (const char* secret : {"abc123", "pw1", "0011223344", "a@upi"}) {
+                      R"("coin":"250","mobile":"***","email":"***"},"account":{"number":"***",)"
+                      R"("ifsc":"***","name":"Asha","upi_id":"***"}}]})");
+    for (const char* secret :
+         {"abc123", "pw1", "0011223344", "a@upi", "9876543210", "asha@example.in"}) {
         EXPECT_EQ(masked.find(secret), std::string::npos) << secret;
     }
 }
@@ -29,5 +31,5 @@ TEST(ApiLogMask, FormsMaskSecretFieldsAndSecretsInsideJsonValues) {
                           {"Token", "t"}};
     EXPECT_EQ(
         ApiLogMask::form(form),
-        R"(TAG=OTP&mobile=98&data={"name":"A","password":"***","key":"***"}&key=***&Token=***)");
+        R"(TAG=OTP&mobile=***&data={"name":"A","password":"***","key":"***"}&key=***&Token=***)");
 }

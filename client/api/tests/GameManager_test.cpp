@@ -20,7 +20,7 @@ const Event kSuccess{"Move To Lobby", true};
 const Event kSignedOutHere{"Move To Lobby", false};
 const Event kFailedRefresh{"", false};
 
-// A signed-in device: a token, an old password, old labels and a switch.
+// A signed-in device: a token, a password an earlier version stored, old labels and a switch.
 void seedSession() {
     SecurePlayerPrefs::SetString("TOKEN", "tok-1");
     SecurePlayerPrefs::SetString("PLAYER_PASSWORD", "old-pw");
@@ -65,7 +65,6 @@ TEST(GameManager, FullReplyStoresEveryKeyAndSetsEveryField) {
         {"PLAYER_IMAGE", uploads + "AVTAR-3"},
         {"PLAYER_EMAIL", "asha@example.in"},
         {"PLAYER_COIN", "1250"},
-        {"PLAYER_PASSWORD", "pw-on-file"},
         {"PLAYER_FBID", ""},
         {"REFREL_CODE", "ASHA4107"},
         {"PLAYER_MOBILE", "9876543210"},
@@ -97,6 +96,8 @@ TEST(GameManager, FullReplyStoresEveryKeyAndSetsEveryField) {
     };
     for (const auto& [key, value] : stored)
         EXPECT_EQ(SecurePlayerPrefs::GetString(key), value) << key;
+    // The record's password is dropped, and the copy an earlier version stored is gone.
+    EXPECT_FALSE(SecurePlayerPrefs::HasKey("PLAYER_PASSWORD"));
 
     EXPECT_EQ(gm.gameVersion, "3.5");
     EXPECT_TRUE(gm.GameRunning);
@@ -281,7 +282,7 @@ TEST(GameManager, AbsentTextFieldsLeaveTheStoredValues) {
                                  r["data"]["game_constrains"].erase("privacy_policy");
                                  r["data"].erase("account");
                              }));
-    EXPECT_EQ(SecurePlayerPrefs::GetString("PLAYER_PASSWORD"), "old-pw");
+    EXPECT_FALSE(SecurePlayerPrefs::HasKey("PLAYER_PASSWORD"));
     EXPECT_EQ(SecurePlayerPrefs::GetString("LUDO_TEXT"), "old ludo label");
     EXPECT_EQ(SecurePlayerPrefs::GetString("WHATSAPP"), "910000000009");
     EXPECT_EQ(SecurePlayerPrefs::GetString("PRIVACY_POLICY"), "");  // stored as ""

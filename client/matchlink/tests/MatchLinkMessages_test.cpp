@@ -112,7 +112,8 @@ TEST_F(MatchLinkMessages, SendOperationsOfTheLink) {
 TEST_F(MatchLinkMessages, ChatReachesTheHubOnlyFromTrustedSenders) {
     start("SnakeLink");
     const std::string win = R"({"TAG":"WINNER_PLAYERS","RESULT":"23","VALUE":"90"})";
-    const std::string chat = R"({"TAG":"CHATTING_START","PLAYER_NAME":"23","CHAT_MSG":"hi"})";
+    const std::string chat =
+        R"({"TAG":"CHATTING_START","PLAYER_NAME":"23","CHAT_MSG":"meet me at the star"})";
     fake->chat("23", win);
     fake->chat("#server", win);
     fake->chat("23", chat);
@@ -120,7 +121,12 @@ TEST_F(MatchLinkMessages, ChatReachesTheHubOnlyFromTrustedSenders) {
     deliver();
     EXPECT_EQ(hub.messages, (std::vector<std::pair<std::string, std::string>>{
                                 {"#server", win}, {"23", chat}, {"23", "not json"}}));
-    EXPECT_TRUE(h.log().contains("23  :  not json")) << "the Snakes & Ladders link logs chat";
+    // The Snakes & Ladders link logs each chat, but never the players' words.
+    EXPECT_TRUE(
+        h.log().contains(R"(23  :  {"TAG":"CHATTING_START","PLAYER_NAME":"23","CHAT_MSG":"***"})"));
+    EXPECT_TRUE(h.log().contains("23  :  (plain text, 8 bytes)"));
+    EXPECT_FALSE(h.log().contains("meet me at the star"));
+    EXPECT_FALSE(h.log().contains("not json"));
     EXPECT_FALSE(h.log().contains("23  :  " + win)) << "a dropped forgery is not even logged";
 }
 
