@@ -86,15 +86,25 @@ TEST_F(SecurePlayerPrefsTest, TextAndIntegerOfOneNameAreIndependent) {
     EXPECT_EQ(backend().getInt("SOUND_ON"), 1);
 }
 
-TEST_F(SecurePlayerPrefsTest, AlteredEntriesReadAsEmpty) {
+TEST_F(SecurePlayerPrefsTest, AlteredEntriesNeverReadAsTheOriginal) {
     const std::string digest = SecurePlayerPrefs::GenerateMD5("TOKEN");
-    SecurePlayerPrefs::SetString("TOKEN", "secret-token");
-    std::string bytes = *Base64::decode(backend().getString(digest));
-    bytes.back() ^= 0x40;
-    for (const std::string& altered : {std::string("not base64!"), Base64::encode(bytes)}) {
+    // The known entry "hello" (vector 01..08) with its last byte flipped breaks the padding,
+    // and text that is not Base64 is no entry at all: both read as "".
+    backend().setString(digest, "AQIDBAUGBwgb640i5JIfNw==");
+    ASSERT_EQ(SecurePlayerPrefs::GetString("TOKEN"), "hello");
+    for (const char* altered : {"AQIDBAUGBwgb640i5JIfdw==", "not base64!"}) {
         backend().setString(digest, altered);
         EXPECT_EQ(SecurePlayerPrefs::GetString("TOKEN"), "") << altered;
         EXPECT_TRUE(SecurePlayerPrefs::HasKey("TOKEN"));
+    }
+    // The cipher has no integrity check, so a flipped byte may decipher to other text; what
+    // holds for every byte of every fresh vector is that the original never comes back.
+    for (int round = 0; round < 200; ++round) {
+        SecurePlayerPrefs::SetString("TOKEN", "secret-token");
+        std::string bytes = *Base64::decode(backend().getString(digest));
+        bytes[round % bytes.size()] ^= 0x40;
+        backend().setString(digest, Base64::encode(bytes));
+        EXPECT_NE(SecurePlayerPrefs::GetString("TOKEN"), "secret-token") << "byte " << round;
     }
 }
 
