@@ -9,6 +9,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,8 @@ class World {
     // the test sees what the screen does while it waits. Every request is recorded.
     std::map<std::string, std::function<std::optional<std::string>(const Fields&)>> replies;
     std::vector<Fields> requests;
+    // Operations answered with HTTP 503: the channel reports a transport failure.
+    std::set<std::string> failing;
 
     // assetsRoot "": this checkout's assets.
     explicit World(const std::string& assetsRoot = "")
@@ -72,6 +75,8 @@ class World {
           server([this](const engine::testing::TestHttpRequest& r)
                      -> std::optional<engine::testing::TestHttpReply> {
               requests.push_back(r.form);
+              if (failing.count(fieldOf(r.form, "TAG")))
+                  return engine::testing::TestHttpReply{503, "unavailable", "text/plain"};
               auto it = replies.find(fieldOf(r.form, "TAG"));
               if (it == replies.end()) return std::nullopt;
               auto body = it->second(r.form);

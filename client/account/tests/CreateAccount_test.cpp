@@ -155,6 +155,72 @@ TEST(CreateAccount, SignUpRunsTheCheckTheCodeTheLoginAndOpensTheLobby) {
     EXPECT_EQ(SecurePlayerPrefs::GetString("TOKEN"), "tok-9");
 }
 
+// Every way the chain can stop after the check was sent: the spinner comes down, the player
+// is told, the form stays editable, and nothing further is sent.
+TEST(CreateAccount, AStoppedSignUpLowersTheSpinnerAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(World&)> script;
+        const char* toast;
+        std::vector<std::string> tags;  // every request, in order
+    };
+    const std::string login = reply("OK", "", nlohmann::json::array({{{"token", "tok-9"}}}));
+    auto throughTheCode = [](World& w) {
+        w.on("USER_EXIST", reply("NOT_OK"));
+        w.on("OTP", reply("OK", "", nlohmann::json::array({"rec-1"})));
+        w.on("VERIFY_OTP", reply("OK"));
+    };
+    const Case cases[] = {
+        {"the check fails in transport",
+         [](World& w) { w.failing.insert("USER_EXIST"); },
+         "Could not reach the server. Please try again.",
+         {"USER_EXIST"}},
+        {"the check's reply is not JSON",
+         [](World& w) { w.on("USER_EXIST", "<html>busy</html>"); },
+         "Could not reach the server. Please try again.",
+         {"USER_EXIST"}},
+        {"the sign-in is refused",
+         [&](World& w) {
+             throughTheCode(w);
+             w.on("LOGIN", reply("INVALID", "Wrong mobile number or password."));
+         },
+         "Wrong mobile number or password.",
+         {"USER_EXIST", "OTP", "VERIFY_OTP", "LOGIN"}},
+        {"the session does not load",
+         [&](World& w) {
+             throughTheCode(w);
+             w.on("LOGIN", login);
+             w.failing.insert("USER_INFO");
+         },
+         "Could not load your account. Please try again.",
+         {"USER_EXIST", "OTP", "VERIFY_OTP", "LOGIN", "USER_INFO"}},
+    };
+    for (const Case& c : cases) {
+        World w;
+        c.script(w);
+        w.h.load("CreateAccount");
+        fill(w, Form{});
+        w.h.tap("CreateButton");
+        if (c.tags.size() > 1) {
+            ASSERT_TRUE(w.waitFor([&] {
+                return w.h.shown("UserOPTPanel") && !w.sent("OTP").empty();
+            })) << c.what;
+            w.settle(50);  // the record id arrives
+            w.h.type("UserPanel", "123456");
+            w.h.tap("VerifyButton");
+        }
+        ASSERT_TRUE(w.waitFor([&] { return !w.toast().empty(); })) << c.what;
+        w.settle(50);
+        EXPECT_EQ(w.toast(), c.toast) << c.what;
+        EXPECT_FALSE(w.h.shown("loading")) << c.what;
+        EXPECT_FALSE(w.overlayUp()) << c.what;
+        EXPECT_FALSE(w.h.shown("OTPContainer")) << c.what;
+        EXPECT_EQ(w.h.scene(), "CreateAccount") << c.what;
+        EXPECT_EQ(w.tags(), c.tags) << c.what;
+        EXPECT_EQ(w.h.inputText("player_name"), "Asha") << c.what;
+    }
+}
+
 TEST(CreateAccount, AVerifiedCodeWithoutNetworkSendsNoLoginAndLowersTheSpinner) {
     World w;
     w.on("USER_EXIST", reply("NOT_OK"));

@@ -55,6 +55,36 @@ TEST(OTPContainer, AVerifyBeforeTheRecordArrivesSendsNothing) {
     w.h.tap("VerifyButton");
     w.settle(60);
     EXPECT_TRUE(w.sent("VERIFY_OTP").empty());
+    EXPECT_EQ(w.toast(), "Please wait for the OTP to arrive.");
+}
+
+// Only the newest request's reply gives the record; a refusal shows nothing and leaves none.
+TEST(OTPContainer, AReplacedOrRefusedRequestGivesNoRecord) {
+    using engine::testing::TestHttpReply;
+    World w;  // every "OTP" waits for the test to answer it
+    auto& panel = open(w);
+    w.h.seconds(30);
+    w.h.tap("resendButton");
+    ASSERT_TRUE(w.waitFor([&] { return w.sent("OTP").size() == 2; }));
+    w.server.respond(0, TestHttpReply{200, reply("OK", "", nlohmann::json::array({"stale"}))});
+    w.settle(60);
+    EXPECT_FALSE(panel.otpRecordID.has_value()) << "the reply of the replaced request";
+    w.server.respond(1, TestHttpReply{200, reply("OK", "", nlohmann::json::array({"fresh"}))});
+    ASSERT_TRUE(w.waitFor([&] { return panel.otpRecordID.has_value(); }));
+    EXPECT_EQ(*panel.otpRecordID, "fresh");
+
+    w.h.seconds(30);
+    w.h.tap("resendButton");
+    ASSERT_TRUE(w.waitFor([&] { return w.sent("OTP").size() == 3; }));
+    w.server.respond(2, TestHttpReply{200, reply("TOO_MANY", "Too many codes were asked for.")});
+    w.settle(60);
+    EXPECT_FALSE(panel.otpRecordID.has_value());
+    EXPECT_EQ(w.toast(), "");
+    EXPECT_FALSE(w.h.interactable("resendButton")) << "the countdown runs on";
+    w.h.type("UserPanel", "123456");
+    w.h.tap("VerifyButton");
+    w.settle(60);
+    EXPECT_TRUE(w.sent("VERIFY_OTP").empty());
 }
 
 TEST(OTPContainer, AnAcceptedCodeAnnouncesItAndClosesThePanel) {
