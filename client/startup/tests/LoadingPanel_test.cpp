@@ -59,13 +59,17 @@ TEST(LoadingPanel, DiceRollWhileConnectedAndFreezeWithTheErrorTextWhenNot) {
     World w;
     GameConstantData::GameType = GameConstantData::OneToOne;
     auto& panel = showOverlay(w);
+    // 300 rolls show each of the seven pictures (a face missing by chance: about 1 in 10^19),
+    // and nothing else.
     std::set<std::string> faces;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 300; ++i) {
         w.h.seconds(0.05);
         faces.insert(w.h.sprite("diceLoading"));
     }
-    EXPECT_GT(faces.size(), 3u);
-    for (const auto& f : faces) EXPECT_TRUE(f.rfind("Dices/Dice", 0) == 0) << f;
+    const std::set<std::string> seven = {"Dices/Dice1", "Dices/Dice2", "Dices/Dice3", "Dices/Dice4",
+                                         "Dices/Dice5", "Dices/Dice6", "Dices/Dice7"};
+    EXPECT_EQ(faces, seven);
+    for (const auto& f : seven) EXPECT_TRUE(w.h.engine().resources().hasSprite(f)) << f;
 
     GameDelegate::changeSocketConnection(false);
     w.h.frames(2);
