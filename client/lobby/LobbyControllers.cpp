@@ -7,10 +7,12 @@
 #include "lobby/FrndReachOnline.h"
 #include "lobby/GameType.h"
 #include "lobby/LobiScript.h"
+#include "lobby/LudoLobbi.h"
 #include "lobby/MenuBarScript.h"
 #include "lobby/MidPanel.h"
 #include "lobby/PrivateTable.h"
 #include "lobby/SettingPanelScript.h"
+#include "lobby/SnakeLobbi.h"
 #include "lobby/TopBar.h"
 #include "lobby/TopBarInfo.h"
 #include "lobby/gameTypeScript.h"
@@ -19,6 +21,8 @@
 void registerLobbyControllers(engine::ControllerRegistry& r) {
     r.add<LobiScript>("LobiScript");
     r.add<MidPanel>("MidPanel");
+    r.add<LudoLobbi>("LudoLobbi");
+    r.add<SnakeLobbi>("SnakeLobbi");
     r.add<GameType>("GameType");
     r.add<gameTypeScript>("gameTypeScript");
     r.add<TopBar>("TopBar");

@@ -73,6 +73,8 @@ void LobiScript::Awake() {
     GameHistoryPanel = ref("GameHistoryPanel");
     TopBarInfoPanel = ref("TopBarInfoPanel");
     InformationPanel = ref("InformationPanel");
+    LudoPanel = ref("LudoPanel");
+    SnakePanel = ref("SnakePanel");
     ClosePanel = ref("ClosePanel");
     newPopUP = ref("newPopUP");
     MessagePanelStartUp = ref("MessagePanelStartUp");
@@ -270,7 +272,9 @@ void LobiScript::Update() {
         setShown(ClosePanel, false);
         return;
     }
-    for (engine::GameObject* p : {ChangePasswordPanel, InformationPanel}) {
+    // The game panels lie under every other panel, so they close last: the way back from a
+    // game's cards is the lobby, not the quit dialog.
+    for (engine::GameObject* p : {ChangePasswordPanel, InformationPanel, LudoPanel, SnakePanel}) {
         if (isShown(p)) {
             setShown(p, false);
             return;

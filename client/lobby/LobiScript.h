@@ -54,6 +54,8 @@ class LobiScript : public engine::Behaviour {
     engine::GameObject* GameHistoryPanel = nullptr;
     engine::GameObject* TopBarInfoPanel = nullptr;
     engine::GameObject* InformationPanel = nullptr;
+    engine::GameObject* LudoPanel = nullptr;
+    engine::GameObject* SnakePanel = nullptr;
     engine::GameObject* ClosePanel = nullptr;
     engine::GameObject* newPopUP = nullptr;
     engine::GameObject* MessagePanelStartUp = nullptr;

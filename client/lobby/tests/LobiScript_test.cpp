@@ -95,7 +95,8 @@ TEST(LobiScript, PracticeSetsAFreeTwoSeatTableAndLoadsTheMatch) {
     EXPECT_EQ(GameConstantData::winingAmount, 0);
     EXPECT_EQ(l.pref("OFFLINE"), "OFFLINE");
     EXPECT_EQ(l.pref("PRIVATE_TABLE_TYPE"), "ghjghg");
-    EXPECT_TRUE(l.w.h.log().contains("GameScene"));
+    l.w.h.frames(1);
+    EXPECT_EQ(l.w.h.scene(), "GameScene");
 }
 
 TEST(LobiScript, EveryVisitClearsThePrivateTableAndChallengeKeys) {
@@ -151,6 +152,10 @@ TEST(LobiScript, BackClosesTheStakePanelAndClearsTheGameType) {
     EXPECT_FALSE(l.w.h.shown("CreatePrivateTablePanel"));
     EXPECT_EQ(l.pref("GAME_TYPE"), "");
     EXPECT_FALSE(l.w.h.shown("QuitApplication"));
+    EXPECT_TRUE(l.w.h.shown("LudoPanel"));
+    l.w.h.back();  // then the game panel, back to the lobby
+    EXPECT_FALSE(l.w.h.shown("LudoPanel"));
+    EXPECT_FALSE(l.w.h.shown("QuitApplication"));
     l.w.h.back();
     EXPECT_TRUE(l.w.h.shown("QuitApplication"));
     l.w.h.tap("NoButton");
@@ -197,14 +202,17 @@ TEST(LobiScript, EmptyLinksMakeTheirButtonsDoNothing) {
     EXPECT_TRUE(l.w.h.engine().device().openedURLs().empty());
 }
 
+// Links travel in the clear over http: only https opens, plain http only on this machine.
 TEST(LobiScript, OnlyWebAddressesFromTheServerAreOpened) {
     struct Case {
         const char* link;
         bool opened;
     };
-    for (const Case& c : {Case{"https://video.example/k", true}, Case{"http://127.0.0.1/ad", true},
-                          Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
-                          Case{"intent://scan/#Intent;end", false}}) {
+    for (const Case& c :
+         {Case{"https://video.example/k", true}, Case{"http://127.0.0.1/ad", true},
+          Case{"http://video.example/k", false}, Case{"http://127.0.0.1.example.com/ad", false},
+          Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
+          Case{"intent://scan/#Intent;end", false}}) {
         Lobby l([&](GameManager& s) { s.youtube = c.link; });
         l.w.h.tap("YoutubeButton");
         auto& lobby = *l.w.h.object("Canvas").controller<LobiScript>();
@@ -215,14 +223,26 @@ TEST(LobiScript, OnlyWebAddressesFromTheServerAreOpened) {
     }
 }
 
-TEST(MidPanel, OpensTheGamePanels) {
-    Lobby l;
-    EXPECT_FALSE(l.w.h.shown("LudoPanel"));
-    l.w.h.tap("LudoButton");
-    EXPECT_TRUE(l.w.h.shown("LudoPanel"));
-    Lobby s;
-    s.w.h.tap("SnakeButton");
-    EXPECT_TRUE(s.w.h.shown("SnakePanel"));
+TEST(MidPanel, OpensTheGamePanelsAndTheirXLeadsBack) {
+    struct Case {
+        const char* open;
+        const char* panel;
+        const char* x;
+    };
+    for (const Case& c : {Case{"LudoButton", "LudoPanel", "CloseLudo"},
+                          Case{"SnakeButton", "SnakePanel", "CloseSnakes"}}) {
+        Lobby l;
+        EXPECT_FALSE(l.w.h.shown(c.panel));
+        l.w.h.tap(c.open);
+        EXPECT_TRUE(l.w.h.shown(c.panel));
+        l.w.h.tap(c.x);
+        EXPECT_FALSE(l.w.h.shown(c.panel)) << c.x;
+        EXPECT_FALSE(l.w.h.log().contains("No operation")) << c.x;
+        l.w.h.tap(c.open);
+        l.w.h.back();
+        EXPECT_FALSE(l.w.h.shown(c.panel)) << "back from " << c.panel;
+        EXPECT_FALSE(l.w.h.shown("QuitApplication")) << "back from " << c.panel;
+    }
 }
 
 }  // namespace

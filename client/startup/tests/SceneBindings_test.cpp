@@ -14,10 +14,10 @@ namespace {
 
 const char* const kScenes[] = {"firstScene", "LoginScene", "CreateAccount", "LobiScene"};
 
-// Panels whose controllers belong to screens built later; their buttons wait for them.
-const std::set<std::string> kLaterControllers = {"ForgetPanel",  "Newpassword",  "ErrorMsgPanel",
-                                                 "MoneyButtons", "MenuBarPanel", "LudoPanel",
-                                                 "SnakePanel"};
+// The password recovery panels of the login screen, whose controllers are not built yet. Their
+// buttons are let through only while the panel has no controller at all; once one is there,
+// every call must find its operation like any other.
+const std::set<std::string> kRecoveryPanelsToCome = {"ForgetPanel", "Newpassword", "ErrorMsgPanel"};
 
 void showWithParents(engine::GameObject* o) {
     for (; o; o = o->parent()) o->setActive(true);
@@ -71,14 +71,18 @@ TEST(SceneBindings, EveryButtonCallsAnOperationThatExists) {
             collectCalls(w.h.engine().library(), o, calls);
         EXPECT_FALSE(calls.empty()) << scene;
         for (const auto& [target, call] : calls) {
-            if (kLaterControllers.count(target)) continue;
-            bool offered = false;
+            bool offered = false, controlled = false;
             w.h.engine().forEachObject([&](engine::GameObject& o) {
                 if (o.name() != target) return;
+                controlled = controlled || !o.controllers().empty();
                 for (const auto& c : o.controllers())
                     offered = offered || c->findAction(call) != nullptr;
             });
-            EXPECT_TRUE(offered) << scene << ": " << target << "." << call;
+            if (!controlled && kRecoveryPanelsToCome.count(target) &&
+                std::string(scene) == "LoginScene")
+                continue;
+            EXPECT_TRUE(offered) << scene << ": " << target << "." << call
+                                 << " (a button that does nothing)";
         }
     }
 }
