@@ -1,5 +1,6 @@
 #include "account/LoginScript.h"
 
+<<<<<<< HEAD
 #include "api/APIManager.h"
 #include "api/ApiReplies.h"
 #include "api/ApiReply.h"
@@ -8,6 +9,17 @@
 #include "core/GameDelegate.h"
 #include "core/SecurePlayerPrefs.h"
 #include "platform/Engine.h"
+=======
+#include "APIManager.h"
+#include "ApiReplies.h"
+#include "ApiReply.h"
+#include "ApiRequests.h"
+#include "Engine.h"
+#include "GameDelegate.h"
+#include "GameManager.h"
+#include "PopUpScript.h"
+#include "SecurePlayerPrefs.h"
+>>>>>>> c710587 (Login screen: unique names for the recovery panels' fields, the phone pad for the mobile number, and the back key closes the message pop-up before it leaves)
 #include "platform/ScreenHelpers.h"
 
 namespace {
@@ -54,7 +66,12 @@ void LoginScript::OnDestroy() {
 
 void LoginScript::Update() {
     if (!engine().input().backPressed()) return;
-    if (screen::isShown(ForgetPanel))
+    // The channel's message pop-up outlives the screen and sits on top of it: back closes it
+    // first, so it never stays over the next screen.
+    APIManager* api = APIManager::getInstance();
+    if (api && api->PopUp && screen::isShown(&api->PopUp->gameObject()))
+        api->PopUp->removePopUp();
+    else if (screen::isShown(ForgetPanel))
         screen::setShown(ForgetPanel, false);
     else
         engine().loadScene("firstScene");

@@ -143,6 +143,31 @@ TEST(LoginScript, BackClosesTheRecoveryPanelFirstThenLeaves) {
     EXPECT_EQ(w.h.scene(), "firstScene");
 }
 
+TEST(LoginScript, BackClosesTheMessagePopUpBeforeItLeaves) {
+    World w;
+    w.on("LOGIN", reply("FAILED", "Wrong mobile number or password"));
+    w.h.load("LoginScene");
+    fill(w, "9876543210", "secret");
+    w.h.tap("LoginButton");
+    ASSERT_TRUE(w.waitFor([&] { return !w.popUp().empty(); }));
+    w.h.back();
+    w.h.frames(1);
+    EXPECT_EQ(w.popUp(), "");
+    EXPECT_EQ(w.h.scene(), "LoginScene");
+    w.h.back();
+    w.h.frames(1);
+    EXPECT_EQ(w.h.scene(), "firstScene");
+    EXPECT_EQ(w.popUp(), "") << "nothing of the login screen stays on top";
+}
+
+TEST(LoginScript, TheMobileNumberFieldOpensThePhonePad) {
+    World w;
+    w.h.load("LoginScene");
+    w.h.tap("EmailID");
+    EXPECT_TRUE(w.h.engine().textEntry().visible());
+    EXPECT_EQ(w.h.engine().textEntry().kind(), engine::TextKind::Phone);
+}
+
 TEST(LoginScript, AVerifiedCodeOpensTheNewPasswordPanelAndSignUpLeaves) {
     World w;
     w.h.load("LoginScene");
