@@ -1,25 +1,14 @@
 #include "account/LoginScript.h"
 
-<<<<<<< HEAD
 #include "api/APIManager.h"
 #include "api/ApiReplies.h"
 #include "api/ApiReply.h"
 #include "api/ApiRequests.h"
 #include "api/GameManager.h"
 #include "core/GameDelegate.h"
+#include "core/PopUpScript.h"
 #include "core/SecurePlayerPrefs.h"
 #include "platform/Engine.h"
-=======
-#include "APIManager.h"
-#include "ApiReplies.h"
-#include "ApiReply.h"
-#include "ApiRequests.h"
-#include "Engine.h"
-#include "GameDelegate.h"
-#include "GameManager.h"
-#include "PopUpScript.h"
-#include "SecurePlayerPrefs.h"
->>>>>>> c710587 (Login screen: unique names for the recovery panels' fields, the phone pad for the mobile number, and the back key closes the message pop-up before it leaves)
 #include "platform/ScreenHelpers.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/HttpClient.h"
 
 namespace screen {
 
@@ -45,9 +46,9 @@ std::string textOf(const engine::GameObject* obj) {
 }
 
 bool openWebAddress(engine::Engine& engine, const std::string& url) {
-    const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-    if (!web) {
-        engine.log().write("Link refused: not an http or https address");
+    // The same rule as the API channel's: https anywhere, plain http to this machine only.
+    if (!engine::HttpClient::checkAddress(url).empty()) {
+        engine.log().write("Link refused: not an https address");
         return false;
     }
     engine.device().openURL(url);

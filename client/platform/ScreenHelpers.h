@@ -26,8 +26,9 @@ void turn(engine::GameObject* obj, float degrees);
 void setText(engine::GameObject* obj, const std::string& text);
 // The input field's text, or else the label's; "" when there is none.
 std::string textOf(const engine::GameObject* obj);
-// Opens a web address from the server in the device's browser; anything but an http or
-// https address (a local file, a script, another app's scheme) is refused and logged.
+// Opens a web address from the server in the device's browser. Only https addresses are
+// opened (plain http only to this machine, for the local stack); anything else (clear text
+// over a network, a local file, a script, another app's scheme) is refused and logged.
 bool openWebAddress(engine::Engine& engine, const std::string& url);
 // How many characters UTF-8 text holds (not bytes: a typed digit may be several bytes).
 std::size_t characterCount(const std::string& text);
