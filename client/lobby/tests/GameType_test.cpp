@@ -31,7 +31,8 @@ TEST(GameType, SelectCoinTakesTheCardsFeeAndPrizeAndStartsTheMatch) {
     w.h.frames(1);
     EXPECT_EQ(GameConstantData::entryFee, 50);
     EXPECT_EQ(GameConstantData::winingAmount, 90);
-    EXPECT_TRUE(w.h.log().contains("GameScene"));
+    w.h.frames(1);
+    EXPECT_EQ(w.h.scene(), "GameScene");
 }
 
 TEST(GameType, ACardWithoutWholeNumbersStartsNothing) {
@@ -42,7 +43,7 @@ TEST(GameType, ACardWithoutWholeNumbersStartsNothing) {
         w.h.frames(1);
         EXPECT_EQ(GameConstantData::entryFee, 0) << fee;
         EXPECT_EQ(GameConstantData::winingAmount, 0) << prize;
-        EXPECT_FALSE(w.h.log().contains("GameScene")) << fee << " " << prize;
+        EXPECT_NE(w.h.scene(), "GameScene") << fee << " " << prize;
     }
 }
 
