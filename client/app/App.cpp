@@ -59,6 +59,10 @@ int App::run() {
         std::cout << appUsage();
         return 0;
     }
+    if (options_.version) {
+        std::cout << "kelvora " << KELVORA_VERSION << "\n";
+        return 0;
+    }
     if (!loadSettings() || !openPreferences()) return 2;
 
     bool offscreen = options_.headless || !options_.screenshot.empty();

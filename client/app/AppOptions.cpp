@@ -32,6 +32,8 @@ AppOptions parseAppOptions(const std::vector<std::string>& args) {
         try {
             if (opt == "--help" || opt == "-h")
                 o.help = true;
+            else if (opt == "--version")
+                o.version = true;
             else if (opt == "--headless")
                 o.headless = true;
             else if (opt == "--prefs")
@@ -78,6 +80,7 @@ std::string appUsage() {
 Usage: kelvora [options]
 
   --help               show this text
+  --version            show the version of this program
   --prefs PATH         preference file (default: )" +
            defaultPrefsPath() + R"()
   --config FILE        settings file (default: config/client.json of this checkout)

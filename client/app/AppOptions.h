@@ -8,6 +8,7 @@
 
 struct AppOptions {
     bool help = false;
+    bool version = false;
     std::string prefsPath;   // "" : defaultPrefsPath()
     std::string configFile;  // "" : engine::Settings::defaultFile()
     std::vector<std::pair<std::string, std::string>> overrides;  // --set key=value, in order

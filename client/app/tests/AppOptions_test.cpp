@@ -29,6 +29,7 @@ TEST(AppOptions, DefaultsToTheStartScreen) {
     EXPECT_EQ(o.scene, "firstScene");
     EXPECT_FALSE(o.help);
     EXPECT_TRUE(parseAppOptions({"--help"}).help);
+    EXPECT_TRUE(parseAppOptions({"--version"}).version);
 }
 
 TEST(AppOptions, RefusesBadCommandLines) {

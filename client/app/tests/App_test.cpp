@@ -63,8 +63,8 @@ TEST_F(AppTest, RefusesToStartWithoutWhatItWasToldToUse) {
 
 TEST_F(AppTest, HelpNamesEveryOption) {
     std::string usage = appUsage();
-    for (const char* opt : {"--help", "--prefs", "--config", "--set", "--scene", "--screenshot",
-                            "--frames", "--wait", "--headless", "--autoplay"})
+    for (const char* opt : {"--help", "--version", "--prefs", "--config", "--set", "--scene",
+                            "--screenshot", "--frames", "--wait", "--headless", "--autoplay"})
         EXPECT_NE(usage.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run({"--help"}), 0);
 }

@@ -1,4 +1,4 @@
-// Both servers name their version and stop, without starting anything.
+// The three programs name their version and stop, without starting anything.
 #include <gtest/gtest.h>
 
 #include "support/ChildProcess.h"
@@ -6,8 +6,8 @@
 using kelvora::stack::CommandResult;
 using kelvora::stack::runCommand;
 
-TEST(ServerVersions, EachServerPrintsItsNameAndVersion) {
-    for (const char* binary : {KELVORA_API_BINARY, KELVORA_ROOM_BINARY}) {
+TEST(Versions, EachProgramPrintsItsNameAndVersion) {
+    for (const char* binary : {KELVORA_API_BINARY, KELVORA_ROOM_BINARY, KELVORA_CLIENT_BINARY}) {
         CommandResult r = runCommand({binary, "--version"});
         EXPECT_EQ(r.exit_code, 0) << binary << ": " << r.output;
         const std::string name = std::string(binary).substr(std::string(binary).rfind('/') + 1);
