@@ -12,7 +12,8 @@ using screentest::World;
 namespace {
 
 void fill(World& w, const std::string& mobile, const std::string& password) {
-    w.h.type("EmailID", mobile);
+    // Set as the field holds it: the phone pad could not type the letters some cases need.
+    w.h.object("EmailID").input()->text = mobile;
     w.h.type("password", password);
 }
 
