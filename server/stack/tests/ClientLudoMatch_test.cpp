@@ -1,76 +1,19 @@
 // Real clients on the real servers: the desktop client, driven headless by its autoplay
 // player, signs in through its screens, sits at a Ludo table the way a stake panel opens
 // one and plays it to the result. Money is checked through "USER_INFO" and the ledger.
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
-#include "support/StackTest.h"
+#include "support/ClientStackTest.h"
 
 using namespace kelvora::stack;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class ClientLudoMatch : public StackTest {
+class ClientLudoMatch : public ClientStackTest {
   protected:
-    void SetUp() override {
-        if (access(KELVORA_CLIENT_BINARY, X_OK) != 0) GTEST_SKIP() << "the client is not built";
-        StackTest::SetUp();
-        ASSERT_TRUE(stack.startRoom("ludo"));
-        // The addresses "USER_INFO" hands the clients: this stack's Ludo room server, read
-        // by the API server when it starts again on the same port.
-        Json service = Json::parse(readAll(stack.dir() + "/service.json"));
-        service["ludo_server"]["port"] = std::to_string(stack.roomPort("ludo"));
-        std::ofstream(stack.dir() + "/service.json") << service.dump(2);
-        stack.stopApi(SIGTERM);
-        ASSERT_TRUE(stack.startApi(true));
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-
-    // Starts a client that signs in as `p` and plays the table to its result.
+    // A client that signs in as `p` and plays the table (as the autoplay's ludo-table
+    // command writes it) to its result.
     std::unique_ptr<ChildProcess> client(const Player& p, const std::string& mode, int fee) {
-        const std::string script = stack.dir() + "/client-" + p.mobile + ".txt";
-        std::ofstream(script) << "set MOBILE " << p.mobile << "\nset PASSWORD pass-" << p.mobile
-                              << "\nset MODE " << mode << "\nset FEE " << fee << "\nset SHOTS "
-                              << stack.dir() << "\n"
-                              << readAll(std::string(KELVORA_SOURCE_ROOT) +
-                                         "/scripts/autoplay/ludo-match.txt");
-        const std::string api = stack.apiBase();
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{
-                KELVORA_CLIENT_BINARY, "--headless", "--prefs",
-                stack.dir() + "/prefs-" + p.mobile + ".json", "--set", "api_base_url=" + api,
-                "--set", "second_api_base_url=" + api + "/app/v2.7/", "--set",
-                "uploads_base_url=" + api + "/kelvora/admin/uploads/", "--autoplay", script},
-            stack.dir() + "/client-" + p.mobile + ".out", stack.dir());
-    }
-
-    // Waits for the clients to end; their outputs say whether every step passed.
-    void finish(std::vector<std::unique_ptr<ChildProcess>>& clients) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(270);
-        for (auto& c : clients) {
-            while (c->running() && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (c->running()) c->stop(SIGKILL);  // a client still playing has failed
-            const std::string out = readAll(c->logPath());
-            EXPECT_NE(out.find("steps passed"), std::string::npos)
-                << c->logPath() << ":\n"
-                << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
-        }
+        return ClientStackTest::client(p, {{"MODE", mode}, {"FEE", std::to_string(fee)}},
+                                       {"ludo-match.txt"});
     }
 };
 
