@@ -68,6 +68,8 @@ void MatchLink::Awake() {
         // A missing or non-numeric port leaves 0, which Connection reports as a failure.
         if (auto it = entry.find("port"); it != entry.end())
             port = MatchMessage::integerOf(*it).value_or(0);
+        if (auto it = entry.find("tls"); it != entry.end())
+            tls = MatchMessage::textOf(*it).value_or("") == "1";
     }
     ConnectionAbort = ref("ConnectionAbort");
     OpponentConnectionAbort = ref("OpponentConnectionAbort");
@@ -120,6 +122,7 @@ void MatchLink::Connection() {
         return;
     }
     RoomClient* client = RoomClient::initialize(appKey, ipAddress, port);
+    client->requireTls(tls);
     client->setRecoveryAllowance(kRecoverySeconds);
     client->addListener(listen_);
     // The session token proves who we are; the room server checks it with the API server.

@@ -39,6 +39,8 @@ class MatchLink : public engine::Behaviour {
     std::string appKey;
     std::string ipAddress;
     std::int32_t port = 0;
+    // The server entry's "tls" is "1": TLS even to this machine (any other host gets it anyway).
+    bool tls = false;
     bool newConnection = true;
     engine::GameObject* ConnectionAbort = nullptr;
     engine::GameObject* OpponentConnectionAbort = nullptr;

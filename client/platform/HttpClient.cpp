@@ -7,6 +7,8 @@
 #include <exception>
 #include <set>
 
+#include "platform/NetworkAddress.h"
+
 namespace engine {
 
 namespace {
@@ -17,21 +19,6 @@ void globalInitOnce() {
         return true;
     }();
     (void)done;
-}
-
-bool isLoopbackHost(std::string host) {
-    for (auto& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (host == "localhost" || host == "[::1]" || host == "::1") return true;
-    // Any 127.0.0.0/8 literal address.
-    if (host.rfind("127.", 0) != 0) return false;
-    int dots = 0;
-    for (char c : host) {
-        if (c == '.')
-            ++dots;
-        else if (c < '0' || c > '9')
-            return false;
-    }
-    return dots == 3;
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ class RoomClient {
     virtual void configure(const std::string& appKey, const std::string& host, int port) = 0;
     // Seconds a dropped session may be recovered; 0 turns recovery off.
     virtual void setRecoveryAllowance(int seconds) = 0;
+    // Asks for TLS to this machine too (the server entry says its server speaks it). A host
+    // that is not this machine is always reached over TLS: the session token and the
+    // recovery secret never cross a network in clear.
+    virtual void requireTls(bool required) { (void)required; }
 
     // --- listeners (no duplicates; safe to remove from inside a callback) ---
     virtual void addListener(RoomListener* listener) = 0;

@@ -32,6 +32,14 @@ class WebSocketLoop {
     std::unique_ptr<Impl> impl_;
 };
 
+// How a connection is carried: TLS with the server's certificate checked against the
+// system's trusted certificates (and `trustedCertificates`, a PEM file, when given), or
+// plain TCP, which the room client uses for this machine only.
+struct WebSocketSecurity {
+    bool tls = false;
+    std::string trustedCertificates;
+};
+
 // Limits of one connection.
 struct WebSocketLimits {
     int connectTimeoutMs = 10'000;
@@ -57,14 +65,17 @@ class WebSocketConnection {
     WebSocketConnection(const WebSocketConnection&) = delete;
     WebSocketConnection& operator=(const WebSocketConnection&) = delete;
 
-    // Opens ws://host:port/target.
-    void open(const std::string& host, int port, const std::string& target = "/");
+    // Opens ws://host:port/target, or wss:// when `security.tls`.
+    void open(const std::string& host, int port, const std::string& target = "/",
+              const WebSocketSecurity& security = {});
     // Queue a frame; false when the socket is closing or the queue is full.
     bool sendText(std::string text);
     bool sendBinary(std::vector<std::uint8_t> bytes);
     // Sends what is queued, then closes; `closed` runs when done.
     void close();
     bool isOpen() const;
+    // Whether this connection is carried over TLS (decided by open()).
+    bool isSecure() const;
 
     struct Impl;
 

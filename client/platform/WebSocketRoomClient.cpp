@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/NetworkAddress.h"
+#include "platform/Settings.h"
+
 namespace engine {
 
 using json = nlohmann::json;
@@ -46,7 +49,13 @@ bool validPort(int port) {
 }  // namespace
 
 WebSocketRoomClient::WebSocketRoomClient(WebSocketLimits limits)
-    : limits_(limits), loop_(std::make_unique<WebSocketLoop>()) {}
+    : limits_(limits),
+      loop_(std::make_unique<WebSocketLoop>()),
+      trustedCertificates_(Settings::global().get("room_trusted_certificates")) {}
+
+bool WebSocketRoomClient::usesTls(const std::string& host, bool required) {
+    return required || !isLoopbackHost(host);
+}
 
 WebSocketRoomClient::~WebSocketRoomClient() {
     // Sockets go before the loop they run on.
@@ -141,7 +150,8 @@ void WebSocketRoomClient::openSocket() {
     h.closed = [this](const std::string&) { onClosed(); };
     socket_ = std::make_unique<WebSocketConnection>(*loop_, std::move(h), limits_);
     attemptStarted_ = std::chrono::steady_clock::now();
-    socket_->open(host_, port_);
+    socket_->open(host_, port_, "/",
+                  WebSocketSecurity{usesTls(host_, tlsRequired_), trustedCertificates_});
 }
 
 void WebSocketRoomClient::retireSocket() {
@@ -151,6 +161,11 @@ void WebSocketRoomClient::retireSocket() {
 }
 
 void WebSocketRoomClient::onOpened() {
+    // Secrets (the token, the recovery secret) go in clear to this machine only.
+    if (!socket_->isSecure() && !isLoopbackHost(host_)) {
+        socket_->close();
+        return;  // reported as the connection failing, by onClosed
+    }
     if (farewell_)
         send({{"op", "recover"}, {"session", farewellSession_}}, Op::Recover);
     else if (state_ == State::Recovering)

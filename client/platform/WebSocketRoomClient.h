@@ -31,6 +31,12 @@ class WebSocketRoomClient : public RoomClient {
 
     void configure(const std::string& appKey, const std::string& host, int port) override;
     void setRecoveryAllowance(int seconds) override { allowanceSeconds_ = seconds; }
+    void requireTls(bool required) override { tlsRequired_ = required; }
+    // A PEM file of certificates to trust besides the system's (the setting
+    // "room_trusted_certificates" by default; "" none).
+    void setTrustedCertificates(std::string file) { trustedCertificates_ = std::move(file); }
+    // Whether a connection to `host` goes over TLS.
+    static bool usesTls(const std::string& host, bool required);
     void addListener(RoomListener* listener) override;
     void removeListener(RoomListener* listener) override;
 
@@ -89,6 +95,8 @@ class WebSocketRoomClient : public RoomClient {
 
     std::string appKey_, host_;
     int port_ = 0;
+    bool tlsRequired_ = false;
+    std::string trustedCertificates_;
     int allowanceSeconds_ = 0;
     int serverAllowance_ = 0;
     std::string user_, auth_, session_, room_;

@@ -20,6 +20,7 @@ struct FakeRoomClient : engine::RoomClient {
     std::string appKey, host;
     int port = 0;
     int allowance = 0;
+    bool tlsRequired = false;
     std::vector<Call> calls;
     std::vector<std::string> chats;
     std::vector<engine::RoomListener*> listeners;
@@ -60,6 +61,7 @@ struct FakeRoomClient : engine::RoomClient {
         port = p;
     }
     void setRecoveryAllowance(int seconds) override { allowance = seconds; }
+    void requireTls(bool required) override { tlsRequired = required; }
     void addListener(engine::RoomListener* l) override {
         for (auto* x : listeners)
             if (x == l) return;

@@ -30,6 +30,20 @@ TEST_F(MatchLinkConnect, SnakesUsesItsOwnServerEntry) {
     EXPECT_EQ(fake->port, 8492);
 }
 
+// An entry says its server speaks TLS with "tls" "1"; old entries without it stay plain (the
+// room client itself takes TLS for any host that is not this machine).
+TEST_F(MatchLinkConnect, TheServerEntrySaysWhetherToUseTls) {
+    for (auto [tls, expected] : {std::pair{nlohmann::json("1"), true},
+                                 {nlohmann::json("0"), false},
+                                 {nlohmann::json(), false}}) {
+        session->LudoServer = {{"key", "ludo-key"}, {"ipaddress", "127.0.0.1"}, {"port", "8491"}};
+        if (!tls.is_null()) session->LudoServer["tls"] = tls;
+        start("LudoLink");
+        ASSERT_NE(fake, nullptr);
+        EXPECT_EQ(fake->tlsRequired, expected) << tls;
+    }
+}
+
 TEST_F(MatchLinkConnect, EachConnectCodeSetsItsTextAndReportsTheChange) {
     struct Case {
         int code;

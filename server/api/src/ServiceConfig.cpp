@@ -34,6 +34,9 @@ void requireServer(const ordered& j, const char* name) {
     const auto& s = j.at(name);
     for (const char* f : {"key", "ipaddress", "port"})
         if (!s.contains(f)) throw std::runtime_error(std::string(name) + "." + f + " is missing");
+    // Optional: "1" when the room server speaks TLS (wss), "0" or absent when it is plain.
+    if (s.contains("tls") && s.at("tls") != "0" && s.at("tls") != "1")
+        throw std::runtime_error(std::string(name) + ".tls must be \"0\" or \"1\"");
 }
 
 int64_t modificationStamp(const std::string& path) {

@@ -33,9 +33,14 @@ TEST(ServiceConfig, RefusesValuesTheAppCannotRead) {
         {"/SNAKE_DATA/SNAKE_PRIME", "on"},
         {"/SNAKE_DATA/Snake_Status", ""},
         {"/ludo_server/port", json()},
+        {"/snake_server/tls", "yes"},
+        {"/snake_server/tls", true},
         {"/game_constrains/referral_coin_old_user", "-3"},
     };
     EXPECT_NO_THROW(ServiceConfig::parse(defaults().dump()));
+    json secure = defaults();
+    secure["ludo_server"]["tls"] = "1";
+    EXPECT_NO_THROW(ServiceConfig::parse(secure.dump())) << "a room server that speaks TLS";
     for (const Case& c : cases) {
         json j = defaults();
         if (c.value.is_null())

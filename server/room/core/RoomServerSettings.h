@@ -16,6 +16,10 @@ struct RoomServerSettings {
     std::string api_url;      // internal API base address
     std::string server_key;   // sent with every internal API request
     std::string app_key;      // empty: not checked
+    // Both set: clients connect over TLS (wss) with this certificate chain and key (PEM
+    // files); both empty: plain TCP, for this machine.
+    std::string tls_certificate;
+    std::string tls_key;
     std::chrono::seconds recovery_allowance{120};
     std::chrono::seconds connect_deadline{10};
     std::chrono::seconds hold_seat{15};

@@ -1,6 +1,10 @@
 #include "host/RoomServerHost.h"
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <future>
@@ -49,6 +53,27 @@ class AsioEventLoop : public EventLoop {
     TimerId next_ = 1;
 };
 
+// The TLS side of every client stream when the server has a certificate: TLS 1.2 or later,
+// the certificate chain and key from PEM files. Throws when they cannot be used.
+std::unique_ptr<net::ssl::context> serverTls(const RoomServerSettings& s) {
+    auto ctx = std::make_unique<net::ssl::context>(net::ssl::context::tls_server);
+    SSL_CTX* native = ctx->native_handle();
+    auto refuse = [](const std::string& what) {
+        char reason[256] = "";
+        ERR_error_string_n(ERR_get_error(), reason, sizeof reason);
+        ERR_clear_error();
+        throw std::runtime_error(what + ": " + reason);
+    };
+    SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+    SSL_CTX_set_num_tickets(native, 0);  // sessions are not resumed: nothing to hand out
+    if (SSL_CTX_use_certificate_chain_file(native, s.tls_certificate.c_str()) != 1)
+        refuse("cannot use the certificate " + s.tls_certificate);
+    if (SSL_CTX_use_PrivateKey_file(native, s.tls_key.c_str(), SSL_FILETYPE_PEM) != 1)
+        refuse("cannot use the key " + s.tls_key);
+    if (SSL_CTX_check_private_key(native) != 1) refuse("the key does not belong to the certificate");
+    return ctx;
+}
+
 }  // namespace
 
 struct RoomServerHost::Impl {
@@ -58,6 +83,7 @@ struct RoomServerHost::Impl {
     std::unique_ptr<RoomServer> server;
     RoomServerSettings settings;
     std::unique_ptr<ClientLoop> clients;
+    std::unique_ptr<net::ssl::context> tls;  // null: plain TCP
     tcp::acceptor acceptor{io};
     net::steady_timer accept_pause{io};
     std::thread thread;
@@ -105,7 +131,9 @@ struct RoomServerHost::Impl {
                     });
                     return;
                 }
-                clients->adopt(ClientStream(std::move(socket)), *server, next_id++);
+                clients->adopt(tls ? ClientStream(std::move(socket), *tls)
+                                   : ClientStream(std::move(socket)),
+                               *server, next_id++);
             }
             accept();
         });
@@ -115,6 +143,8 @@ struct RoomServerHost::Impl {
 RoomServerHost::RoomServerHost(RoomServerSettings settings, RoomGameFactory factory)
     : impl_(std::make_unique<Impl>()) {
     impl_->settings = settings;
+    if (!settings.tls_certificate.empty() || !settings.tls_key.empty())
+        impl_->tls = serverTls(settings);
     impl_->api = std::make_unique<HttpApiClient>(impl_->io, settings.api_url, settings.server_key);
     impl_->server =
         std::make_unique<RoomServer>(settings, impl_->loop, *impl_->api, std::move(factory));

@@ -21,6 +21,8 @@ void applySettingsFile(RoomServerSettings& settings, const nlohmann::json& confi
     if (!config.is_object()) return;
     read(config, "bind", settings.bind);
     read(config, "app_key", settings.app_key);
+    read(config, "tls_certificate", settings.tls_certificate);
+    read(config, "tls_key", settings.tls_key);
     readSeconds(config, "recovery_allowance_seconds", settings.recovery_allowance);
     readSeconds(config, "connect_deadline_seconds", settings.connect_deadline);
     readSeconds(config, "hold_seat_seconds", settings.hold_seat);

@@ -27,6 +27,8 @@ const char* kUsage = R"(usage: kelvora-room --game NAME --port N --api URL [opti
   --keys PATH             keys file with "server_key" (default config/keys.json)
   --app-key KEY           refuse connects with another application key (default: not checked)
   --recovery-seconds N    how long a dropped session can be recovered (default 120)
+  --tls-cert PATH         serve wss:// with this certificate chain (PEM; with --tls-key)
+  --tls-key PATH          the certificate's private key (PEM)
   --version               the version of this program
   --help                  this text
 
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
     bool config_given = false;
     std::string app_key, bind;
     long long recovery = -1;
+    std::string tls_certificate, tls_key;
     int port = -1;
     try {
         for (int i = 1; i < argc; ++i) {
@@ -82,6 +85,10 @@ int main(int argc, char** argv) {
                 app_key = value();
             else if (arg == "--recovery-seconds")
                 recovery = std::stoll(value());
+            else if (arg == "--tls-cert")
+                tls_certificate = value();
+            else if (arg == "--tls-key")
+                tls_key = value();
             else
                 throw std::runtime_error("unknown option " + arg);
         }
@@ -95,6 +102,10 @@ int main(int argc, char** argv) {
         if (!bind.empty()) settings.bind = bind;
         if (!app_key.empty()) settings.app_key = app_key;
         if (recovery >= 0) settings.recovery_allowance = std::chrono::seconds(recovery);
+        if (!tls_certificate.empty()) settings.tls_certificate = tls_certificate;
+        if (!tls_key.empty()) settings.tls_key = tls_key;
+        if (settings.tls_certificate.empty() != settings.tls_key.empty())
+            throw std::runtime_error("TLS needs both a certificate and its key");
     } catch (const std::exception& e) {
         std::cerr << "kelvora-room: " << e.what() << "\n\n" << kUsage;
         return 2;
