@@ -22,7 +22,8 @@ REGISTERED = {"Board", "CellScript", "GotiScript", "NumberPanel", "redPanelScrip
               "greenPanelScript", "yellowPanelScript", "bluePanelScript", "roomlink",
               "Listener", "LoadingPanel", "GameScene", "PlayerScript", "OpponentPlayer",
               "DiceSample", "Rotation", "QuitGameScript",
-              "CoinValdationScript", "PrivateTable", "ChallengeFrnd"}
+              "CoinValdationScript", "PrivateTable", "ChallengeFrnd", "ChatPanel", "EmojiScript",
+              "SoundScript", "LooserCell", "winnerPanelScript", "DiceCheckLabel"}
 
 CELL = 46                 # one square of the 15 x 15 board, in canvas units
 BOARD_POS = (0, -20)      # the board's centre, relative to the canvas centre
@@ -41,7 +42,8 @@ SEATS = [
 def calls(*pairs):
     """Button calls on objects whose controllers are registered: ("Canvas", "LobbyAction")."""
     owner = {"Canvas": "GameScene", "QuitGamePanel": "QuitGameScript",
-             "CoinValidationPanel": "CoinValdationScript", "CreatePrivateTatble": "PrivateTable"}
+             "CoinValidationPanel": "CoinValdationScript", "CreatePrivateTatble": "PrivateTable",
+             "WinnerPanel": "winnerPanelScript"}
     return [{"object": o, "call": c} for o, c in pairs if owner.get(o, o) in REGISTERED]
 
 
@@ -256,28 +258,41 @@ def winner_panel():
         label("WinText", "Congratulations! You won", (0, -90), (540, 40), size=28, bold=True),
         label("WinnerName", "", (0, -40), (540, 40), size=30, bold=True, color="#FFE082"),
         label("WinAmount", "", (0, 4), (540, 36), size=24),
-        dict(obj("Container", (0, 130), (520, 190)), list={"spacing": 8, "padding": 8}),
-        button_obj("LobbyButton", "Lobby", (0, 270), (260, 84), "UI/button_green",
-                   calls=calls(("Canvas", "LobbyAction"))),
+        dict(obj("Container", (0, 112), (520, 190)), list={"spacing": 8, "padding": 8}),
+    ] + dice_check("DiceCheck", 218) + [
+        button_obj("LobbyButton", "Lobby", (0, 290), (260, 84), "UI/button_green",
+                   calls=calls(("WinnerPanel", "LobbyAction"))),
     ]
-    return shade("WinnerPanel", [obj("panel", (0, 0), (600, 640), image=image("UI/panel_dark"), children=inner)])
+    panel = shade("WinnerPanel", [obj("panel", (0, 0), (600, 680), image=image("UI/panel_dark"), children=inner)])
+    panel.update(controllers(ctl("winnerPanelScript", refs={"WinnerCoin": "WinAmount"})))
+    return panel
+
+
+def dice_check(name, y, width=560):
+    """The dice check's verdict on a result panel: a picture (verified or warning) and a line."""
+    return [obj(f"{name}Icon", (-width / 2 + 30, y), (48, 48), active=False,
+                image=image("Ludo/dice_verified", raycast=False)),
+            label(name, "", (30, y), (width - 70, 64), size=17, align="left")]
 
 
 def emoji_panel():
-    faces = [dict(obj(f"Emoji{i}", (-195 + 78 * ((i - 1) % 6), -40 + 84 * ((i - 1) // 6)), (68, 68),
-                      image=image(f"Emoji/E_{i}"), button={"interactable": True, "onClick": []}))
+    # Buttons are named after their emoji and tagged "Emoji"; the picker wires them.
+    faces = [dict(obj(f"E_{i}", (-195 + 78 * ((i - 1) % 6), -40 + 84 * ((i - 1) // 6)), (68, 68),
+                      tag="Emoji", image=image(f"Emoji/E_{i}"), button={"interactable": True, "onClick": []}))
              for i in range(1, 13)]
-    return obj("EmojiPanel", (0, 380), (520, 240), active=False, image=image("UI/panel_dark"),
-               children=[label("Title", "Send an emoji", (0, -92), (480, 36), size=24, bold=True)] + faces)
+    return dict(obj("EmojiPanel", (0, 380), (520, 240), active=False, image=image("UI/panel_dark"),
+                    children=[label("Title", "Send an emoji", (0, -92), (480, 36), size=24, bold=True)] + faces),
+                **controllers(ctl("EmojiScript")))
 
 
 def chat_panel():
-    return obj("ChatPanel", (0, 380), (600, 220), active=False, image=image("UI/panel_dark"), children=[
+    return dict(obj("ChatPanel", (0, 380), (600, 220), active=False, image=image("UI/panel_dark"), children=[
         label("Title", "Chat", (0, -74), (540, 36), size=24, bold=True),
         dict(obj("ChatInput", (-60, 0), (420, 76), image=image("UI/input")),
              input={"placeholder": "Say something", "kind": "default", "limit": 60, "text": ""}),
         button_obj("SendButton", "Send", (210, 0), (130, 76), "UI/button_green", text_size=24),
-    ])
+    ]), **controllers(ctl("ChatPanel", refs={"SendBtn": "SendButton", "Entermsg": "ChatInput", "MyBtn": "ChatInput"},
+                          fields={"CurrentPos": [0, 380]})))
 
 
 def top_bar():
@@ -332,7 +347,8 @@ def scene():
                controller=ctl("QuitGameScript", refs={"msgText": "Line1"})),
         winner_panel(),
         dialog("drawGame", "Draw", ["The match ended in a draw.", "Entry fees are returned."],
-               [button_obj("DrawLobbyButton", "Lobby", (0, 130), (220, 80), calls=calls(("Canvas", "LobbyAction")))]),
+               [button_obj("DrawLobbyButton", "Lobby", (0, 150), (220, 80), calls=calls(("Canvas", "LobbyAction")))],
+               size=(600, 460), extra=dice_check("DrawDiceCheck", 60)),
         dialog("CoinValidationPanel", "Not enough coins",
                ["Your balance does not cover", "this table's entry fee."],
                [button_obj("CoinLobbyButton", "Lobby", (0, 130), (240, 80), "UI/button_gold",
@@ -347,18 +363,23 @@ def scene():
         chat_panel(),
         emoji_panel(),
         {"template": "_startup/LoadingPanel", "name": "loadingPanel"},
+        dict(obj("SoundPlayer", (0, 0), (1, 1), comment="plays the match sounds of the hub's events"),
+             **controllers(ctl("SoundScript"))),
     ]
     canvas = obj("Canvas", (0, 0), (720, 1280), children=children,
                  **controllers(ctl("GameScene", fields={"cell": "_ludo/LooserCell",
                                                         "OpponentArray": ["Opponent0", "Opponent1", "Opponent2"]}),
-                               ctl("roomlink"), ctl("Listener")))
+                               ctl("roomlink"), ctl("Listener"),
+                               ctl("DiceCheckLabel", fields={"labels": ["DiceCheck", "DrawDiceCheck"],
+                                                             "icons": ["DiceCheckIcon", "DrawDiceCheckIcon"]})))
     return {"canvas": {"width": 720, "height": 1280, "color": "#12203A"},
             "objects": [{"template": "_session/GameManager"}, {"template": "_session/APIManager"}, canvas]}
 
 
 def templates():
     row = dict(obj("LooserCell", (0, 0), (500, 56), image=image("UI/panel", color="#2B3A67")),
-               children=[label("Name", "", (0, 0), (460, 40), size=24, bold=True)])
+               children=[label("Name", "", (0, 0), (460, 40), size=24, bold=True)],
+               **controllers(ctl("LooserCell", refs={"playerName": "Name"})))
     return {"_ludo/LooserCell": {"object": row},
             "_ludo/CoinImage": {"object": obj("CoinImage", (0, 0), (40, 40), image=image("Icons/coin", raycast=False))}}
 

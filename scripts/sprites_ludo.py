@@ -207,3 +207,13 @@ def make(sprite, slices):
            f'<g clip-path="url(#c)">{rays}</g>')
     sprite("Ludo/dice_holder", 120, 120, '<rect x="4" y="4" width="112" height="112" rx="26" fill="#0D1333" '
            'stroke="#3E5189" stroke-width="4"/>')
+    # The result panels' dice check: a die with a green check badge, or with a red warning badge.
+    die = ('<rect x="6" y="14" width="70" height="70" rx="14" fill="#FFFFFF" stroke="#3E5189" stroke-width="4"/>'
+           '<circle cx="24" cy="32" r="7" fill="#1B2444"/><circle cx="41" cy="49" r="7" fill="#1B2444"/>'
+           '<circle cx="58" cy="66" r="7" fill="#1B2444"/>')
+    sprite("Ludo/dice_verified", 96, 96, die + '<circle cx="70" cy="70" r="24" fill="#2E9E4F" stroke="#FFFFFF" '
+           'stroke-width="4"/><path d="M58 70 L67 79 L83 61" fill="none" stroke="#FFFFFF" stroke-width="7" '
+           'stroke-linecap="round" stroke-linejoin="round"/>')
+    sprite("Ludo/dice_warning", 96, 96, die + '<path d="M70 44 L95 90 H45Z" fill="#E0452B" stroke="#FFFFFF" '
+           'stroke-width="4" stroke-linejoin="round"/><path d="M70 58 V75" stroke="#FFFFFF" stroke-width="7" '
+           'stroke-linecap="round"/><circle cx="70" cy="84" r="4" fill="#FFFFFF"/>')

@@ -13,6 +13,7 @@
 #include "ludo/GotiScript.h"
 #include "ludo/SeatLookup.h"
 #include "ludo/SeatPrize.h"
+#include "ludo/shared/EmojiScript.h"
 #include "matchlink/Listener.h"
 #include "matchlink/MatchMessage.h"
 #include "matchlink/MatchTags.h"
@@ -348,7 +349,8 @@ void BasePlayer::Hide() {
 void BasePlayer::ShowEmoji(const std::string& Emoji_number) {
     if (!Emoji) return;
     // The name comes from another player: only a picture we ship may be shown.
-    if (!ludo::knownSpriteName(engine(), "Emoji", Emoji_number)) {
+    if (!EmojiScript::knownEmoji(Emoji_number) ||
+        !ludo::knownSpriteName(engine(), "Emoji", Emoji_number)) {
         engine().log().write("Unknown emoji " + Emoji_number.substr(0, 32));
         hideEmoji();
         return;

@@ -10,6 +10,8 @@
 #include "ludo/BasePlayer.h"
 #include "ludo/Board.h"
 #include "ludo/SeatLookup.h"
+#include "ludo/shared/LooserCell.h"
+#include "ludo/winnerPanelScript.h"
 #include "matchlink/MatchMessage.h"
 #include "matchlink/MatchStatusText.h"
 #include "matchlink/MatchTags.h"
@@ -190,40 +192,38 @@ void GameScene::playParticles(engine::GameObject* effect) {
     effect->particles()->play(engine().time());
 }
 
-// The result panel's own controller is the next screen work; until then its labels are
-// filled here by name ("WinnerName", "WinAmount"; a row's "Name").
+// The celebration goes to the winner: the local player's entry placed "1", wherever the
+// server lists it.
 void GameScene::showResult(const MatchMessage& m) {
     const std::string prize = m.textOr(MatchTags::VALUE);
     const auto result = m.list(MatchTags::RESULT);
     if (!result) return;
-    std::string last;
+    bool localWon = false;
     for (const auto& entry : *result) {
-        const std::string id =
-            MatchMessage::textOf(entry.value("PLAYER_ID", nlohmann::json())).value_or("");
-        const std::string position =
-            MatchMessage::textOf(entry.value("POSITION", nlohmann::json())).value_or("");
-        const std::string name =
-            MatchMessage::textOf(entry.value("DISPLAY_NAME", nlohmann::json())).value_or("");
-        last = id;
+        auto text = [&entry](const char* key) {
+            return entry.is_object() && entry.contains(key)
+                       ? MatchMessage::textOf(entry[key]).value_or("")
+                       : std::string();
+        };
+        const std::string id = text("PLAYER_ID"), name = text("DISPLAY_NAME");
         screen::setShown(WinnerPanel, true);
-        if (position == "1") {
+        if (text("POSITION") == "1") {
+            localWon = localWon || isLocal(id);
             engine::GameObject* panel = WinnerPanel ? WinnerPanel->child("panel") : nullptr;
             engine::GameObject* winText = panel ? panel->child("WinText") : nullptr;
             screen::setShown(
                 winText, isLocal(id) && GameConstantData::GameType == GameConstantData::OneToOne);
-            if (WinnerPanel) {
-                screen::setText(WinnerPanel->findDescendant("WinnerName"), name);
-                if (GameConstantData::GameType != GameConstantData::Practice)
-                    screen::setText(WinnerPanel->findDescendant("WinAmount"), prize);
-            }
+            if (auto* winner = WinnerPanel ? WinnerPanel->controller<winnerPanelScript>() : nullptr)
+                winner->updateName(name, prize);
         } else if (Container && !cell.empty()) {
             engine::GameObject* row = engine().instantiate(cell, Container);
             if (!row) continue;
             row->transform.scale = {1, 1};
-            screen::setText(row->findDescendant("Name"), name);
+            if (auto* loser = row->controller<LooserCell>())
+                loser->updateLoserCell(name, text("POSITION"));
         }
     }
-    if (!last.empty() && isLocal(last)) {
+    if (localWon) {
         GameDelegate::StartClappingSound();
         playParticles(WinnerAnimation);
     }

@@ -13,9 +13,13 @@
 #include "ludo/PlayerScript.h"
 #include "ludo/QuitGameScript.h"
 #include "ludo/Rotation.h"
+#include "ludo/shared/MatchControllers.h"
+#include "ludo/winnerPanelScript.h"
 #include "platform/ControllerRegistry.h"
 
 void registerLudoControllers(engine::ControllerRegistry& registry) {
+    // The shared pieces the screen is built with; registering them again changes nothing.
+    registerMatchControllers(registry);
     registry.add<Board>("Board");
     registry.add<CellScript>("CellScript");
     registry.add<GotiScript>("GotiScript");
@@ -32,4 +36,5 @@ void registerLudoControllers(engine::ControllerRegistry& registry) {
     registry.add<Rotation>("Rotation");
     registry.add<QuitGameScript>("QuitGameScript");
     registry.add<CoinValdationScript>("CoinValdationScript");
+    registry.add<winnerPanelScript>("winnerPanelScript");
 }

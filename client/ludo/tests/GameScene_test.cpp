@@ -49,7 +49,7 @@ TEST_F(LudoTable, ThePriceIsCheckedAgainstTheWalletAndTheDealRemovesTheOverlay) 
     EXPECT_FALSE(h.shown("loadingPanel"));
 }
 
-TEST_F(LudoTable, TheResultShowsTheWinnerTheOthersAndCelebratesWhenTheLocalPlayerIsLast) {
+TEST_F(LudoTable, TheResultShowsTheWinnerTheOthersAndCelebratesOnlyTheLocalWinner) {
     open();
     seat(1, {{"30", 3}});
     says({{"TAG", "WINNER_PLAYER"}, {"RESULT", nlohmann::json::array()}});
@@ -65,7 +65,9 @@ TEST_F(LudoTable, TheResultShowsTheWinnerTheOthersAndCelebratesWhenTheLocalPlaye
     EXPECT_EQ(h.text("WinAmount"), "90");
     ASSERT_EQ(h.object("Container").children().size(), 1u);
     EXPECT_EQ(h.object("Container").children()[0]->findDescendant("Name")->text()->value, "Ravi");
-    EXPECT_FALSE(h.shown("WinnerAnimation")) << "the celebration plays for the last listed";
+    EXPECT_TRUE(h.shown("WinnerAnimation")) << "the local player placed first";
+    h.seconds(0.1);
+    h.object("WinnerAnimation").setActive(false);
 
     says({{"TAG", "WINNER_PLAYER"},
           {"VALUE", "0"},
@@ -73,7 +75,7 @@ TEST_F(LudoTable, TheResultShowsTheWinnerTheOthersAndCelebratesWhenTheLocalPlaye
            {{{"PLAYER_ID", "30"}, {"POSITION", "1"}, {"DISPLAY_NAME", "Ravi"}},
             {{"PLAYER_ID", "17"}, {"POSITION", "2"}, {"DISPLAY_NAME", "Asha"}}}}});
     EXPECT_FALSE(h.shown("WinText"));
-    EXPECT_TRUE(h.shown("WinnerAnimation"));
+    EXPECT_FALSE(h.shown("WinnerAnimation")) << "listed last is not a win";
 }
 
 TEST_F(LudoTable, AnotherPlayersGotiHomeIsCelebratedForThreeSecondsTheLocalOneIsNot) {

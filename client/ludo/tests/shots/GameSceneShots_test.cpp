@@ -90,17 +90,41 @@ TEST_F(GameSceneShots, TheBoardTurnedForALocalYellowPlayer) {
     shot("local-yellow");
 }
 
-TEST_F(GameSceneShots, TheResult) {
+// The result of a four-player match whose dice the client checked: verified, or a roll
+// that arrived altered (the zero seed's first roll is a 1).
+TEST_F(GameSceneShots, TheResultWithItsDiceCheck) {
+    for (const char* value : {"1", "4"}) {
+        h.load("GameScene");
+        h.seconds(1.1);
+        seatEveryone();
+        says({{"TAG", "START_DEAL"},
+              {"MATCH_ID", "ludo-3f9a62c1"},
+              {"COMMITMENT", "66687aadf862bd776c8fc18b8e9f8e20089714856ee233b3902a591d0d5f2925"}});
+        says({{"TAG", "DICE_ROLL"}, {"PLAYER", "17"}, {"VALUE", value}});
+        says({{"TAG", "WINNER_PLAYER"},
+              {"VALUE", "900"},
+              {"MATCH_ID", "ludo-3f9a62c1"},
+              {"SEED", std::string(64, '0')},
+              {"RESULT",
+               {{{"PLAYER_ID", "22"}, {"POSITION", "1"}, {"DISPLAY_NAME", "p22"}},
+                {{"PLAYER_ID", "21"}, {"POSITION", "2"}, {"DISPLAY_NAME", "p21"}},
+                {{"PLAYER_ID", "23"}, {"POSITION", "3"}, {"DISPLAY_NAME", "p23"}},
+                {{"PLAYER_ID", "17"}, {"POSITION", "4"}, {"DISPLAY_NAME", "asha"}}}}});
+        h.seconds(0.5);
+        EXPECT_TRUE(h.shown("WinnerPanel"));
+        EXPECT_TRUE(h.shown("DiceCheckIcon"));
+        shot(std::string(value) == "1" ? "result" : "result-dice-warning");
+    }
+}
+
+// Every seat shows its own player's line and emoji, from the room's echo.
+TEST_F(GameSceneShots, ChatAndEmojiOverTheSeats) {
     seatEveryone();
-    says({{"TAG", "WINNER_PLAYER"},
-          {"VALUE", "900"},
-          {"RESULT",
-           {{{"PLAYER_ID", "22"}, {"POSITION", "1"}, {"DISPLAY_NAME", "p22"}},
-            {{"PLAYER_ID", "21"}, {"POSITION", "2"}, {"DISPLAY_NAME", "p21"}},
-            {{"PLAYER_ID", "17"}, {"POSITION", "3"}, {"DISPLAY_NAME", "asha"}}}}});
-    h.seconds(0.5);
-    EXPECT_TRUE(h.shown("WinnerPanel"));
-    shot("result");
+    say(R"({"TAG":"CHATTING_START","PLAYER_NAME":"17","CHAT_MSG":"All the best \"friends\"!"})");
+    say(R"({"TAG":"EMOJI","PLAYER_NAME":"22","EMOJI_NUMBER":"E_2"})");
+    say(R"({"TAG":"CHATTING_START","PLAYER_NAME":"23","CHAT_MSG":"Six please\nsix!"})");
+    EXPECT_TRUE(shownAt("Opponent0/Emoji"));
+    shot("chat-emoji");
 }
 
 TEST_F(GameSceneShots, ThePanelsOverTheBoard) {

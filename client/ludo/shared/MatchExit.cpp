@@ -1,4 +1,4 @@
-#include "ludo/MatchExit.h"
+#include "ludo/shared/MatchExit.h"
 
 #include "platform/Engine.h"
 #include "platform/ScreenHelpers.h"
