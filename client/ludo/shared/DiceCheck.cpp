@@ -40,8 +40,10 @@ std::string DiceCheck::Verdict::text() const {
     const std::string match = matchId.empty() ? "" : " of match " + shown(matchId);
     switch (kind) {
         case Kind::Verified:
-            return "Dice verified: all " + std::to_string(rolls) + " rolls" + match +
-                   " came from the seed the server committed to";
+            return "Dice verified: " +
+                   (rolls == 1 ? std::string("the one roll")
+                               : "all " + std::to_string(rolls) + " rolls") +
+                   match + " came from the seed the server committed to";
         case Kind::Failed:
             return "Warning: the dice" + match + " failed the fairness check (" + problem + ")";
         case Kind::NotChecked:
