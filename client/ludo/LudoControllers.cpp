@@ -13,13 +13,10 @@
 #include "ludo/PlayerScript.h"
 #include "ludo/QuitGameScript.h"
 #include "ludo/Rotation.h"
-#include "ludo/shared/MatchControllers.h"
 #include "ludo/winnerPanelScript.h"
 #include "platform/ControllerRegistry.h"
 
 void registerLudoControllers(engine::ControllerRegistry& registry) {
-    // The shared pieces the screen is built with; registering them again changes nothing.
-    registerMatchControllers(registry);
     registry.add<Board>("Board");
     registry.add<CellScript>("CellScript");
     registry.add<GotiScript>("GotiScript");

@@ -14,6 +14,7 @@
 #include "core/SecurePlayerPrefs.h"
 #include "ludo/GotiScript.h"
 #include "ludo/LudoControllers.h"
+#include "ludo/shared/MatchControllers.h"
 #include "matchlink/MatchLinkControllers.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/Engine.h"
@@ -64,6 +65,7 @@ struct MidMatch {
         registerStartupControllers(engine::ControllerRegistry::global());
         registerMatchLinkControllers(engine::ControllerRegistry::global());
         registerLudoControllers(r);
+        registerMatchControllers(r);
         e.loadSceneNow("GameScene");
         e.frame(1.0 / 60);
         seatFour();

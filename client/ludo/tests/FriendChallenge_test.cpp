@@ -5,6 +5,7 @@
 
 #include "core/GameDelegate.h"
 #include "ludo/LudoControllers.h"
+#include "ludo/shared/MatchControllers.h"
 #include "matchlink/MatchLinkControllers.h"
 #include "matchlink/tests/FakeRoomClient.h"
 #include "testing/ScreenTestKit.h"
@@ -16,6 +17,7 @@ class FriendChallenge : public ::testing::Test {
     void SetUp() override {
         registerMatchLinkControllers(engine::ControllerRegistry::global());
         registerLudoControllers(engine::ControllerRegistry::global());
+        registerMatchControllers(engine::ControllerRegistry::global());
         engine::RoomClient::setFactory([] { return std::make_unique<FakeRoomClient>(); });
         for (auto [k, v] : std::vector<std::pair<const char*, const char*>>{
                  {"PLAYER_ID", "17"},

@@ -20,6 +20,7 @@
 #include "ludo/GotiScript.h"
 #include "ludo/LudoControllers.h"
 #include "ludo/SeatLookup.h"
+#include "ludo/shared/MatchControllers.h"
 #include "matchlink/MatchLinkControllers.h"
 #include "matchlink/MatchStatusText.h"
 #include "matchlink/tests/FakeRoomClient.h"
@@ -80,6 +81,7 @@ class LudoTable : public ::testing::Test {
         registerMatchLinkControllers(engine::ControllerRegistry::global());
         registerStartupControllers(engine::ControllerRegistry::global());
         registerLudoControllers(engine::ControllerRegistry::global());
+        registerMatchControllers(engine::ControllerRegistry::global());
         engine::RoomClient::setFactory([this] {
             auto c = std::make_unique<FakeRoomClient>();
             fake = c.get();
