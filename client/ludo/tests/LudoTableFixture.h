@@ -15,6 +15,7 @@
 #include "core/GameConstantData.h"
 #include "core/GameDelegate.h"
 #include "core/SecurePlayerPrefs.h"
+#include "lobby/LobbyControllers.h"
 #include "ludo/BasePlayer.h"
 #include "ludo/GameScene.h"
 #include "ludo/GotiScript.h"
@@ -80,6 +81,8 @@ class LudoTable : public ::testing::Test {
         registerApiControllers(engine::ControllerRegistry::global());
         registerMatchLinkControllers(engine::ControllerRegistry::global());
         registerStartupControllers(engine::ControllerRegistry::global());
+        // The friends'-table panels of the match screen are the lobby's controllers.
+        registerLobbyControllers(engine::ControllerRegistry::global());
         registerLudoControllers(engine::ControllerRegistry::global());
         registerMatchControllers(engine::ControllerRegistry::global());
         engine::RoomClient::setFactory([this] {
