@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-// A field (or, for value*, a value) as text: strings as they are, numbers in decimal, booleans as "true"/"false";
-// the fallback for an absent field, null, or a non-object container.
+// A field (or, for value*, a value) as text: strings as they are, numbers in decimal, booleans as
+// "true"/"false"; the fallback for an absent field, null, or a non-object container.
 std::string jsonText(const nlohmann::json& object, const std::string& key,
                      const std::string& fallback = "");
 std::string valueText(const nlohmann::json& value, const std::string& fallback = "");

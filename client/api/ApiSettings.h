@@ -6,9 +6,9 @@
 
 // The API-related settings of the client.
 struct ApiSettings {
-    std::string apiBaseUrl;        // scheme and host, e.g. "http://127.0.0.1:8480"
+    std::string apiBaseUrl;  // scheme and host, e.g. "http://127.0.0.1:8480"
     std::string secondApiBaseUrl;
-    std::string uploadsBaseUrl;    // prefix of player pictures
+    std::string uploadsBaseUrl;  // prefix of player pictures
     std::string clientKey;
 
     // The POST endpoint: the base address followed by "/app/vp3.4/".

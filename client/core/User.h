@@ -8,7 +8,7 @@
 // A player record; ID -1 means nobody is signed in. The player's data itself lives in the
 // preference store, this holds what the session resets at a forced logout.
 class User {
-public:
+  public:
     std::int32_t ID = -1;
     std::int32_t Coin = 0;
     std::string Name;

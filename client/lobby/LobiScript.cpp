@@ -259,9 +259,9 @@ void LobiScript::Update() {
         SecurePlayerPrefs::SetString("GAME_TYPE", "");
         return;
     }
-    for (engine::GameObject* p : {profilePanel, BuyCoinPanel, redeemCoinPanel, SettingPanel,
-                                  InviteFacebookPanel, ErrorMsgPanel, TransactionPanel,
-                                  GameHistoryPanel}) {
+    for (engine::GameObject* p :
+         {profilePanel, BuyCoinPanel, redeemCoinPanel, SettingPanel, InviteFacebookPanel,
+          ErrorMsgPanel, TransactionPanel, GameHistoryPanel}) {
         if (isShown(p)) {
             setShown(p, false);
             return;

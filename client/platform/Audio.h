@@ -8,7 +8,7 @@
 namespace engine {
 
 class Audio {
-public:
+  public:
     virtual ~Audio() = default;
     virtual void playSound(const std::string& path) { played_.push_back(path); }
     virtual void playMusic(const std::string& path, bool loop) {
@@ -19,7 +19,7 @@ public:
     const std::vector<std::string>& played() const { return played_; }
     const std::string& music() const { return music_; }
 
-private:
+  private:
     std::vector<std::string> played_;
     std::string music_;
 };

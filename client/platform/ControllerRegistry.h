@@ -14,7 +14,7 @@ namespace engine {
 class Behaviour;
 
 class ControllerRegistry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Behaviour>()>;
 
     static ControllerRegistry& global();
@@ -28,7 +28,7 @@ public:
     std::unique_ptr<Behaviour> create(const std::string& type) const;
     std::vector<std::string> types() const;
 
-private:
+  private:
     std::map<std::string, Factory> factories_;
 };
 

@@ -10,7 +10,7 @@
 namespace engine {
 
 class DebugLog {
-public:
+  public:
     // Writes one line; line breaks inside it become spaces.
     void write(const std::string& line);
     const std::deque<std::string>& lines() const { return lines_; }
@@ -19,7 +19,7 @@ public:
     void echoToStderr(bool on) { echo_ = on; }
     void appendToFile(const std::string& path);
 
-private:
+  private:
     std::deque<std::string> lines_;
     bool echo_ = false;
     std::ofstream file_;

@@ -9,7 +9,7 @@
 namespace engine {
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
 
     virtual bool networkReachable() const { return reachable_; }
@@ -35,7 +35,7 @@ public:
     void setRunInBackground(bool on) { runInBackground_ = on; }
     bool runInBackground() const { return runInBackground_; }
 
-private:
+  private:
     bool reachable_ = true;
     std::string appVersion_ = "1.0";
     std::string deviceId_ = "desktop-device";

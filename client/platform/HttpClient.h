@@ -27,16 +27,16 @@ struct HttpLimits {
 
 // The outcome of one request as the caller sees it.
 struct HttpResponse {
-    bool ok = false;         // transport succeeded and the server answered 2xx
-    long httpStatus = 0;     // 0 when no HTTP answer arrived
-    std::string body;        // reply body (also kept for non-2xx answers)
-    std::string error;       // why ok is false; "" when ok
-    std::string contentType; // as sent by the server
+    bool ok = false;          // transport succeeded and the server answered 2xx
+    long httpStatus = 0;      // 0 when no HTTP answer arrived
+    std::string body;         // reply body (also kept for non-2xx answers)
+    std::string error;        // why ok is false; "" when ok
+    std::string contentType;  // as sent by the server
 };
 
 // One libcurl multi handle shared by every request of the process's main loop.
 class HttpClient {
-public:
+  public:
     using RequestId = std::uint64_t;
     using Completion = std::function<void(const HttpResponse&)>;
 
@@ -74,7 +74,7 @@ public:
     // the reason.
     static std::string checkAddress(const std::string& url, bool cleartextAnywhere = false);
 
-private:
+  private:
     struct Transfer;
     RequestId start(std::unique_ptr<Transfer> t);
     RequestId refuse(std::unique_ptr<Transfer> t, const std::string& why);

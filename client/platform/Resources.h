@@ -7,7 +7,7 @@
 namespace engine {
 
 class Resources {
-public:
+  public:
     explicit Resources(std::string assetsRoot);
 
     const std::string& root() const { return root_; }
@@ -29,7 +29,7 @@ public:
     // The assets folder of this checkout (KELVORA_ASSETS, else the source tree's assets/).
     static std::string defaultRoot();
 
-private:
+  private:
     std::string root_;
     std::string downloads_;
 };

@@ -26,7 +26,7 @@ struct RoutineWait {
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineWait wait;
         std::exception_ptr error;
@@ -61,7 +61,7 @@ public:
     void resume();
     const RoutineWait& wait() const { return handle_.promise().wait; }
 
-private:
+  private:
     void reset() {
         if (handle_) handle_.destroy();
         handle_ = {};
@@ -92,7 +92,9 @@ struct NextFrame {
 struct WaitUntil {
     std::function<bool()> pred;
     bool await_ready() const { return pred(); }
-    void await_suspend(Routine::Handle h) { h.promise().wait = {RoutineWait::Kind::Until, 0, pred}; }
+    void await_suspend(Routine::Handle h) {
+        h.promise().wait = {RoutineWait::Kind::Until, 0, pred};
+    }
     void await_resume() const noexcept {}
 };
 

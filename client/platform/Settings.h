@@ -9,7 +9,7 @@
 namespace engine {
 
 class Settings {
-public:
+  public:
     static Settings& global();
 
     // Reads a settings file (a flat JSON object); false with a message when it cannot.
@@ -21,7 +21,7 @@ public:
     // config/client.json of this checkout (KELVORA_CONFIG, else the source tree's).
     static std::string defaultFile();
 
-private:
+  private:
     std::map<std::string, std::string> values_;
 };
 

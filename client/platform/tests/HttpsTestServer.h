@@ -20,7 +20,7 @@
 namespace engine::testing {
 
 class HttpsTestServer {
-public:
+  public:
     HttpsTestServer() {
         key_ = EVP_EC_gen("P-256");
         cert_ = X509_new();
@@ -66,7 +66,7 @@ public:
     // Whether a client completed the handshake (it must not when it verifies).
     bool handshakeCompleted() const { return handshake_; }
 
-private:
+  private:
     void serveOne() {
         int c = ::accept(fd_, nullptr, nullptr);
         if (c < 0) return;

@@ -4,8 +4,8 @@
 #include <openssl/ssl.h>
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <future>
 #include <iostream>
@@ -70,7 +70,8 @@ std::unique_ptr<net::ssl::context> serverTls(const RoomServerSettings& s) {
         refuse("cannot use the certificate " + s.tls_certificate);
     if (SSL_CTX_use_PrivateKey_file(native, s.tls_key.c_str(), SSL_FILETYPE_PEM) != 1)
         refuse("cannot use the key " + s.tls_key);
-    if (SSL_CTX_check_private_key(native) != 1) refuse("the key does not belong to the certificate");
+    if (SSL_CTX_check_private_key(native) != 1)
+        refuse("the key does not belong to the certificate");
     return ctx;
 }
 
@@ -131,9 +132,9 @@ struct RoomServerHost::Impl {
                     });
                     return;
                 }
-                clients->adopt(tls ? ClientStream(std::move(socket), *tls)
-                                   : ClientStream(std::move(socket)),
-                               *server, next_id++);
+                clients->adopt(
+                    tls ? ClientStream(std::move(socket), *tls) : ClientStream(std::move(socket)),
+                    *server, next_id++);
             }
             accept();
         });
