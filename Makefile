@@ -21,6 +21,7 @@ build: configure
 
 test: build
 	@KELVORA_EXTRA_PACKAGES="chromium" bash scripts/setup.sh
+	bash scripts/check-format.sh
 	bash scripts/test.sh $(BUILD)
 
 play: build
