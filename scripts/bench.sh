@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-software}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-for b in $(find "$build" -type f -executable \( -name '*_bench' \) ! -name kelvora_room_load_bench | sort); do
+for b in $(find "$build" -type f -executable \( -name '*_bench' \) | sort); do
   echo "== $b"
   "$b" --benchmark_min_time=0.2 2>&1 | grep -v '^\*\*\*'
 done
