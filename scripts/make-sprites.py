@@ -209,13 +209,7 @@ def make_tokens():
 
 
 # ---------------------------------------------------------------- boards
-def star(cx, cy, r, fill, stroke="none"):
-    pts = []
-    for k in range(10):
-        rad = r if k % 2 == 0 else r * 0.45
-        a = -math.pi / 2 + k * math.pi / 5
-        pts.append(f"{cx + rad * math.cos(a):.1f},{cy + rad * math.sin(a):.1f}")
-    return f'<polygon points="{" ".join(pts)}" fill="{fill}" stroke="{stroke}" stroke-width="2"/>'
+from sprites_ludo import star  # noqa: E402  (one five-pointed star for every picture)
 
 
 def ludo_board():
