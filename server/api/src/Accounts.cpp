@@ -203,6 +203,20 @@ Reply Accounts::requestOtp(const common::Form& f) {
                                "No account uses this mobile number or e-mail address.");
         mobile = user->mobile;  // the code goes to the registered number, whatever was typed
         payload = std::to_string(user->id);
+    } else if (type == "CHANGE_MOBILE") {
+        // The number is how an account is recovered: it changes only once a code sent to the
+        // new number has come back, so the code goes there and is bound to the signed-in user.
+        auto user = authenticate(f.get("token"));
+        if (!user) return Reply::fail("NOT_VALID", "Your session has ended. Please log in again.");
+        mobile = f.get("mobile");
+        if (!isMobile(mobile))
+            return Reply::fail("INVALID", "Please enter a 10 digit mobile number.");
+        if (mobile == user->mobile)
+            return Reply::fail("INVALID", "This is already your mobile number.");
+        auto conn = s_.db.acquire();
+        if (!conn->query("SELECT id FROM users WHERE mobile = ?", {mobile}).empty())
+            return Reply::fail("EXIST", "This mobile number is already registered.");
+        payload = std::to_string(user->id);
     } else {
         return Reply::fail("INVALID", "Unknown one-time password type.");
     }
@@ -248,7 +262,7 @@ Reply Accounts::verifyOtp(const common::Form& f) {
             Rows rows = conn.query(
                 "UPDATE otps SET attempts = attempts + 1 WHERE id = ? AND used = 0 AND "
                 "expires_at > CAST(? AS BIGINT) AND attempts < CAST(? AS BIGINT) "
-                "RETURNING kind, code_hash, payload",
+                "RETURNING kind, code_hash, payload, mobile",
                 {record, std::to_string(now), std::to_string(s_.settings.limits.otpMaxAttempts)});
             if (rows.empty()) {
                 Rows why = conn.query("SELECT used, expires_at, attempts FROM otps WHERE id = ?",
@@ -266,9 +280,15 @@ Reply Accounts::verifyOtp(const common::Form& f) {
             // The pending sign-up (with its password hash) is not kept past its use.
             conn.query("UPDATE otps SET used = 1, payload = '' WHERE id = ?", {record});
             if (r[0] == "SIGN_UP") return createAccount(conn, r[2]);
+            const std::string until = std::to_string(now + s_.settings.limits.resetGrantSeconds);
+            if (r[0] == "CHANGE_MOBILE") {
+                conn.query(
+                    "INSERT INTO mobile_grants (user_id, mobile, expires_at) VALUES (?, ?, ?)",
+                    {r[2], r[3], until});
+                return Reply::ok("The number is confirmed.");
+            }
             conn.query("INSERT INTO reset_grants (user_id, device, expires_at) VALUES (?, ?, ?)",
-                       {r[2], f.get("device"),
-                        std::to_string(now + s_.settings.limits.resetGrantSeconds)});
+                       {r[2], f.get("device"), until});
             return Reply::ok("The code is right. Please choose a new password.");
         });
     } catch (const Refused& refused) {
@@ -430,12 +450,21 @@ Reply Accounts::updateAccount(const User& user, const common::Form& f) {
     const std::string& mobile = f.get("mobile");
     if (!isMobile(mobile)) return Reply::fail("INVALID", "Please enter a 10 digit mobile number.");
     if (mobile == user.mobile) return Reply::ok("Your mobile number is saved.");
+    const std::string uid = std::to_string(user.id);
     try {
         return s_.db.transact(true, [&](Connection& conn) -> Reply {
             if (!conn.query("SELECT id FROM users WHERE mobile = ?", {mobile}).empty())
                 return Reply::fail("EXIST", "This mobile number is already registered.");
-            conn.query("UPDATE users SET mobile = ? WHERE id = ?",
-                       {mobile, std::to_string(user.id)});
+            // Only a number whose code came back (CHANGE_MOBILE) may become the account's, once.
+            Rows grant = conn.query(
+                "UPDATE mobile_grants SET used = 1 WHERE user_id = ? AND mobile = ? AND used = 0 "
+                "AND expires_at > CAST(? AS BIGINT) RETURNING id",
+                {uid, mobile, std::to_string(s_.now())});
+            if (grant.empty())
+                return Reply::fail("NOT_ALLOWED",
+                                   "Please confirm the new number with the one-time password "
+                                   "sent to it.");
+            conn.query("UPDATE users SET mobile = ? WHERE id = ?", {mobile, uid});
             return Reply::ok("Your mobile number is saved.");
         });
     } catch (const DbError& e) {

@@ -69,6 +69,16 @@ CREATE TABLE IF NOT EXISTS reset_grants (
 );
 CREATE INDEX IF NOT EXISTS reset_grants_user ON reset_grants (user_id);
 
+-- A new mobile number confirmed with a code sent to it, waiting for UPDATE_ACCOUNT.
+CREATE TABLE IF NOT EXISTS mobile_grants (
+  id {ID},
+  user_id BIGINT NOT NULL REFERENCES users (id),
+  mobile TEXT NOT NULL,
+  used BIGINT NOT NULL DEFAULT 0,
+  expires_at BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS mobile_grants_user ON mobile_grants (user_id);
+
 CREATE TABLE IF NOT EXISTS ledger (
   id {ID},
   user_id BIGINT NOT NULL REFERENCES users (id),

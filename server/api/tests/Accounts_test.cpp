@@ -223,20 +223,73 @@ TEST_P(AccountsApi, SignedInUserChangesOnlyTheirOwnPassword) {
               "OK");
 }
 
-TEST_P(AccountsApi, UpdateAccountChangesTheNumberWhenFree) {
+TEST_P(AccountsApi, ANewNumberIsTakenOnlyAfterTheCodeSentToItComesBack) {
     TestUser a = server->signUp("9000000040");
     TestUser b = server->signUp("9000000041");
-    EXPECT_EQ(server->call("UPDATE_ACCOUNT", {{"user_id", a.id}, {"mobile", b.mobile}},
-                           a.token)["status"],
-              "EXIST");
-    EXPECT_EQ(
-        server->call("UPDATE_ACCOUNT", {{"user_id", a.id}, {"mobile", "12345"}}, a.token)["status"],
-        "INVALID");
-    EXPECT_EQ(server->call("UPDATE_ACCOUNT", {{"user_id", a.id}, {"mobile", "9000000049"}},
-                           a.token)["status"],
+    TestUser other = server->signUp("9000000042");
+    auto update = [&](const TestUser& who, const std::string& mobile) {
+        return server->call("UPDATE_ACCOUNT", {{"user_id", who.id}, {"mobile", mobile}},
+                            who.token)["status"];
+    };
+    auto askChange = [&](const TestUser& who, const std::string& mobile) {
+        return server->call("OTP",
+                            {{"mobile", mobile},
+                             {"type", "CHANGE_MOBILE"},
+                             {"description", "Change Mobile"},
+                             {"paytm", ""},
+                             {"data", ""}},
+                            who.token);
+    };
+    // The old request alone no longer moves the recovery identity to an unproven number.
+    EXPECT_EQ(update(a, "9000000049"), "NOT_ALLOWED");
+    EXPECT_EQ(update(a, "12345"), "INVALID");
+    EXPECT_EQ(update(a, a.mobile), "OK");  // its own number needs no proof
+    struct Refusal {
+        const char* mobile;
+        const char* token;  // "" : signed out
+        const char* status;
+    } refusals[] = {
+        {"9000000049", "", "NOT_VALID"},
+        {"900000004", "a", "INVALID"},
+        {"9000000040", "a", "INVALID"},  // already its number
+        {"9000000041", "a", "EXIST"},
+    };
+    for (const Refusal& r : refusals) {
+        Json reply = server->call(
+            "OTP", {{"mobile", r.mobile}, {"type", "CHANGE_MOBILE"}, {"paytm", ""}, {"data", ""}},
+            *r.token ? a.token : "");
+        EXPECT_EQ(reply["status"], r.status) << r.mobile << " " << reply.dump();
+    }
+
+    Json otp = askChange(a, "9000000049");
+    ASSERT_EQ(otp["status"], "OK") << otp.dump();
+    const std::string code = server->lastOtp("9000000049");
+    ASSERT_FALSE(code.empty());                         // sent to the new number
+    EXPECT_EQ(update(a, "9000000049"), "NOT_ALLOWED");  // not yet verified
+    ASSERT_EQ(server->call("VERIFY_OTP", {{"record", otp["data"][0]}, {"otp", code}})["status"],
               "OK");
+    // The confirmation belongs to the user who asked, for that number only.
+    EXPECT_EQ(update(other, "9000000049"), "NOT_ALLOWED");
+    EXPECT_EQ(update(a, "9000000048"), "NOT_ALLOWED");
+    EXPECT_EQ(update(a, "9000000049"), "OK");
     EXPECT_EQ(server->call("LOGIN", {{"email", "9000000049"}, {"password", a.password}})["status"],
               "OK");
+    EXPECT_EQ(server->call("LOGIN", {{"email", a.mobile}, {"password", a.password}})["status"],
+              "INVALID");
+    // Used once: moving back and forth needs a new code each time.
+    EXPECT_EQ(update(a, a.mobile), "NOT_ALLOWED");
+
+    // A number confirmed by two players goes to the first who saves it.
+    Json forA = askChange(a, "9000000047");
+    ASSERT_EQ(server->call("VERIFY_OTP", {{"record", forA["data"][0]},
+                                          {"otp", server->lastOtp("9000000047")}})["status"],
+              "OK");
+    Json forB = askChange(b, "9000000047");
+    ASSERT_EQ(server->call("VERIFY_OTP", {{"record", forB["data"][0]},
+                                          {"otp", server->lastOtp("9000000047")}})["status"],
+              "OK");
+    EXPECT_EQ(update(b, "9000000047"), "OK");
+    EXPECT_EQ(update(a, "9000000047"), "EXIST");
 }
 
 TEST_P(AccountsApi, ReferralCreditsTheReferrerOnceInTheLedger) {
