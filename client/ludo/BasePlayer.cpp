@@ -13,7 +13,7 @@
 #include "ludo/GotiScript.h"
 #include "ludo/SeatLookup.h"
 #include "ludo/SeatPrize.h"
-#include "ludo/shared/EmojiScript.h"
+#include "match/EmojiScript.h"
 #include "matchlink/Listener.h"
 #include "matchlink/MatchMessage.h"
 #include "matchlink/MatchTags.h"

@@ -1,6 +1,6 @@
 #include "ludo/CoinValdationScript.h"
 
-#include "ludo/shared/MatchExit.h"
+#include "match/MatchExit.h"
 #include "platform/GameObject.h"
 
 CoinValdationScript::CoinValdationScript() {

@@ -1,6 +1,6 @@
 #include "ludo/QuitGameScript.h"
 
-#include "ludo/shared/MatchExit.h"
+#include "match/MatchExit.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 

@@ -14,7 +14,7 @@
 #include "core/SecurePlayerPrefs.h"
 #include "ludo/GotiScript.h"
 #include "ludo/LudoControllers.h"
-#include "ludo/shared/MatchControllers.h"
+#include "match/MatchControllers.h"
 #include "matchlink/MatchLinkControllers.h"
 #include "platform/ControllerRegistry.h"
 #include "platform/Engine.h"

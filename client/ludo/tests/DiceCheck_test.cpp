@@ -1,6 +1,6 @@
 // The player's dice check against the published recipe's known answers, and whole matches
 // heard message by message: honest, with a roll altered, and with the proofs missing.
-#include "ludo/shared/DiceCheck.h"
+#include "match/DiceCheck.h"
 
 #include <gtest/gtest.h>
 

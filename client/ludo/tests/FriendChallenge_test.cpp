@@ -5,7 +5,7 @@
 
 #include "core/GameDelegate.h"
 #include "ludo/LudoControllers.h"
-#include "ludo/shared/MatchControllers.h"
+#include "match/MatchControllers.h"
 #include "matchlink/MatchLinkControllers.h"
 #include "matchlink/tests/FakeRoomClient.h"
 #include "testing/ScreenTestKit.h"

@@ -21,7 +21,7 @@
 #include "ludo/GotiScript.h"
 #include "ludo/LudoControllers.h"
 #include "ludo/SeatLookup.h"
-#include "ludo/shared/MatchControllers.h"
+#include "match/MatchControllers.h"
 #include "matchlink/MatchLinkControllers.h"
 #include "matchlink/MatchStatusText.h"
 #include "matchlink/tests/FakeRoomClient.h"

@@ -1,9 +1,9 @@
 // Chat, emoji and sounds on the real "GameScene": what the local player sends, what the
 // room's echo shows on which seat, and which clips the hub's events play.
-#include "ludo/shared/ChatPanel.h"
-#include "ludo/shared/EmojiScript.h"
-#include "ludo/shared/SoundScript.h"
 #include "ludo/tests/LudoTableFixture.h"
+#include "match/ChatPanel.h"
+#include "match/EmojiScript.h"
+#include "match/SoundScript.h"
 
 namespace {
 

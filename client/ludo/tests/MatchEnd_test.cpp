@@ -1,9 +1,9 @@
 // The end of a Ludo match on the real "GameScene": the result panel for the winner and the
 // loser, a four-player and a practice result, the draw, the dice check on both panels, and
 // the ways out (quit mid-match, the result's lobby button).
-#include "ludo/shared/DiceCheck.h"
 #include "ludo/tests/LudoTableFixture.h"
 #include "ludo/winnerPanelScript.h"
+#include "match/DiceCheck.h"
 #include "matchlink/tests/FakeRoomClient.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ludo/shared/MatchExit.h"
+#include "match/MatchExit.h"
 
 #include "platform/Engine.h"
 #include "platform/ScreenHelpers.h"

@@ -1,4 +1,4 @@
-#include "ludo/shared/SoundScript.h"
+#include "match/SoundScript.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,11 +1,11 @@
-#include "ludo/shared/MatchControllers.h"
+#include "match/MatchControllers.h"
 
-#include "ludo/shared/ChatPanel.h"
-#include "ludo/shared/DiceCheckLabel.h"
-#include "ludo/shared/EmojiScript.h"
-#include "ludo/shared/GameController.h"
-#include "ludo/shared/LooserCell.h"
-#include "ludo/shared/SoundScript.h"
+#include "match/ChatPanel.h"
+#include "match/DiceCheckLabel.h"
+#include "match/EmojiScript.h"
+#include "match/GameController.h"
+#include "match/LooserCell.h"
+#include "match/SoundScript.h"
 #include "platform/ControllerRegistry.h"
 
 void registerMatchControllers(engine::ControllerRegistry& registry) {

@@ -1,4 +1,4 @@
-#include "ludo/shared/GameController.h"
+#include "match/GameController.h"
 
 #include "platform/Engine.h"
 

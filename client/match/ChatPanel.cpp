@@ -1,4 +1,4 @@
-#include "ludo/shared/ChatPanel.h"
+#include "match/ChatPanel.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "ludo/shared/DiceCheckLabel.h"
+#include "match/DiceCheckLabel.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "ludo/shared/EmojiScript.h"
+#include "match/EmojiScript.h"
 
 #include "core/SecurePlayerPrefs.h"
 #include "matchlink/MatchLink.h"

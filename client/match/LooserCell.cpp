@@ -1,4 +1,4 @@
-#include "ludo/shared/LooserCell.h"
+#include "match/LooserCell.h"
 
 #include "platform/ScreenHelpers.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/GameEvent.h"
-#include "ludo/shared/DiceCheck.h"
+#include "match/DiceCheck.h"
 #include "platform/Behaviour.h"
 
 class DiceCheckLabel : public engine::Behaviour {

@@ -1,4 +1,4 @@
-#include "ludo/shared/DiceCheck.h"
+#include "match/DiceCheck.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
