@@ -1,13 +1,11 @@
 #include "lobby/CreatePrivateTable.h"
 
-#include <charconv>
-#include <cmath>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "core/GameConstant.h"
 #include "core/GameConstantData.h"
 #include "core/SecurePlayerPrefs.h"
+#include "lobby/StakePrice.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/ScreenHelpers.h"
@@ -18,25 +16,8 @@ const char* const kRealPlayersLine =
     "Play Ludo with Real Players \n*Select Amount and Press Play Now";
 const char* const kFriendsLine = "Play Ludo with Friends \n*Select Amount and Press Play Now";
 
-// A preference read as a whole number; 0 when it is not one.
-int wholeNumber(const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && p == end ? value : 0;
-}
-
 std::string pref(const char* key) {
     return SecurePlayerPrefs::GetString(key);
-}
-
-// A prize as a plain number: "90", not "90.000000".
-std::string plainNumber(double value) {
-    if (value == std::floor(value) && std::fabs(value) < 1e15)
-        return std::to_string(static_cast<long long>(value));
-    std::ostringstream out;
-    out << value;
-    return out.str();
 }
 
 struct Tier {
@@ -130,7 +111,7 @@ void CreatePrivateTable::ShowPopup(const std::string& msg) {
                                       : msg == "One on one" ? "images/1-On-1"
                                                             : "images/play-with-friends";
     }
-    currentCoin = wholeNumber(pref("PLAYER_COIN"));
+    currentCoin = stakeprice::balance();
     const std::string type = pref("GAME_TYPE");
     if (type == "PUBLIC") {
         showTierCaptions(true);
@@ -155,17 +136,16 @@ void CreatePrivateTable::ShowPopup(const std::string& msg) {
 }
 
 double CreatePrivateTable::prizeFor(int stake) const {
-    const double pot = (Earning ? 4.0 : 2.0) * stake;
-    return pot + pot * (-0.01) * 10;
+    return stakeprice::tablePrize(stake, Earning ? 4 : 2);
 }
 
 void CreatePrivateTable::selectPrice(engine::GameObject* img) {
     if (!img) return;
     DeSelectAll();
     if (img->image()) img->image()->sprite = OnImage;
-    coin = wholeNumber(img->name());
+    coin = stakeprice::wholeNumber(img->name());
     screen::setText(Invest, "Invest:" + std::to_string(coin));
-    screen::setText(Earn, "Earn:" + plainNumber(prizeFor(coin)));
+    screen::setText(Earn, "Earn:" + stakeprice::plainNumber(prizeFor(coin)));
 }
 
 void CreatePrivateTable::play() {
@@ -173,8 +153,10 @@ void CreatePrivateTable::play() {
         GameConstantData::showToast(&gameObject(), "Please select bet amount.");
         return;
     }
-    if (wholeNumber(pref("PLAYER_COIN")) < coin) {
+    if (stakeprice::balance() < coin) {
         GameConstantData::showToast(&gameObject(), "You do not have sufficient coin.");
+        stopRoutine(addCash_);
+        addCash_ = startRoutine(ShowPopup());
         return;
     }
     GameConstantData::entryFee = coin;
@@ -183,6 +165,13 @@ void CreatePrivateTable::play() {
     // other's rooms by it.
     GameConstantData::winingAmount = static_cast<int>(prizeFor(coin));
     engine().loadScene("GameScene");
+}
+
+engine::Routine CreatePrivateTable::ShowPopup() {
+    co_await engine::WaitSeconds{1};
+    screen::setShown(purchaseCoinPanel, true);
+    screen::callOperation(purchaseCoinPanel, "ShowPanel");
+    gameObject().setActive(false);
 }
 
 void CreatePrivateTable::JoinTableAction() {

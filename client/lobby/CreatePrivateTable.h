@@ -22,6 +22,9 @@ class CreatePrivateTable : public engine::Behaviour, public StakePanel {
     void OnEnable() override;
 
     void ShowPopup(const std::string& msg) override;
+    // A second after a stake the wallet cannot cover: the add-cash panel takes the stake
+    // panel's place.
+    engine::Routine ShowPopup();
     void selectPrice(engine::GameObject* img);
     void play();
     void JoinTableAction();
@@ -54,4 +57,5 @@ class CreatePrivateTable : public engine::Behaviour, public StakePanel {
     void enable(engine::GameObject* img, bool on);
     void showTierCaptions(bool isPublic);
     bool wired_ = false;
+    engine::RoutineId addCash_ = 0;
 };

@@ -10,7 +10,9 @@
 #include "lobby/LudoLobbi.h"
 #include "lobby/MenuBarScript.h"
 #include "lobby/MidPanel.h"
+#include "lobby/OneOnOneScript.h"
 #include "lobby/PrivateTable.h"
+#include "lobby/SelectAmoutPanel.h"
 #include "lobby/SettingPanelScript.h"
 #include "lobby/SnakeLobbi.h"
 #include "lobby/TopBar.h"
@@ -32,6 +34,8 @@ void registerLobbyControllers(engine::ControllerRegistry& r) {
     r.add<SettingPanelScript>("SettingPanelScript");
     r.add<ErrorMessagePanel>("ErrorMessagePanel");
     r.add<CreatePrivateTable>("CreatePrivateTable");
+    r.add<OneOnOneScript>("OneOnOneScript");
+    r.add<SelectAmoutPanel>("SelectAmoutPanel");
     r.add<PrivateTable>("PrivateTable");
     r.add<ChallengeFrnd>("ChallengeFrnd");
     r.add<FrndReachOnline>("FrndReachOnline");

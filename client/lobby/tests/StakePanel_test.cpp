@@ -167,4 +167,25 @@ TEST(StakePanel, JoiningAFriendsTableSkipsTheWalletCheck) {
     EXPECT_TRUE(l.loadedMatch());
 }
 
+// A short wallet is told first; a second later the add-cash panel takes the stake panel's
+// place, unless the player closed the stake panel meanwhile.
+TEST(StakePanel, AShortWalletOffersAddCashASecondLater) {
+    for (bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "closed before the second" : "left open");
+        StakeLobby l("1", "1", "1", "40");
+        l.open("one_on_one");
+        l.w.h.tap("Stake50");
+        l.w.h.tap("PlayNow");
+        EXPECT_EQ(l.w.toast(), "You do not have sufficient coin.");
+        l.w.h.seconds(0.9);
+        EXPECT_FALSE(l.w.h.shown("BuyCoinPanel"));
+        EXPECT_TRUE(l.w.h.shown("CreatePrivateTablePanel"));
+        if (closeFirst) l.w.h.tap("CloseStake");
+        l.w.h.seconds(0.2);
+        EXPECT_EQ(l.w.h.shown("BuyCoinPanel"), !closeFirst);
+        EXPECT_FALSE(l.w.h.shown("CreatePrivateTablePanel"));
+        EXPECT_FALSE(l.loadedMatch());
+    }
+}
+
 }  // namespace
