@@ -509,6 +509,8 @@ def main():
     sprites_ludo.make(sprite, SLICES)
     import sprites_wallet  # the wallet screens' pictures
     sprites_wallet.make(sprite, grad, shade)
+    import sprites_social  # the leaderboard, share and complaint screens' pictures
+    sprites_social.make(sprite, grad)
     written = 0
     with tempfile.TemporaryDirectory() as tmp:
         for path, w, h, svg in SPRITES:
