@@ -1,0 +1,52 @@
+// The local player's seat: the dice the player taps, the usable values of the turn and the
+// chat and emoji buttons.
+#pragma once
+
+#include "snakes/BasePlay.h"
+
+// Binds "DiceHolder", "LudoDice" (the dice button), "DiceBtn", "userPanel", "ChatBtn",
+// "EmojiBtn", "ChatPanel", "EmojiPanel", "ClosePanel" and "GameIdPanel" besides the seat's.
+class PlayerScri : public BasePlay {
+  public:
+    bool isRotateDice = false;
+    engine::GameObject* DiceHolder = nullptr;
+    engine::GameObject* LudoDice = nullptr;
+    engine::GameObject* DiceBtn = nullptr;
+    engine::GameObject* userPanel = nullptr;
+    engine::GameObject* ChatBtn = nullptr;
+    engine::GameObject* EmojiBtn = nullptr;
+    engine::GameObject* ChatPanel = nullptr;
+    engine::GameObject* EmojiPanel = nullptr;
+    engine::GameObject* ClosePanel = nullptr;
+    engine::GameObject* GameIdPanel = nullptr;
+    float number = 0;
+
+    PlayerScri();
+    void Awake() override;
+    void Start() override;
+    void FixedUpdate() override;
+
+    void onNumberSelection(int index) override;
+    void readyGoti(int position) override;
+    void activeDice() override;
+    void diceRollDone(int value, const nlohmann::json& TurnValue) override;
+    void TurnPlayer() override;
+    void StartClockSound() override;
+    void turnStarted() override;
+
+    void TapDiceAction();
+    void EnableDiecesAction();
+    void DisableDiecesAction();
+    void startChatting();
+    void SendEmoji();
+    void HideChatPanel();
+    void StopAction();
+
+    // Whether this turn's value has been announced and not yet rolled.
+    bool rollAnnounced() const { return rollAnnounced_; }
+
+  private:
+    engine::Routine stopRotation();
+    void setDiceButtons(bool on);
+    bool rollAnnounced_ = false;
+};
