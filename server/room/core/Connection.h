@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,10 @@ class Connection {
     virtual void sendBinary(SharedText bytes) = 0;
     // Sends what is queued, then closes with this WebSocket close code.
     virtual void close(int code) = 0;
+    // Moves the connection to event loop `loop` of this process: the frames after the one
+    // being handled wait, what is queued is still sent first, and `arrived` runs on that loop
+    // with the connection as it is there. This loop hears nothing more of it (no onClosed).
+    virtual void moveTo(std::size_t loop, std::function<void(Connection&)> arrived) = 0;
 };
 
 // Receives a connection's events; each connection reports onOpen once, then frames, then

@@ -17,11 +17,12 @@ std::string RoomDirectory::bucketKey(const Properties& properties, int max_users
 Room& RoomDirectory::create(RoomServer& server, RoomDescription description) {
     std::string id;
     do id = randomRoomId();
-    while (rooms_.count(id));
+    while (!shared_.claimRoom(id, loop_));
     description.id = id;
     bool is_public = isPublicTable(description.properties);
     std::string key = is_public ? bucketKey(description.properties, description.max_users) : "";
-    auto room = std::make_unique<Room>(server, std::move(description), next_seq_++, is_public, key);
+    auto room = std::make_unique<Room>(server, std::move(description), shared_.nextRoomSeq(),
+                                       is_public, key);
     Room& ref = *room;
     rooms_.emplace(id, std::move(room));
     if (is_public) {
@@ -77,10 +78,20 @@ void RoomDirectory::refresh(Room& room) {
     if (!room.isPublicTable()) return;
     auto it = buckets_.find(room.bucketKey());
     if (it == buckets_.end()) return;
+    auto& open = it->second.open;
+    std::size_t before = open.size();
+    auto oldest = before ? open.begin()->first : 0;
     if (room.isJoinable() && room.hasFreeSeat())
-        it->second.open[room.seq()] = &room;
+        open[room.seq()] = &room;
     else
-        it->second.open.erase(room.seq());
+        open.erase(room.seq());
+    if (open.size() != before || (before && open.begin()->first != oldest))
+        publish(room.bucketKey(), it->second);
+}
+
+void RoomDirectory::publish(const std::string& key, const Bucket& bucket) {
+    shared_.openTables(key, bucket.properties, loop_, bucket.open.size(),
+                       bucket.open.empty() ? 0 : bucket.open.begin()->first);
 }
 
 void RoomDirectory::erase(const std::string& id) {
@@ -90,10 +101,11 @@ void RoomDirectory::erase(const std::string& id) {
     if (room.isPublicTable()) {
         auto b = buckets_.find(room.bucketKey());
         if (b != buckets_.end()) {
-            b->second.open.erase(room.seq());
+            if (b->second.open.erase(room.seq())) publish(b->first, b->second);
             if (--b->second.rooms == 0) buckets_.erase(b);
         }
     }
+    shared_.eraseRoom(id);
     rooms_.erase(it);
 }
 

@@ -10,11 +10,16 @@
 #include <vector>
 
 #include "core/Room.h"
+#include "core/ServerDirectory.h"
 
 namespace kelvora::room {
 
+// The rooms of one event loop; ids and the open public tables are also told to the
+// directory every loop shares.
 class RoomDirectory {
   public:
+    RoomDirectory(ServerDirectory& shared, std::size_t loop) : shared_(shared), loop_(loop) {}
+
     // A public table is one whose "GameType" is 1 (one-on-one) or 2 (one-on-four).
     static bool isPublicTable(const Properties& properties);
     static std::string bucketKey(const Properties& properties, int max_users);
@@ -38,10 +43,13 @@ class RoomDirectory {
         std::size_t rooms = 0;                // rooms using this property set
     };
     static Room* firstWithSeat(Bucket& bucket, const std::string& user);
+    void publish(const std::string& key, const Bucket& bucket);
+
+    ServerDirectory& shared_;
+    std::size_t loop_;
 
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
     std::map<std::string, Bucket> buckets_;
-    std::uint64_t next_seq_ = 1;
 };
 
 }  // namespace kelvora::room

@@ -35,17 +35,17 @@ const std::string* stringField(const nlohmann::json& req, const char* key) {
 
 }  // namespace
 
-bool RoomServer::Window::full(int limit, Clock::time_point now) {
-    if (now - start >= std::chrono::minutes(1)) {
-        start = now;
-        count = 0;
-    }
-    return count >= limit;
-}
-
 RoomServer::RoomServer(RoomServerSettings settings, EventLoop& loop, ApiClient& api,
-                       RoomGameFactory factory)
-    : settings_(std::move(settings)), loop_(loop), api_(api), factory_(std::move(factory)) {}
+                       RoomGameFactory factory, ServerDirectory* directory, std::size_t loop_index)
+    : settings_(std::move(settings)),
+      own_directory_(directory ? nullptr : std::make_unique<ServerDirectory>(1)),
+      directory_(directory ? *directory : *own_directory_),
+      index_(directory ? loop_index : 0),
+      loop_(loop),
+      api_(api),
+      factory_(std::move(factory)) {
+    directory_.attach(index_, *this);
+}
 
 RoomServer::~RoomServer() {
     *alive_ = false;
@@ -95,7 +95,11 @@ void RoomServer::onOpen(Connection& connection) {
     st.connection = &connection;
     st.tokens = settings_.frame_burst;
     st.last_frame = Clock::now();
-    auto id = connection.id();
+    startDeadline(st);
+}
+
+void RoomServer::startDeadline(ConnState& st) {
+    auto id = st.connection->id();
     st.deadline = loop_.startTimer(settings_.connect_deadline, [this, id, alive = alive_] {
         if (!*alive) return;
         ConnState* s = state(id);
@@ -205,18 +209,18 @@ void RoomServer::finishConnect(std::uint64_t connection_id, const Json& req,
     if (api_reply.status != "OK" || text(api_reply.data, "user_id") != user)
         return result(kRefused);
 
-    if (auto old = sessions_by_user_.find(user); old != sessions_by_user_.end()) {
-        Session& previous = *old->second;
-        if (previous.connection) {
-            previous.connection->sendText(encode(Object{{"op", "session_replaced"}}));
-            previous.connection->close(1000);
-        }
-        endSession(previous, LeaveReason::Replaced);
-        st = state(connection_id);
-        if (!st) return;
-    }
     auto session = std::make_unique<Session>();
     session->secret = randomHex(16);
+    if (auto previous = directory_.placeSession(session->secret, user, index_)) {
+        if (previous->second == index_) {
+            endReplaced(previous->first);
+            st = state(connection_id);
+            if (!st) return;
+        } else {
+            RoomServer& there = directory_.server(previous->second);
+            there.loop().post([&there, secret = previous->first] { there.endReplaced(secret); });
+        }
+    }
     const Json& d = api_reply.data;
     session->account = Account{user,
                                text(d, "name"),
@@ -226,7 +230,6 @@ void RoomServer::finishConnect(std::uint64_t connection_id, const Json& req,
                                number(d, "won")};
     session->connection = st->connection;
     st->session = session.get();
-    sessions_by_user_[user] = session.get();
     std::string secret = session->secret;
     sessions_.emplace(secret, std::move(session));
     if (st->deadline) loop_.cancelTimer(std::exchange(st->deadline, 0));
@@ -246,7 +249,11 @@ void RoomServer::opRecover(ConnState& st, const Json& req) {
     const std::string* secret = stringField(req, "session");
     if (!secret) return result(kBadRequest);
     auto it = sessions_.find(*secret);
-    if (it == sessions_.end()) return result(kNotFound);
+    if (it == sessions_.end()) {
+        auto where = directory_.sessionLoop(*secret);
+        if (where && *where != index_ && mayMove(st)) return moveConnection(st, *where, req);
+        return result(kNotFound);
+    }
     Session& session = *it->second;
     bool was_dropped = !session.connection;
     if (session.connection) {
@@ -330,8 +337,70 @@ void RoomServer::endSession(Session& session, LeaveReason why) {
     detach(session);
     removeFromRoom(session, why);
     std::string secret = session.secret;
-    sessions_by_user_.erase(std::string(session.user()));
+    directory_.eraseSession(secret, session.user());
     sessions_.erase(secret);  // destroys `session`
+}
+
+void RoomServer::endReplaced(const std::string& secret) {
+    auto it = sessions_.find(secret);
+    if (it == sessions_.end()) return;  // on its way to another loop, which ends it on arrival
+    Session& previous = *it->second;
+    if (previous.connection) {
+        previous.connection->sendText(encode(Object{{"op", "session_replaced"}}));
+        previous.connection->close(1000);
+    }
+    endSession(previous, LeaveReason::Replaced);
+}
+
+void RoomServer::moveConnection(ConnState& st, std::size_t loop, const Json& req) {
+    Connection& connection = *st.connection;
+    auto moving = std::make_shared<Moving>();
+    moving->tokens = st.tokens;
+    moving->last_frame = st.last_frame;
+    moving->refused_in_row = st.refused_in_row;
+    moving->request = req;
+    moving->moves = st.moves + 1;
+    if (st.deadline) loop_.cancelTimer(std::exchange(st.deadline, 0));
+    if (Session* session = st.session) {
+        // A session is in rooms of its own loop only.
+        removeFromRoom(*session, LeaveReason::Left);
+        auto it = sessions_.find(session->secret);
+        session->connection = nullptr;
+        moving->session = std::move(it->second);
+        sessions_.erase(it);
+    }
+    connections_.erase(connection.id());
+    RoomServer& there = directory_.server(loop);
+    connection.moveTo(loop,
+                      [&there, moving](Connection& arrived) { there.arrive(arrived, *moving); });
+}
+
+void RoomServer::arrive(Connection& connection, Moving& moving) {
+    ConnState& st = connections_[connection.id()];
+    st.connection = &connection;
+    st.tokens = moving.tokens;
+    st.last_frame = moving.last_frame;
+    st.refused_in_row = moving.refused_in_row;
+    auto id = connection.id();
+    if (moving.session) {
+        Session& session = *moving.session;
+        session.connection = &connection;
+        st.session = &session;
+        std::string secret = session.secret;
+        bool current = directory_.sessionArrived(secret, index_);
+        sessions_.emplace(secret, std::move(moving.session));
+        if (!current) return endReplaced(secret);  // replaced while on its way
+    } else {
+        startDeadline(st);
+    }
+    ConnState* here = state(id);
+    here->moves = moving.moves;
+    try {
+        handle(*here, moving.request);
+    } catch (const std::exception&) {
+        error(*here, moving.request, kBadRequest, "bad_request");
+    }
+    if (ConnState* after = state(id)) after->moves = 0;
 }
 
 }  // namespace kelvora::room

@@ -1,6 +1,8 @@
 // RoomServer: the protocol core of a room server. It owns sessions and rooms, answers every
 // request of a connection and runs the rooms' games. Network-free: sockets reach it through
 // Connection/ConnectionHandler, time through EventLoop, the account service through ApiClient.
+// A server with several event loops has one RoomServer per loop, sharing a ServerDirectory:
+// a room lives on the loop that made it, and a session's connection moves to its room's loop.
 #pragma once
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include "core/Protocol.h"
 #include "core/RoomDirectory.h"
 #include "core/RoomServerSettings.h"
+#include "core/ServerDirectory.h"
 #include "core/ServerServices.h"
 #include "core/Session.h"
 #include "plugin/RoomGame.h"
@@ -30,8 +33,10 @@ class RoomServer : public ConnectionHandler {
     using Json = nlohmann::json;
     using Object = protocol::Object;
 
+    // Without a directory the server is the only loop of its process.
     RoomServer(RoomServerSettings settings, EventLoop& loop, ApiClient& api,
-               RoomGameFactory factory);
+               RoomGameFactory factory, ServerDirectory* directory = nullptr,
+               std::size_t loop_index = 0);
     ~RoomServer() override;
 
     void onOpen(Connection& connection) override;
@@ -53,6 +58,8 @@ class RoomServer : public ConnectionHandler {
     // Runs a game's start hooks; tells every room's game that the server is stopping.
     void runStartHooks(const std::vector<ServerStartHook>& hooks);
     void serverStopping();
+    // On this loop: the session of `secret` was replaced by a newer one on another loop.
+    void endReplaced(const std::string& secret);
 
     struct Stats {
         std::size_t connections = 0;
@@ -62,12 +69,6 @@ class RoomServer : public ConnectionHandler {
     Stats stats() const;
 
   private:
-    // Fixed one-minute window counter.
-    struct Window {
-        Clock::time_point start{};
-        int count = 0;
-        bool full(int limit, Clock::time_point now);
-    };
     struct ConnState {
         Connection* connection = nullptr;
         Session* session = nullptr;
@@ -76,13 +77,25 @@ class RoomServer : public ConnectionHandler {
         Clock::time_point last_frame{};
         int refused_in_row = 0;
         TimerId deadline = 0;
+        int moves = 0;  // loops the request in hand has been moved through
     };
-    // Per user, not per connection: reconnecting does not reset them.
-    struct UserLimits {
-        Window creates;
-        Window failed_joins;
+    // A connection on its way to another loop, with its session and the request that moves it.
+    struct Moving {
+        double tokens = 0;
+        Clock::time_point last_frame{};
+        int refused_in_row = 0;
+        std::unique_ptr<Session> session;
+        Json request;
+        int moves = 0;
     };
-    UserLimits& limitsFor(const std::string& user);
+    // A request moves a connection at most this often (a room that moved on meanwhile).
+    static constexpr int kMaxMoves = 3;
+
+    void startDeadline(ConnState& st);
+    // Hands the connection (with its session) to `loop`, where `req` is handled again.
+    void moveConnection(ConnState& st, std::size_t loop, const Json& req);
+    void arrive(Connection& connection, Moving& moving);
+    bool mayMove(const ConnState& st) const { return st.moves < kMaxMoves; }
 
     ConnState* state(std::uint64_t connection_id);
     // Token bucket per connection; a refused frame is answered with its own seq.
@@ -119,16 +132,16 @@ class RoomServer : public ConnectionHandler {
     Object memberEvent(const char* op, const Room& room, const std::string& user) const;
 
     RoomServerSettings settings_;
+    std::unique_ptr<ServerDirectory> own_directory_;  // when the only loop
+    ServerDirectory& directory_;
+    std::size_t index_;
     EventLoop& loop_;
     ApiClient& api_;
     RoomGameFactory factory_;
     ServerShared shared_;  // outlives the rooms' games
-    RoomDirectory rooms_;
+    RoomDirectory rooms_{directory_, index_};
     std::unordered_map<std::uint64_t, ConnState> connections_;
     std::unordered_map<std::string, std::unique_ptr<Session>> sessions_;  // by secret
-    std::unordered_map<std::string, Session*> sessions_by_user_;
-    std::unordered_map<std::string, UserLimits> limits_;
-    std::size_t prune_limits_at_ = 4096;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ServerServices services_{*this};
 };

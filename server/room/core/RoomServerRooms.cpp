@@ -88,19 +88,6 @@ RoomServer::Object RoomServer::memberEvent(const char* op, const Room& room,
     return Object{{"op", op}, {"room", room.room().id}, {"user", user}};
 }
 
-RoomServer::UserLimits& RoomServer::limitsFor(const std::string& user) {
-    if (limits_.size() >= prune_limits_at_) {
-        auto now = Clock::now();
-        std::erase_if(limits_, [&](const auto& entry) {
-            const UserLimits& l = entry.second;
-            return now - l.creates.start >= std::chrono::minutes(1) &&
-                   now - l.failed_joins.start >= std::chrono::minutes(1);
-        });
-        prune_limits_at_ = std::max<std::size_t>(4096, 2 * limits_.size());
-    }
-    return limits_[user];
-}
-
 void RoomServer::holdSeat(Room& room, const std::string& user) {
     room.hold(user, Clock::now() + settings_.hold_seat);
     rooms_.refresh(room);
@@ -125,12 +112,18 @@ void RoomServer::opCreate(ConnState& st, Session& session, const Json& req) {
         return fail(kBadRequest);
     int max_users = max->get<int>();
     if (max_users < 1 || max_users > kMaxUsers) return fail(kBadRequest);
-    Window& creates = limitsFor(session.user()).creates;
-    if (creates.full(settings_.creates_per_minute, Clock::now())) return fail(kTooMany);
-    ++creates.count;
+    if (st.moves == 0) {  // counted once, on the loop the request came to first
+        using Limit = ServerDirectory::Limit;
+        if (directory_.limitReached(session.user(), Limit::Creates, settings_.creates_per_minute))
+            return fail(kTooMany);
+        directory_.count(session.user(), Limit::Creates);
+    }
 
-    // Public tables: join-or-create, so simultaneous creators of one table meet in one room.
+    // Public tables: join-or-create, so simultaneous creators of one table meet in one room,
+    // on the loop that keeps the tables of its property set.
     if (RoomDirectory::isPublicTable(*properties)) {
+        std::size_t home = directory_.homeLoop(RoomDirectory::bucketKey(*properties, max_users));
+        if (home != index_ && !session.room && mayMove(st)) return moveConnection(st, home, req);
         if (Room* same = rooms_.findSame(*properties, max_users, session.user())) {
             holdSeat(*same, session.user());
             return reply(st, req, roomResult("room_created", *same));
@@ -147,13 +140,18 @@ void RoomServer::opJoin(ConnState& st, Session& session, const Json& req) {
     auto fail = [&](int code) { reply(st, req, Object{{"op", "room_joined"}, {"code", code}}); };
     const std::string* typed = stringField(req, "room", 64);
     if (!typed) return fail(kBadRequest);
-    auto now = Clock::now();
-    Window& failed = limitsFor(session.user()).failed_joins;
-    if (failed.full(settings_.failed_joins_per_minute, now)) return fail(kTooMany);
+    using Limit = ServerDirectory::Limit;
+    if (directory_.limitReached(session.user(), Limit::FailedJoins,
+                                settings_.failed_joins_per_minute))
+        return fail(kTooMany);
     auto id = normaliseRoomId(*typed);
     Room* room = id ? rooms_.find(*id) : nullptr;
+    if (!room && id && mayMove(st)) {
+        auto where = directory_.roomLoop(*id);
+        if (where && *where != index_) return moveConnection(st, *where, req);
+    }
     if (!room || room->isClosing()) {
-        ++failed.count;
+        directory_.count(session.user(), Limit::FailedJoins);
         return fail(kNotFound);
     }
     joinRoom(st, session, *room, req);
@@ -162,6 +160,11 @@ void RoomServer::opJoin(ConnState& st, Session& session, const Json& req) {
 void RoomServer::opJoinProperties(ConnState& st, Session& session, const Json& req) {
     auto properties = readProperties(req);
     if (!properties) return reply(st, req, Object{{"op", "room_joined"}, {"code", kBadRequest}});
+    if (mayMove(st)) {
+        // The oldest open table of any loop; this loop's own index decides among its tables.
+        auto where = directory_.matchingLoop(*properties);
+        if (where && *where != index_) return moveConnection(st, *where, req);
+    }
     Room* room = rooms_.findMatching(*properties, session.user());
     if (!room) return reply(st, req, Object{{"op", "room_joined"}, {"code", kNotFound}});
     joinRoom(st, session, *room, req);

@@ -12,6 +12,7 @@ namespace kelvora::room {
 struct RoomServerSettings {
     std::string game = "chat";  // --game
     std::string bind = "127.0.0.1";
+    int threads = 0;          // event loops; 0: one per core the process may run on
     unsigned short port = 0;  // 0: any free port (tests)
     std::string api_url;      // internal API base address
     std::string server_key;   // sent with every internal API request

@@ -4,6 +4,8 @@
 // is accepted; a TLS stream runs its handshake before its first read.
 #pragma once
 
+#include <unistd.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -72,6 +74,25 @@ class ClientStream {
     void close() {
         boost::system::error_code ec;
         lowest().close(ec);
+    }
+
+    // Gives up a plain socket, open or not, for another event loop to take: its descriptor
+    // (-1 when closed) and protocol. Nothing may be waiting on it.
+    int release(boost::asio::ip::tcp& protocol) {
+        boost::system::error_code ec;
+        if (tls_ || !socket_.is_open()) return -1;
+        auto endpoint = socket_.local_endpoint(ec);
+        protocol = ec ? boost::asio::ip::tcp::v4() : endpoint.protocol();
+        int fd = socket_.release(ec);
+        return ec ? -1 : fd;
+    }
+    // The other loop's side of release().
+    static ClientStream adopt(boost::asio::io_context& io, int fd, boost::asio::ip::tcp protocol) {
+        Socket socket(io.get_executor());
+        boost::system::error_code ec;
+        if (fd >= 0) socket.assign(protocol, fd, ec);
+        if (ec) ::close(fd);
+        return ClientStream(std::move(socket));
     }
 
   private:

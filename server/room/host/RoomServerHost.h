@@ -1,5 +1,6 @@
-// RoomServerHost: a running room server — the WebSocket listener, the event loop thread, the
-// HTTP client of the API and the protocol core — behind a header free of networking code.
+// RoomServerHost: a running room server — the WebSocket listener, its event loop threads
+// (`threads` of them, each with its rooms, their connections, an HTTP client of the API and a
+// protocol core), behind a header free of networking code.
 #pragma once
 
 #include <chrono>
@@ -21,10 +22,11 @@ class RoomServerHost {
     RoomServerHost& operator=(const RoomServerHost&) = delete;
 
     unsigned short port() const;
-    void run();    // runs the event loop on this thread until stop()
+    std::size_t threads() const;  // event loops
+    void run();  // runs the first event loop on this thread (the others on their own) until stop()
     void start();  // runs it on a background thread
     void stop();   // safe from any thread
-    // Runs a game's start hooks on the event loop (before requests queued behind them).
+    // Runs a game's start hooks on every event loop (before requests queued behind them).
     void runStartHooks(std::vector<ServerStartHook> hooks);
     // Graceful stop, safe from any thread: no new sockets, games told the server stops, then
     // the loop ends once no API call is pending or `grace` has passed.

@@ -20,6 +20,7 @@ void readSeconds(const nlohmann::json& config, const char* key, std::chrono::sec
 void applySettingsFile(RoomServerSettings& settings, const nlohmann::json& config) {
     if (!config.is_object()) return;
     read(config, "bind", settings.bind);
+    read(config, "threads", settings.threads);
     read(config, "app_key", settings.app_key);
     read(config, "tls_certificate", settings.tls_certificate);
     read(config, "tls_key", settings.tls_key);

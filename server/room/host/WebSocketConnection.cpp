@@ -86,17 +86,38 @@ std::string upgradeAnswer(std::string_view request, bool& wrong_version) {
 
 }  // namespace
 
-ClientLoop::ClientLoop(net::io_context& io, const RoomServerSettings& settings)
-    : io_(io), settings_(settings), sweep_timer_(io) {
+// What travels with a connection from one loop to another.
+struct ClientLoop::Arrival {
+    std::uint64_t id = 0;
+    int fd = -1;  // -1: the socket closed on the way
+    net::ip::tcp protocol = net::ip::tcp::v4();
+    websocket::MessageReader reader{0};
+    std::string input;   // read, not yet handled
+    std::string output;  // queued, not yet written
+    WebSocketConnection::Clock::time_point last_input{};
+    bool ping_sent = false;
+    std::function<void(Connection&)> arrived;
+};
+
+ClientLoop::ClientLoop(net::io_context& io, const RoomServerSettings& settings,
+                       ConnectionHandler& handler)
+    : io_(io), settings_(settings), handler_(handler), sweep_timer_(io) {
     sweep();
 }
 
 ClientLoop::~ClientLoop() = default;
 
-void ClientLoop::adopt(ClientStream stream, ConnectionHandler& handler, std::uint64_t id) {
-    auto connection = std::make_shared<WebSocketConnection>(*this, std::move(stream), handler, id);
+void ClientLoop::adopt(ClientStream stream, std::uint64_t id) {
+    auto connection = std::make_shared<WebSocketConnection>(*this, std::move(stream), handler_, id);
     live_.push_back(connection);
     connection->start();
+}
+
+void ClientLoop::arrive(std::shared_ptr<Arrival> arrival) {
+    auto connection = std::make_shared<WebSocketConnection>(
+        *this, ClientStream::adopt(io_, arrival->fd, arrival->protocol), handler_, arrival->id);
+    live_.push_back(connection);
+    connection->resumeMoved(*arrival);
 }
 
 void ClientLoop::wantsFlush(std::shared_ptr<WebSocketConnection> connection) {
@@ -152,23 +173,69 @@ void WebSocketConnection::waitForInput() {
 }
 
 void WebSocketConnection::onRead(const boost::system::error_code& ec, std::size_t n) {
+    if (moved_) return;  // the socket went to another loop
     if (ec) {
         // Aborted: the socket was closed, perhaps from inside the core, which hears of it here.
         fail(ec, "read");
         finish();  // the peer is gone (end of stream or reset), or we closed the socket
         return closeSocket();
     }
-    ++loop_.counters_.reads;
+    loop_.counters_.reads.bump();
     last_input_ = Clock::now();
     ping_sent_ = false;
     if (draining_) return waitForInput();  // our side is closed: only the peer's end matters
-    std::size_t total = in_used_ + n;
+    consume(in_used_ + n);
+}
+
+void WebSocketConnection::consume(std::size_t total) {
     std::size_t used = process(in_.data(), total);
-    if (!stream_.isOpen()) return finish();
     in_used_ = total - used;
     if (in_used_ && used) std::memmove(in_.data(), in_.data() + used, in_used_);
+    if (moving_) return completeMove();
+    if (!stream_.isOpen()) return finish();
     if (in_used_ == 0 && in_.size() > kReadChunk) std::vector<char>(kReadChunk).swap(in_);
     waitForInput();
+}
+
+void WebSocketConnection::moveTo(std::size_t loop, std::function<void(Connection&)> arrived) {
+    // Done once the frame in hand is handled (consume() stops before the next one).
+    moving_ = true;
+    move_to_ = loop;
+    arrived_ = std::move(arrived);
+}
+
+void WebSocketConnection::completeMove() {
+    if (writing_ || moved_) return;  // onWritten comes back here
+    moved_ = true;
+    auto arrival = std::make_shared<ClientLoop::Arrival>();
+    arrival->id = id_;
+    arrival->reader = std::move(reader_);
+    arrival->input.assign(in_.data(), in_used_);
+    arrival->output = sending_.substr(sent_) + out_;
+    arrival->last_input = last_input_;
+    arrival->ping_sent = ping_sent_;
+    arrival->arrived = std::move(arrived_);
+    arrival->fd = stream_.release(arrival->protocol);
+    closeSocket();  // a TLS stream cannot move: it arrives closed
+    ClientLoop& there = *loop_.loops_->at(move_to_);
+    net::post(there.io_, [&there, arrival] { there.arrive(arrival); });
+}
+
+void WebSocketConnection::resumeMoved(ClientLoop::Arrival& arrival) {
+    state_ = State::Open;
+    open_reported_ = true;
+    started_at_ = Clock::now();
+    last_input_ = arrival.last_input;
+    ping_sent_ = arrival.ping_sent;
+    reader_ = std::move(arrival.reader);
+    out_ = std::move(arrival.output);
+    in_.assign(arrival.input.begin(), arrival.input.end());
+    if (in_.size() < kReadChunk) in_.resize(kReadChunk);
+    arrival.arrived(*this);  // the core takes the connection and handles the moving request
+    if (!out_.empty()) requestFlush();
+    if (moving_) return completeMove();  // on again: the room moved on meanwhile
+    if (!stream_.isOpen()) return finish();
+    consume(arrival.input.size());
 }
 
 std::size_t WebSocketConnection::process(char* data, std::size_t size) {
@@ -209,7 +276,7 @@ std::size_t WebSocketConnection::handshake(const char* data, std::size_t size) {
 std::size_t WebSocketConnection::frames(char* data, std::size_t size) {
     using Event = websocket::MessageReader::Event;
     std::size_t pos = 0;
-    while (pos < size && stream_.isOpen() && !close_after_flush_) {
+    while (pos < size && stream_.isOpen() && !close_after_flush_ && !moving_) {
         std::size_t used = 0;
         Event event = reader_.next(data + pos, size - pos, used);
         if (event.kind == Event::NeedMore) break;
@@ -217,7 +284,7 @@ std::size_t WebSocketConnection::frames(char* data, std::size_t size) {
         switch (event.kind) {
             case Event::Text:
             case Event::Binary:
-                ++loop_.counters_.messages_in;
+                loop_.counters_.messages_in.bump();
                 // Once the core has asked to close, the rest is not its business.
                 if (finished_ || close_sent_) break;
                 if (event.kind == Event::Text)
@@ -252,7 +319,7 @@ std::size_t WebSocketConnection::frames(char* data, std::size_t size) {
 void WebSocketConnection::queue(Opcode opcode, std::string_view payload) {
     if (!stream_.isOpen() || close_sent_) return;
     websocket::appendFrame(out_, opcode, payload);
-    ++loop_.counters_.frames_out;
+    loop_.counters_.frames_out.bump();
     requestFlush();
 }
 
@@ -318,16 +385,19 @@ void WebSocketConnection::writeSending() {
 
 void WebSocketConnection::onWritten(const boost::system::error_code& ec, std::size_t n) {
     writing_ = false;
-    ++loop_.counters_.writes;
+    loop_.counters_.writes.bump();
     if (ec) {
         fail(ec, "write");
-        return closeSocket();
+        closeSocket();
+        if (moving_) completeMove();
+        return;
     }
     sent_ += n;
     if (sent_ < sending_.size()) return writeSending();  // the peer reads slower than we write
     sending_.clear();
     sent_ = 0;
     if (sending_.capacity() > kKeptOutputCapacity) std::string().swap(sending_);
+    if (moving_) return completeMove();
     if (!out_.empty()) return flush();  // queued while this write was out
     if (close_after_flush_ && !draining_) {
         // Half-close and read on to the peer's end of stream: closing with its bytes unread

@@ -6,10 +6,12 @@
 // socket.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,29 +27,48 @@ class WebSocketConnection;
 
 class ClientLoop {
   public:
-    // System calls and frames since the start, for the log.
+    // System calls and frames since the start, for the log. Written by the loop's own thread
+    // only; any thread may read them.
+    struct Counter {
+        std::atomic<std::uint64_t> value{0};
+        void bump() {
+            value.store(value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        }
+        std::uint64_t get() const { return value.load(std::memory_order_relaxed); }
+    };
     struct Counters {
-        std::uint64_t reads = 0, writes = 0, messages_in = 0, frames_out = 0;
+        Counter reads, writes, messages_in, frames_out;
     };
 
-    ClientLoop(boost::asio::io_context& io, const RoomServerSettings& settings);
+    // `handler` takes the events of every connection on this loop.
+    ClientLoop(boost::asio::io_context& io, const RoomServerSettings& settings,
+               ConnectionHandler& handler);
     ~ClientLoop();
     ClientLoop(const ClientLoop&) = delete;
     ClientLoop& operator=(const ClientLoop&) = delete;
 
+    // The client loops of this process by index, for connections moving between them (set
+    // once, before any client arrives; a single loop needs none).
+    void link(std::shared_ptr<const std::vector<ClientLoop*>> loops) { loops_ = std::move(loops); }
+
     // Takes an accepted socket: the WebSocket handshake, then the connection's events.
-    void adopt(ClientStream stream, ConnectionHandler& handler, std::uint64_t id);
+    void adopt(ClientStream stream, std::uint64_t id);
     const Counters& counters() const { return counters_; }
     const RoomServerSettings& settings() const { return settings_; }
 
   private:
     friend class WebSocketConnection;
+    struct Arrival;
+    // On this loop's thread: a connection another loop gave up.
+    void arrive(std::shared_ptr<Arrival> arrival);
     void wantsFlush(std::shared_ptr<WebSocketConnection> connection);
     void flushAll();
     void sweep();
 
     boost::asio::io_context& io_;
     const RoomServerSettings& settings_;
+    ConnectionHandler& handler_;
+    std::shared_ptr<const std::vector<ClientLoop*>> loops_;
     std::vector<std::shared_ptr<WebSocketConnection>> dirty_, flushing_;
     bool flush_posted_ = false;
     std::vector<std::weak_ptr<WebSocketConnection>> live_;
@@ -68,16 +89,23 @@ class WebSocketConnection : public Connection,
     void sendText(SharedText text) override;
     void sendBinary(SharedText bytes) override;
     void close(int code) override;
+    void moveTo(std::size_t loop, std::function<void(Connection&)> arrived) override;
 
     // Driven by the loop: write what is queued; check the time limits.
     void flush();
     void tick(Clock::time_point now);
 
   private:
+    friend class ClientLoop;
     enum class State { Handshake, Open };
 
     void waitForInput();
     void onRead(const boost::system::error_code& ec, std::size_t size);
+    // Handles the first `total` bytes of in_, then reads on (or moves on).
+    void consume(std::size_t total);
+    // Gives the socket and what is pending to the loop moved to, once no write is out.
+    void completeMove();
+    void resumeMoved(ClientLoop::Arrival& arrival);
     void writeSending();
     void onWritten(const boost::system::error_code& ec, std::size_t size);
     std::size_t process(char* data, std::size_t size);
@@ -108,6 +136,9 @@ class WebSocketConnection : public Connection,
     bool open_reported_ = false, finished_ = false;
     bool close_sent_ = false, close_after_flush_ = false, ping_sent_ = false;
     bool draining_ = false;  // our side shut down after the close frame
+    bool moving_ = false, moved_ = false;
+    std::size_t move_to_ = 0;
+    std::function<void(Connection&)> arrived_;
 };
 
 }  // namespace kelvora::room

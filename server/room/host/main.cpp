@@ -23,6 +23,8 @@ const char* kUsage = R"(usage: kelvora-room --game NAME --port N --api URL [opti
   --port N                WebSocket port (Ludo 8491, Snakes & Ladders 8492)
   --api URL               internal API base address, e.g. http://127.0.0.1:8480/app/v2.7/
   --bind ADDRESS          listening address (default 127.0.0.1)
+  --threads N             event loops, rooms spread over them (default: one per core this
+                          process may run on; with TLS always one)
   --config PATH           server settings (default config/room-server.json of the source tree)
   --keys PATH             keys file with "server_key" (default config/keys.json)
   --app-key KEY           refuse connects with another application key (default: not checked)
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
     long long recovery = -1;
     std::string tls_certificate, tls_key;
     int port = -1;
+    int threads = -1;
     try {
         for (int i = 1; i < argc; ++i) {
             std::string arg = argv[i];
@@ -77,6 +80,8 @@ int main(int argc, char** argv) {
                 settings.api_url = value();
             else if (arg == "--bind")
                 bind = value();
+            else if (arg == "--threads")
+                threads = std::stoi(value());
             else if (arg == "--config")
                 config_path = value(), config_given = true;
             else if (arg == "--keys")
@@ -99,6 +104,8 @@ int main(int argc, char** argv) {
         settings.server_key = keys.value("server_key", "");
         if (settings.server_key.empty()) throw std::runtime_error("no server_key in " + keys_path);
         settings.port = static_cast<unsigned short>(port);
+        if (threads == 0 || threads > 1024) throw std::runtime_error("--threads takes 1 to 1024");
+        if (threads > 0) settings.threads = threads;
         if (!bind.empty()) settings.bind = bind;
         if (!app_key.empty()) settings.app_key = app_key;
         if (recovery >= 0) settings.recovery_allowance = std::chrono::seconds(recovery);
@@ -137,7 +144,8 @@ int main(int argc, char** argv) {
         });
         waiter.detach();
         std::cerr << "kelvora-room: " << settings.game << " on " << settings.bind << ":"
-                  << host.port() << ", API " << settings.api_url << '\n';
+                  << host.port() << " with " << host.threads() << " event loops, API "
+                  << settings.api_url << '\n';
         host.run();
         std::cerr << "kelvora-room: stopped\n";
     } catch (const std::exception& e) {

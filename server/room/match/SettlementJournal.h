@@ -4,6 +4,7 @@
 // once the API has answered it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -51,6 +52,9 @@ class SettlementJournal {
     // Drops what is settled and answered, keeping matches still open as they are. Done by
     // itself every few hundred lines, so a long run does not grow the file without end.
     bool compact();
+    // True for the first caller only: of the loops sharing the journal, one settles what an
+    // earlier run left.
+    bool claimResume() { return !resume_claimed_.exchange(true); }
 
   private:
     static constexpr std::size_t kCompactEvery = 512;  // lines appended between compactions
@@ -65,6 +69,7 @@ class SettlementJournal {
     std::size_t appended_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> memory_;
+    std::atomic<bool> resume_claimed_{false};
 };
 
 }  // namespace kelvora::room

@@ -5,6 +5,7 @@
 
 #include "match/MatchServices.h"
 #include "match/MatchTerms.h"
+#include "match/SharedFiles.h"
 
 namespace kelvora::room {
 
@@ -93,7 +94,8 @@ ServerStartHook Settler::startHook(std::string game) {
         std::error_code ec;
         auto dir = std::filesystem::path(path).parent_path();
         if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-        auto journal = std::make_shared<SettlementJournal>(path);
+        auto journal = openOnce<SettlementJournal>(
+            path, [&] { return std::make_shared<SettlementJournal>(path); });
         if (!journal->isOpen())
             server.log("cannot open the settlement journal " + path +
                        ": bookings cut off by a stop will not be finished after a restart");
@@ -110,6 +112,7 @@ ServerStartHook Settler::startHook(std::string game) {
             std::make_shared<Settler>(journal, std::move(io), settings.booking_retry_seconds,
                                       settings.booking_retry_longest_seconds);
         server.shared().get<MatchServices>().settler = settler;
+        if (!journal->claimResume()) return;
         if (std::size_t owed = settler->resume())
             server.log("settling " + std::to_string(owed) +
                        " bookings an earlier run left unfinished");

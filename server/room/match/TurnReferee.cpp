@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "match/RefereeText.h"
+#include "match/SharedFiles.h"
 
 namespace kelvora::room {
 
@@ -23,7 +24,8 @@ std::shared_ptr<MatchLog> matchLogOf(MatchServices& services, const std::string&
     std::error_code ec;
     auto dir = std::filesystem::path(path).parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    services.match_log = std::make_shared<FileMatchLog>(path);
+    services.match_log =
+        openOnce<MatchLog>(path, [&] { return std::make_shared<FileMatchLog>(path); });
     return services.match_log;
 }
 

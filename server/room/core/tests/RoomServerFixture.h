@@ -28,6 +28,7 @@ class RoomServerFixture : public ::testing::Test {
         s.server_key = api.serverKey();
         s.recovery_allowance = allowance;
         s.game = "ludo";
+        s.threads = threads;
         settings_hook(s);
         host = std::make_unique<RoomServerHost>(s, std::move(factory));
         host->start();
@@ -54,6 +55,7 @@ class RoomServerFixture : public ::testing::Test {
     static int code(const Json& result) { return result.value("code", -1); }
 
     FakeApiServer api;
+    int threads = 0;  // event loops of the next startServer(); 0: one per usable core
     std::unique_ptr<RoomServerHost> host;
 };
 

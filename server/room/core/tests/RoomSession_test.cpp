@@ -51,6 +51,8 @@ TEST_F(RoomSession, UnreachableAccountServiceIsAConnectionError) {
 }
 
 TEST_F(RoomSession, TokenChecksReuseTheirConnectionsToTheAccountService) {
+    threads = 1;  // every event loop keeps connections of its own
+    startServer();
     for (int i = 0; i < 10; ++i) player(std::to_string(300 + i));
     EXPECT_EQ(api.connectionsAccepted(), 1u);
 

@@ -1,0 +1,142 @@
+#include "core/ServerDirectory.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace kelvora::room {
+
+ServerDirectory::ServerDirectory(std::size_t loops) : servers_(std::max<std::size_t>(1, loops)) {}
+
+bool ServerDirectory::claimRoom(const std::string& id, std::size_t loop) {
+    std::lock_guard lock(mutex_);
+    return rooms_.emplace(id, loop).second;
+}
+
+std::optional<std::size_t> ServerDirectory::roomLoop(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find(id);
+    if (it == rooms_.end()) return std::nullopt;
+    return it->second;
+}
+
+void ServerDirectory::eraseRoom(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    rooms_.erase(id);
+}
+
+std::uint64_t ServerDirectory::nextRoomSeq() {
+    std::lock_guard lock(mutex_);
+    return next_seq_++;
+}
+
+std::size_t ServerDirectory::homeLoop(const std::string& bucket_key) const {
+    return std::hash<std::string>{}(bucket_key) % servers_.size();
+}
+
+void ServerDirectory::openTables(const std::string& bucket_key, const Properties& properties,
+                                 std::size_t loop, std::size_t open, std::uint64_t oldest_seq) {
+    std::lock_guard lock(mutex_);
+    if (open == 0) {
+        auto it = tables_.find(bucket_key);
+        if (it == tables_.end()) return;
+        it->second.by_loop.erase(loop);
+        if (it->second.by_loop.empty()) tables_.erase(it);
+        return;
+    }
+    Tables& tables = tables_[bucket_key];
+    if (tables.by_loop.empty()) tables.properties = properties;
+    tables.by_loop[loop] = {open, oldest_seq};
+}
+
+std::optional<std::size_t> ServerDirectory::matchingLoop(const Properties& wanted) const {
+    std::lock_guard lock(mutex_);
+    std::optional<std::size_t> best;
+    std::uint64_t best_seq = 0;
+    for (const auto& [key, tables] : tables_) {
+        bool matches = std::all_of(wanted.begin(), wanted.end(), [&](const auto& kv) {
+            auto it = tables.properties.find(kv.first);
+            return it != tables.properties.end() && it->second == kv.second;
+        });
+        if (!matches) continue;
+        for (const auto& [loop, open] : tables.by_loop) {
+            if (!best || open.second < best_seq) {
+                best = loop;
+                best_seq = open.second;
+            }
+        }
+    }
+    return best;
+}
+
+std::optional<std::pair<std::string, std::size_t>> ServerDirectory::placeSession(
+    const std::string& secret, const std::string& user, std::size_t loop) {
+    std::lock_guard lock(mutex_);
+    sessions_[secret] = loop;
+    auto [it, fresh] = session_of_user_.try_emplace(user, secret);
+    if (fresh) return std::nullopt;
+    std::string previous = std::exchange(it->second, secret);
+    auto where = sessions_.find(previous);
+    if (where == sessions_.end()) return std::nullopt;
+    std::pair<std::string, std::size_t> out{previous, where->second};
+    sessions_.erase(where);
+    return out;
+}
+
+bool ServerDirectory::sessionArrived(const std::string& secret, std::size_t loop) {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(secret);
+    if (it == sessions_.end()) return false;
+    it->second = loop;
+    return true;
+}
+
+std::optional<std::size_t> ServerDirectory::sessionLoop(const std::string& secret) const {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(secret);
+    if (it == sessions_.end()) return std::nullopt;
+    return it->second;
+}
+
+void ServerDirectory::eraseSession(const std::string& secret, const std::string& user) {
+    std::lock_guard lock(mutex_);
+    sessions_.erase(secret);
+    if (auto it = session_of_user_.find(user); it != session_of_user_.end() && it->second == secret)
+        session_of_user_.erase(it);
+}
+
+void ServerDirectory::Window::roll(Clock::time_point now) {
+    if (now - start >= std::chrono::minutes(1)) {
+        start = now;
+        count = 0;
+    }
+}
+
+ServerDirectory::UserLimits& ServerDirectory::limitsFor(const std::string& user) {
+    if (limits_.size() >= prune_limits_at_) {
+        auto now = Clock::now();
+        std::erase_if(limits_, [&](const auto& entry) {
+            return std::all_of(
+                std::begin(entry.second.windows), std::end(entry.second.windows),
+                [&](const Window& w) { return now - w.start >= std::chrono::minutes(1); });
+        });
+        prune_limits_at_ = std::max<std::size_t>(4096, 2 * limits_.size());
+    }
+    return limits_[user];
+}
+
+bool ServerDirectory::limitReached(const std::string& user, Limit which, int limit) {
+    std::lock_guard lock(mutex_);
+    Window& w = limitsFor(user).windows[static_cast<int>(which)];
+    w.roll(Clock::now());
+    return w.count >= limit;
+}
+
+void ServerDirectory::count(const std::string& user, Limit which) {
+    std::lock_guard lock(mutex_);
+    Window& w = limitsFor(user).windows[static_cast<int>(which)];
+    w.roll(Clock::now());
+    ++w.count;
+}
+
+}  // namespace kelvora::room

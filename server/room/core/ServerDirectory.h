@@ -1,0 +1,90 @@
+// ServerDirectory: what the event loops of one room server share — which loop holds each
+// room and each session, the open public tables of every loop, and the per-user limits.
+// Everything else of a room or a session lives on its loop only; this is the one place two
+// loops meet, and every call takes its lock.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "plugin/RoomGame.h"
+
+namespace kelvora::room {
+
+class RoomServer;
+
+class ServerDirectory {
+  public:
+    using Clock = std::chrono::steady_clock;
+    enum class Limit { Creates, FailedJoins };
+
+    explicit ServerDirectory(std::size_t loops);
+    std::size_t loops() const { return servers_.size(); }
+    // The server of each loop, set once before any client arrives.
+    void attach(std::size_t loop, RoomServer& server) { servers_.at(loop) = &server; }
+    RoomServer& server(std::size_t loop) const { return *servers_.at(loop); }
+
+    // Rooms. A room id is taken once, by the loop that creates the room.
+    bool claimRoom(const std::string& id, std::size_t loop);
+    std::optional<std::size_t> roomLoop(const std::string& id) const;
+    void eraseRoom(const std::string& id);
+    // Creation order over every loop (the oldest open table is offered first).
+    std::uint64_t nextRoomSeq();
+
+    // Public tables: the loop that creates every table of one property set, so that
+    // simultaneous creators of a table meet in one room.
+    std::size_t homeLoop(const std::string& bucket_key) const;
+    // How many tables of a property set are open on a loop, and the oldest one's order.
+    void openTables(const std::string& bucket_key, const Properties& properties, std::size_t loop,
+                    std::size_t open, std::uint64_t oldest_seq);
+    // The loop of the oldest open table having every `wanted` property.
+    std::optional<std::size_t> matchingLoop(const Properties& wanted) const;
+
+    // Sessions by recovery secret, and each user's current one.
+    // Places a new session of `user`; the user's previous session, if any, is taken out and
+    // returned (its secret and loop) for its loop to end.
+    std::optional<std::pair<std::string, std::size_t>> placeSession(const std::string& secret,
+                                                                    const std::string& user,
+                                                                    std::size_t loop);
+    // A session moved to `loop`; false: it was replaced on the way and must end.
+    bool sessionArrived(const std::string& secret, std::size_t loop);
+    std::optional<std::size_t> sessionLoop(const std::string& secret) const;
+    void eraseSession(const std::string& secret, const std::string& user);
+
+    // Per-user windows of one minute: whether `which` reached `limit`; count() adds one.
+    bool limitReached(const std::string& user, Limit which, int limit);
+    void count(const std::string& user, Limit which);
+
+  private:
+    struct Window {
+        Clock::time_point start{};
+        int count = 0;
+        void roll(Clock::time_point now);
+    };
+    struct UserLimits {
+        Window windows[2];
+    };
+    struct Tables {
+        Properties properties;
+        std::map<std::size_t, std::pair<std::size_t, std::uint64_t>> by_loop;  // open, oldest
+    };
+    UserLimits& limitsFor(const std::string& user);  // expects mutex_ held
+
+    std::vector<RoomServer*> servers_;
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, std::size_t> rooms_;
+    std::map<std::string, Tables> tables_;
+    std::unordered_map<std::string, std::size_t> sessions_;
+    std::unordered_map<std::string, std::string> session_of_user_;
+    std::unordered_map<std::string, UserLimits> limits_;
+    std::size_t prune_limits_at_ = 4096;
+    std::uint64_t next_seq_ = 1;
+};
+
+}  // namespace kelvora::room
