@@ -141,6 +141,8 @@ void BasePlayer::handle(const MatchMessage& m) {
         if (mine) resetGoti(need(m.integer(TO_POSITION)), need(m.integer(INDEX)));
     } else if (m.is(FEE_SUBMIT)) {
         if (mine) onFeeSubmit();
+    } else if (m.is(WINNER_PLAYER) || m.is(DRAW_GAME)) {
+        stopClock();  // the match is over: no turn runs under the result
     } else if (m.is(CHATTING_START) || m.is(EMOJI)) {
         const bool sender = !Player_ID.empty() && m.textOr(PLAYER_NAME) == Player_ID;
         if (m.is(CHATTING_START))
@@ -176,6 +178,14 @@ void BasePlayer::onTurn(const std::string& player) {
     } else {
         resetDices();
     }
+}
+
+void BasePlayer::stopClock() {
+    if (timerId_) cancelInvoke(timerId_);
+    timerId_ = 0;
+    isTimeOn = false;
+    screen::setShown(TimerBg, false);
+    screen::setText(TimerText, "");
 }
 
 void BasePlayer::StartTimer() {

@@ -128,6 +128,8 @@ class BasePlayer : public engine::Behaviour {
   private:
     void handle(const MatchMessage& m);
     void onTurn(const std::string& player);
+    // Ends the running turn clock and hides it.
+    void stopClock();
     void onFeeSubmit();
     void flyCoin();
     engine::Routine walk(GotiScript* g, int current);

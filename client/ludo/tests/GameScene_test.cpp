@@ -127,3 +127,23 @@ TEST_F(LudoTable, OfflineTheStatusLineShowsEmpty) {
     EXPECT_TRUE(h.shown("MessageText"));
     EXPECT_EQ(h.text("MessageText"), "");
 }
+
+TEST_F(LudoTable, TheTopBarShowsTheTablesPrice) {
+    struct Case {
+        int gameType, fee;
+        std::string type, shown;
+    } cases[] = {
+        {GameConstantData::OneToOne, 100, "ghjghg", "100"},
+        {GameConstantData::OneToFour, 2000, "ghjghg", "2000"},
+        {GameConstantData::Private, 250, "CREATE_TABLE", "250"},
+        {GameConstantData::Practice, 0, "ghjghg", "Free"},
+        {GameConstantData::Private, 0, "JOIN_TABLE", ""},  // the friend's fee is not known
+    };
+    for (const auto& c : cases) {
+        GameConstantData::GameType = c.gameType;
+        GameConstantData::entryFee = c.fee;
+        SecurePlayerPrefs::SetString("PRIVATE_TABLE_TYPE", c.type);
+        h.load("GameScene");
+        EXPECT_EQ(textAt("Coin"), c.shown) << c.type << " " << c.fee;
+    }
+}

@@ -119,6 +119,43 @@ TEST_F(MatchEnd, TheWinnerIsCelebratedByPlaceNotByWhereTheServerListsThem) {
     }
 }
 
+TEST_F(MatchEnd, TheTurnClockStopsUnderTheResultAndTheDraw) {
+    struct Case {
+        const char* name;
+        std::string turnOf, seat;
+        nlohmann::json end;
+    } cases[] = {
+        {"result during the local turn",
+         "17",
+         "CurrentPlayer",
+         {{"TAG", "WINNER_PLAYER"},
+          {"VALUE", "90"},
+          {"RESULT", {{{"PLAYER_ID", "30"}, {"POSITION", "1"}, {"DISPLAY_NAME", "Ravi"}}}}}},
+        {"draw during the opponent's turn", "30", "Opponent0", {{"TAG", "DRAW_GAME"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        seat(1, {{"30", 3}});
+        deal();
+        says({{"TAG", "TURN"}, {"PLAYER", c.turnOf}});
+        says({{"TAG", "DICE_ROLL"}, {"PLAYER", c.turnOf}, {"VALUE", "4"}});
+        h.seconds(3.5);
+        ASSERT_EQ(textAt(c.seat + "/TimerText"), "27");
+        says(c.end);
+        h.frames(1);
+        const int sounds = events.clockSounds;
+        h.seconds(25);  // past the red last ten seconds
+        EXPECT_FALSE(seatOf(c.seat).timerRunning());
+        EXPECT_FALSE(seatOf(c.seat).isTimeOn);
+        EXPECT_FALSE(shownAt(c.seat + "/TimerBg"));
+        EXPECT_EQ(events.clockSounds, sounds);
+        h.tryTap("LudoDice");
+        h.frames(1);
+        EXPECT_TRUE(sent("DICE_ROLL_DONE").empty()) << "no roll after the end";
+    }
+}
+
 TEST_F(MatchEnd, APracticeResultNamesTheWinnerAndLeavesThePrizeLabelAsDesigned) {
     GameConstantData::GameType = GameConstantData::Practice;
     open();
