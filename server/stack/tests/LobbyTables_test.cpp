@@ -39,7 +39,11 @@ class LobbyTables : public ClientStackTest {
             EXPECT_EQ((rows[{"TAKE_FEE", matchId}]), -fee);
             EXPECT_EQ((rows[{"PAY_PRIZE", matchId}]), p.id == won ? prize : 0);
             EXPECT_EQ(rows.count({"REFUND", matchId}), 0u);
-            EXPECT_NE(readAll(outputOf(p)).find("WinAmount " + std::to_string(prize)),
+            // The client showed the prize the server paid and checked this match's dice.
+            const std::string out = readAll(outputOf(p));
+            EXPECT_NE(out.find("WinAmount " + std::to_string(prize)), std::string::npos);
+            EXPECT_NE(out.find("Dice verified: all "), std::string::npos);
+            EXPECT_NE(out.find(" rolls of match " + matchId + " came from the seed"),
                       std::string::npos);
         }
         expectLedgerAudits();
@@ -54,6 +58,18 @@ TEST_F(LobbyTables, TwoPlayersChooseTheSameStakeOnThePanelAndPlayAPaidOneOnOne) 
     clients.push_back(client(ps[1], {{"CARD", "OneOnOne"}, {"FEE", "100"}}, {"ludo-stake.txt"}));
     finish(clients);
     expectOnePaidMatch(ps, 1000, 100, 180);
+}
+
+TEST_F(LobbyTables, FourPlayersChooseTheSameFourSeatStakeAndPlayItToTheResult) {
+    std::vector<Player> ps = players(4, 1000);
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+    for (const Player& p : ps) {
+        clients.push_back(client(p, {{"CARD", "OneOnFour"}, {"FEE", "50"}}, {"ludo-stake.txt"}));
+        // The first one opens the room; the others find it.
+        if (clients.size() == 1) std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    finish(clients, std::chrono::seconds(600));
+    expectOnePaidMatch(ps, 1000, 50, 180);
 }
 
 TEST_F(LobbyTables, AFriendJoinsAPrivateTableByItsSharedCode) {
