@@ -258,12 +258,13 @@ def winner_panel():
         label("WinText", "Congratulations! You won", (0, -90), (540, 40), size=28, bold=True),
         label("WinnerName", "", (0, -40), (540, 40), size=30, bold=True, color="#FFE082"),
         label("WinAmount", "", (0, 4), (540, 36), size=24),
-        dict(obj("Container", (0, 112), (520, 190)), list={"spacing": 8, "padding": 8}),
-    ] + dice_check("DiceCheck", 218) + [
-        button_obj("LobbyButton", "Lobby", (0, 290), (260, 84), "UI/button_green",
+        # Room for the three other players of a four-player table above the dice check.
+        dict(obj("Container", (0, 112), (520, 176)), list={"spacing": 8, "padding": 8}),
+    ] + dice_check("DiceCheck", 236) + [
+        button_obj("LobbyButton", "Lobby", (0, 318), (260, 84), "UI/button_green",
                    calls=calls(("WinnerPanel", "LobbyAction"))),
     ]
-    panel = shade("WinnerPanel", [obj("panel", (0, 0), (600, 680), image=image("UI/panel_dark"), children=inner)])
+    panel = shade("WinnerPanel", [obj("panel", (0, 0), (600, 740), image=image("UI/panel_dark"), children=inner)])
     panel.update(controllers(ctl("winnerPanelScript", refs={"WinnerCoin": "WinAmount"})))
     return panel
 
@@ -377,7 +378,7 @@ def scene():
 
 
 def templates():
-    row = dict(obj("LooserCell", (0, 0), (500, 56), image=image("UI/panel", color="#2B3A67")),
+    row = dict(obj("LooserCell", (0, 0), (500, 48), image=image("UI/panel", color="#2B3A67")),
                children=[label("Name", "", (0, 0), (460, 40), size=24, bold=True)],
                **controllers(ctl("LooserCell", refs={"playerName": "Name"})))
     return {"_ludo/LooserCell": {"object": row},

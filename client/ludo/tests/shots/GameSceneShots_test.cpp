@@ -114,6 +114,12 @@ TEST_F(GameSceneShots, TheResultWithItsDiceCheck) {
         EXPECT_TRUE(h.shown("WinnerPanel"));
         EXPECT_TRUE(h.shown("DiceCheckIcon"));
         shot(std::string(value) == "1" ? "result" : "result-dice-warning");
+        // The other three players' rows stay clear of the dice check under them.
+        const auto& rows = h.object("Container").children();
+        ASSERT_EQ(rows.size(), 3u);
+        const engine::Rect last = rows.back()->worldRect();
+        const engine::Rect check = h.object("DiceCheck").worldRect();
+        EXPECT_LE(last.center.y + last.size.y / 2, check.center.y - check.size.y / 2);
     }
 }
 
