@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "Ledger.h"
 #include "Schema.h"
 
 namespace kelvora::api {
@@ -73,7 +74,14 @@ ApiServer::ApiServer(Options options) : options_(std::move(options)) {
         s.dbConnections > 0 ? s.dbConnections
                             : (db_->postgres() ? http.threads + 2 * cores : http.threads + workers);
     db_->setMaxConnections(static_cast<size_t>(connections));
-    if (s.groupCommit) db_->startGroupCommit(256);
+    if (s.groupCommit) {
+        // SQLite has one writer at a time, so one commit thread. On PostgreSQL each commit
+        // thread mostly waits on round trips to the database, so a few per core overlap them;
+        // they share the players out and lock each batch's players in one order.
+        const int committers =
+            !db_->postgres() ? 1 : (s.commitThreads > 0 ? s.commitThreads : 2 * cores);
+        db_->startGroupCommit(256, static_cast<size_t>(committers), Ledger::lockPlayers);
+    }
     if (db_->postgres()) {
         // Each PostgreSQL lookup is a round trip: the quick reads' sessions share them.
         sessions_ = std::make_unique<SessionBatcher>(

@@ -6,7 +6,7 @@ namespace {
 
 Reply stored(Services& s, const User& user, const char* kind, const std::string& room,
              const std::string& target, const std::string& coin, const std::string& fbId) {
-    s.db.transact(true, [&](Connection& conn) {
+    s.db.transactFor({user.id}, [&](Connection& conn) {
         conn.query(
             "INSERT INTO challenges (user_id, kind, room_id, target_id, coin, fb_id, created_at) "
             "VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -60,7 +60,7 @@ ClientApi::ClientApi(Services& services, Accounts& accounts, Wallet& wallet, Mat
     t.quick({"USER_EXIST", "FORGET", "USER_INFO", "PAYMENT_HISTORY", "REDEEM_HISTORY",
              "LUDO_HISTORY", "SNAKE_HISTORY", "REWARD_HISTORY"});
     t.signedIn("COMPLAINT", [&](const User& u, const Form& f) {
-        s_.db.transact(true, [&](Connection& conn) {
+        s_.db.transactFor({u.id}, [&](Connection& conn) {
             conn.query(
                 "INSERT INTO complaints (user_id, subject, body, email, created_at) "
                 "VALUES (?, ?, ?, ?, ?)",

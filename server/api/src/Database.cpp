@@ -95,40 +95,59 @@ Database::Lease::~Lease() {
     db_->returned_.notify_one();
 }
 
-// One writer thread and its queue. Callers wait on their own entry; the thread takes every
-// entry queued while the previous commit ran, so the batch grows with the load by itself.
+// Writer threads, each with its own queue and connection. Callers wait on their own entry; a
+// writer takes every entry queued while its previous commit ran, so the batch grows with the
+// load by itself.
 struct Database::GroupCommit {
     struct Entry {
         const std::function<void(Connection&)>* job;
+        const Owners* owners;
         std::exception_ptr error;
         int retries = 0;
         std::binary_semaphore done{0};  // each caller is woken alone, not the whole queue
     };
 
+    struct Writer {
+        std::mutex mutex;
+        std::condition_variable queued;
+        std::deque<Entry*> queue;
+        bool stopping = false;
+        std::thread thread;
+    };
+
     Database& db;
     size_t maxBatch;
-    std::mutex mutex;
-    std::condition_variable queued;
-    std::deque<Entry*> queue;
-    bool stopping = false;
-    std::thread thread;
+    OwnerLock lockOwners;
+    std::vector<std::unique_ptr<Writer>> writers;
 
-    GroupCommit(Database& db, size_t maxBatch) : db(db), maxBatch(std::max<size_t>(1, maxBatch)) {
-        std::shared_ptr<Connection> conn = db.connect();
-        thread = std::thread([this, conn]() mutable { run(conn); });
+    GroupCommit(Database& db, size_t maxBatch, size_t count, OwnerLock lock)
+        : db(db), maxBatch(std::max<size_t>(1, maxBatch)), lockOwners(std::move(lock)) {
+        for (size_t i = 0; i < std::max<size_t>(1, count); ++i)
+            writers.push_back(std::make_unique<Writer>());
+        for (auto& writer : writers) {
+            std::shared_ptr<Connection> conn = db.connect();
+            writer->thread = std::thread([this, &w = *writer, conn]() mutable { run(w, conn); });
+        }
+    }
+
+    // The writer of a transaction: always the same one for the same (first) owner.
+    Writer& writerFor(const Owners& owners) {
+        if (owners.empty()) return *writers[0];
+        const auto first = static_cast<uint64_t>(*std::min_element(owners.begin(), owners.end()));
+        return *writers[first % writers.size()];
     }
 
     // A connection committing batch after batch.
-    void run(std::shared_ptr<Connection> conn) {
+    void run(Writer& w, std::shared_ptr<Connection> conn) {
         for (;;) {
             std::vector<Entry*> batch;
             {
-                std::unique_lock lock(mutex);
-                queued.wait(lock, [&] { return stopping || !queue.empty(); });
-                if (queue.empty()) return;
-                while (!queue.empty() && batch.size() < maxBatch) {
-                    batch.push_back(queue.front());
-                    queue.pop_front();
+                std::unique_lock lock(w.mutex);
+                w.queued.wait(lock, [&] { return w.stopping || !w.queue.empty(); });
+                if (w.queue.empty()) return;
+                while (!w.queue.empty() && batch.size() < maxBatch) {
+                    batch.push_back(w.queue.front());
+                    w.queue.pop_front();
                 }
             }
             commit(conn, batch);
@@ -153,6 +172,17 @@ struct Database::GroupCommit {
         }
     }
 
+    // Locks the rows of every owner in the batch, lowest id first.
+    void lockBatch(Connection& conn, const std::vector<Entry*>& todo) {
+        if (!lockOwners) return;
+        Owners all;
+        for (const Entry* e : todo) all.insert(all.end(), e->owners->begin(), e->owners->end());
+        if (all.empty()) return;
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        lockOwners(conn, all);
+    }
+
     // Runs the batch's jobs in one transaction. A job that throws is rolled back with the
     // rest and answered with its error (or tried again, when the error was a race), and the
     // others run again without it: what commits is as if each job had run alone, in order.
@@ -162,6 +192,7 @@ struct Database::GroupCommit {
             try {
                 if (!conn || !conn->healthy()) conn = db.connect();
                 conn->begin(true);
+                lockBatch(*conn, todo);
                 size_t i = 0;
                 for (; i < todo.size(); ++i) {
                     try {
@@ -185,7 +216,8 @@ struct Database::GroupCommit {
             } catch (...) {
                 whole = std::current_exception();
             }
-            // BEGIN or COMMIT failed: the whole batch is retried a few times, then refused.
+            // BEGIN, the locks or COMMIT failed: the whole batch is retried a few times, then
+            // refused.
             if (conn) rollback(*conn);
             if (retryable(whole) && ++failures < 5) continue;
             for (Entry* e : todo) e->error = whole;
@@ -194,17 +226,21 @@ struct Database::GroupCommit {
     }
 
     void stop() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
+        for (auto& w : writers) {
+            {
+                std::lock_guard lock(w->mutex);
+                w->stopping = true;
+            }
+            w->queued.notify_all();
         }
-        queued.notify_all();
-        if (thread.joinable()) thread.join();
+        for (auto& w : writers)
+            if (w->thread.joinable()) w->thread.join();
     }
 };
 
-void Database::startGroupCommit(size_t maxBatch) {
-    if (!group_) group_ = std::make_unique<GroupCommit>(*this, maxBatch);
+void Database::startGroupCommit(size_t maxBatch, size_t committers, OwnerLock lockOwners) {
+    if (!group_)
+        group_ = std::make_unique<GroupCommit>(*this, maxBatch, committers, std::move(lockOwners));
 }
 
 void Database::stopGroupCommit() {
@@ -212,15 +248,19 @@ void Database::stopGroupCommit() {
     group_.reset();
 }
 
-void Database::commitInGroup(const std::function<void(Connection&)>& job) {
-    GroupCommit& g = *group_;
-    GroupCommit::Entry entry{&job, nullptr};
+bool Database::batched(const Owners* owners) const {
+    return group_ && (owners || !postgres());
+}
+
+void Database::commitInGroup(const std::function<void(Connection&)>& job, const Owners& owners) {
+    GroupCommit::Writer& w = group_->writerFor(owners);
+    GroupCommit::Entry entry{&job, &owners, nullptr};
     {
-        std::lock_guard lock(g.mutex);
-        if (g.stopping) throw DbError("the server is stopping", false);
-        g.queue.push_back(&entry);
+        std::lock_guard lock(w.mutex);
+        if (w.stopping) throw DbError("the server is stopping", false);
+        w.queue.push_back(&entry);
     }
-    g.queued.notify_one();
+    w.queued.notify_one();
     entry.done.acquire();
     if (entry.error) std::rethrow_exception(entry.error);
 }

@@ -18,6 +18,8 @@ namespace kelvora::api {
 using Row = std::vector<std::string>;
 using Rows = std::vector<Row>;
 using Params = std::vector<std::string>;
+// The players (user ids) whose rows a write transaction changes.
+using Owners = std::vector<int64_t>;
 
 // A failed statement. `retryable` marks lock, serialization and unique-key races that a fresh
 // attempt of the whole transaction may resolve.
@@ -69,13 +71,20 @@ class Database {
     // to end. Keeps PostgreSQL's backends near the number of cores instead of one per thread.
     void setMaxConnections(size_t max);
 
+    // Takes the row locks of a batch's owners, in ascending id order, before any of its jobs
+    // runs. Every batch of every process locks in that one order, so no two can deadlock.
+    using OwnerLock = std::function<void(Connection&, const Owners&)>;
+
     // From now on, write transactions of many threads run one after another inside one
-    // database transaction with one commit (one sync), on a thread of their own; each caller
-    // returns only after the commit that holds its work. `maxBatch` bounds one commit. One
-    // commit thread, also on PostgreSQL: two of them would lock the rows of their batches in
-    // no common order and deadlock each other.
-    void startGroupCommit(size_t maxBatch);
-    // Ends the commit thread after the work queued so far; derived classes call it first in
+    // database transaction with one commit (one sync), on threads of their own; each caller
+    // returns only after the commit that holds its work. `maxBatch` bounds one commit.
+    // `committers` threads share the work by owner (a player's writes always go to the same
+    // one, in order); transactions without owners go to the first. On PostgreSQL only
+    // transactions with owners are batched, each batch first taking `lockOwners`; the others
+    // run as transactions of their own, as with group commit off, since rows they lock in
+    // the middle of a batch could close a cycle with another batch's locks.
+    void startGroupCommit(size_t maxBatch, size_t committers = 1, OwnerLock lockOwners = {});
+    // Ends the commit threads after the work queued so far; derived classes call it first in
     // their destructors.
     void stopGroupCommit();
 
@@ -98,7 +107,18 @@ class Database {
     // Runs `work` inside a transaction, retrying a few times when it fails on a race. `work`
     // may run more than once and must touch nothing but the connection and its own results.
     template <typename F>
-    auto transact(bool write, F&& work) -> decltype(work(std::declval<Connection&>()));
+    auto transact(bool write, F&& work) -> decltype(work(std::declval<Connection&>())) {
+        return run(write, nullptr, std::forward<F>(work));
+    }
+
+    // A write transaction that changes rows of `owners` only (their user rows and the rows
+    // that belong to them: orders, payouts, ledger rows, sessions) or rows it creates. Such
+    // transactions are batched with their owners' rows locked first.
+    template <typename F>
+    auto transactFor(const Owners& owners, F&& work)
+        -> decltype(work(std::declval<Connection&>())) {
+        return run(true, &owners, std::forward<F>(work));
+    }
 
   protected:
     virtual std::unique_ptr<Connection> connect() = 0;
@@ -107,9 +127,15 @@ class Database {
     virtual std::mutex* writerQueue() { return nullptr; }
 
   private:
+    template <typename F>
+    auto run(bool write, const Owners* owners, F&& work)
+        -> decltype(work(std::declval<Connection&>()));
+
     struct GroupCommit;
+    // Whether a write with these owners (null: none declared) joins a group commit.
+    bool batched(const Owners* owners) const;
     // Runs `job` in the next group commit; rethrows what the job threw.
-    void commitInGroup(const std::function<void(Connection&)>& job);
+    void commitInGroup(const std::function<void(Connection&)>& job, const Owners& owners);
 
     std::mutex mutex_;
     std::condition_variable returned_;
@@ -120,15 +146,18 @@ class Database {
 };
 
 template <typename F>
-auto Database::transact(bool write, F&& work) -> decltype(work(std::declval<Connection&>())) {
+auto Database::run(bool write, const Owners* owners, F&& work)
+    -> decltype(work(std::declval<Connection&>())) {
     using Result = decltype(work(std::declval<Connection&>()));
-    if (write && group_) {
+    if (write && batched(owners)) {
+        static const Owners kNone;
+        const Owners& who = owners ? *owners : kNone;
         if constexpr (std::is_void_v<Result>) {
-            commitInGroup([&](Connection& conn) { work(conn); });
+            commitInGroup([&](Connection& conn) { work(conn); }, who);
             return;
         } else {
             std::optional<Result> result;
-            commitInGroup([&](Connection& conn) { result.emplace(work(conn)); });
+            commitInGroup([&](Connection& conn) { result.emplace(work(conn)); }, who);
             return std::move(*result);
         }
     }

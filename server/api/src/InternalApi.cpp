@@ -54,7 +54,7 @@ Reply InternalApi::booking(const common::Form& f, const std::string& kind) {
                                           std::to_string(s_.settings.limits.maxBookingAmount) +
                                           ".");
     const int64_t now = s_.now();
-    return s_.db.transact(true, [&](Connection& conn) -> Reply {
+    return s_.db.transactFor({*userId}, [&](Connection& conn) -> Reply {
         // Whether the player exists is asked only when a booking did not go through, so the
         // common case costs no extra statement.
         auto unknown = [&] {

@@ -34,6 +34,17 @@ const char* kBookInOneStatement =
 
 }  // namespace
 
+void Ledger::lockPlayers(Connection& conn, const Owners& players) {
+    if (!conn.postgres() || players.empty()) return;
+    std::string ids = "{";
+    for (int64_t id : players) ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
+    ids += "}";
+    // NO KEY UPDATE is the lock a balance change takes; rows are locked in the sort order.
+    conn.query(
+        "SELECT id FROM users WHERE id = ANY(CAST(? AS BIGINT[])) ORDER BY id FOR NO KEY UPDATE",
+        {ids});
+}
+
 Booking Ledger::book(Connection& conn, int64_t userId, int64_t delta, const std::string& kind,
                      const std::string& ref, const std::string& note, int64_t now) {
     if (conn.postgres()) {

@@ -31,6 +31,10 @@ class Ledger {
     static Booking bookNew(Connection& conn, int64_t userId, int64_t delta, const std::string& kind,
                            const std::string& ref, const std::string& note, int64_t now);
 
+    // Locks the user rows of `players` (ascending ids) for the rest of the transaction, as
+    // their balance changes would; on PostgreSQL only, where batches of writes lock them.
+    static void lockPlayers(Connection& conn, const Owners& players);
+
     // The booking for (kind, ref, user), if there is one.
     static std::optional<Booking> find(Connection& conn, int64_t userId, const std::string& kind,
                                        const std::string& ref);

@@ -47,6 +47,7 @@ Settings Settings::load(const std::string& path) {
         take(j, "worker_threads", s.workerThreads);
         take(j, "db_connections", s.dbConnections);
         take(j, "group_commit", s.groupCommit);
+        take(j, "commit_threads", s.commitThreads);
         take(j, "sqlite_synchronous", s.sqliteSynchronous);
         take(j, "password_hash_cost", s.passwordHashCost, "password_hash");
         take(j, "timezone_offset_minutes", s.timezoneOffsetMinutes);

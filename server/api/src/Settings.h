@@ -36,6 +36,7 @@ struct Settings {
     int workerThreads = 0;    // threads for hashing and writes; 0: by the cores
     int dbConnections = 0;    // most database connections open at once; 0: by the threads
     bool groupCommit = true;  // many requests' writes in one transaction and one sync
+    int commitThreads = 0;    // group commit threads on PostgreSQL; 0: by the cores
     std::string clientKey;
     std::string serverKey;
     std::string serviceFile;

@@ -17,7 +17,7 @@ Reply Wallet::makePaymentRequest(const User& user, const common::Form& f) {
                                           std::to_string(limits.maxPayment) + " coins.");
     const std::string id = randomHex(16);
     const std::string now = std::to_string(s_.now());
-    s_.db.transact(true, [&](Connection& conn) {
+    s_.db.transactFor({user.id}, [&](Connection& conn) {
         conn.query(
             "INSERT INTO orders (id, user_id, amount, status, created_at, updated_at) "
             "VALUES (?, ?, ?, 0, ?, ?)",
@@ -36,10 +36,20 @@ std::optional<Order> Wallet::order(const std::string& id) {
     return Order{rows[0][0], std::stoll(rows[0][1]), std::stoll(rows[0][2]), std::stoi(rows[0][3])};
 }
 
+std::optional<int64_t> Wallet::orderOwner(const std::string& orderId) {
+    if (orderId.empty() || orderId.size() > 64) return std::nullopt;
+    auto conn = s_.db.acquire();
+    // An order never changes hands, so its owner may be read before the write.
+    Rows rows = conn->query("SELECT user_id FROM orders WHERE id = ?", {orderId});
+    if (rows.empty()) return std::nullopt;
+    return std::stoll(rows[0][0]);
+}
+
 OrderOutcome Wallet::pay(const std::string& orderId) {
-    if (orderId.empty() || orderId.size() > 64) return OrderOutcome::NotFound;
+    auto owner = orderOwner(orderId);
+    if (!owner) return OrderOutcome::NotFound;
     const int64_t now = s_.now();
-    return s_.db.transact(true, [&](Connection& conn) {
+    return s_.db.transactFor({*owner}, [&](Connection& conn) {
         // Only the first payment moves the order out of "open", so only it books coins.
         Rows rows = conn.query(
             "UPDATE orders SET status = 1, updated_at = ? WHERE id = ? AND status = 0 "
@@ -58,8 +68,9 @@ OrderOutcome Wallet::pay(const std::string& orderId) {
 }
 
 OrderOutcome Wallet::cancel(const std::string& orderId) {
-    if (orderId.empty() || orderId.size() > 64) return OrderOutcome::NotFound;
-    return s_.db.transact(true, [&](Connection& conn) {
+    auto owner = orderOwner(orderId);
+    if (!owner) return OrderOutcome::NotFound;
+    return s_.db.transactFor({*owner}, [&](Connection& conn) {
         Rows rows = conn.query(
             "UPDATE orders SET status = 2, updated_at = ? WHERE id = ? AND status = 0 RETURNING id",
             {std::to_string(s_.now()), orderId});
@@ -102,7 +113,7 @@ Reply Wallet::requestPayout(const User& user, const common::Form& f) {
     const int64_t now = s_.now();
     const std::string uid = std::to_string(user.id);
     try {
-        return s_.db.transact(true, [&](Connection& conn) -> Reply {
+        return s_.db.transactFor({user.id}, [&](Connection& conn) -> Reply {
             // The payout details are saved only when the balance covers the amount; checked
             // first, so that a refusal writes nothing and needs no rollback.
             const char* save =
@@ -138,7 +149,10 @@ Reply Wallet::requestPayout(const User& user, const common::Form& f) {
 
 std::string Wallet::decidePayout(int64_t payoutId, bool approve, const std::string& remark) {
     const int64_t now = s_.now();
-    return s_.db.transact(true, [&](Connection& conn) -> std::string {
+    Rows owner = s_.db.acquire()->query("SELECT user_id FROM payouts WHERE id = ?",
+                                        {std::to_string(payoutId)});
+    if (owner.empty()) return "payout " + std::to_string(payoutId) + " is not waiting for review";
+    return s_.db.transactFor({std::stoll(owner[0][0])}, [&](Connection& conn) -> std::string {
         Rows rows = conn.query(
             "UPDATE payouts SET status = ?, remark = ?, decided_at = ? WHERE id = ? AND status = 0 "
             "RETURNING user_id, amount",

@@ -39,6 +39,9 @@ class Wallet {
     std::string decidePayout(int64_t payoutId, bool approve, const std::string& remark);
 
   private:
+    // The player an order belongs to; nothing for an unknown id.
+    std::optional<int64_t> orderOwner(const std::string& orderId);
+
     Services& s_;
 };
 

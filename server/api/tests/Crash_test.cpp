@@ -1,14 +1,8 @@
 // The server process killed with SIGKILL during a burst of payments and fee bookings: after a
 // restart every answered booking is there, retries book nothing twice, and the ledger adds up.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -16,67 +10,12 @@
 #include "Admin.h"
 #include "ApiServer.h"
 #include "BackendTest.h"
+#include "ServerProcess.h"
 
 using namespace kelvora::api;
 using namespace kelvora::api::test;
 
 namespace {
-
-int freePort() {
-    // Binding port 0 through a throwaway server finds a free one.
-    HttpServer probe({"127.0.0.1", 0, 1, 1024, 5},
-                     [](HttpRequest&, const Responder& respond) { respond(HttpResponse{}); });
-    probe.start();
-    int port = probe.port();
-    probe.stop();
-    return port;
-}
-
-// The real executable in its own process, so that it can be killed mid-write.
-class ServerProcess {
-  public:
-    ServerProcess(const std::string& config, const std::string& data, const std::string& db,
-                  int port) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            std::string p = std::to_string(port);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            if (db.empty())
-                execl(KELVORA_API_BINARY, KELVORA_API_BINARY, "--config", config.c_str(), "--data",
-                      data.c_str(), "--port", p.c_str(), "--threads", "4", nullptr);
-            else
-                execl(KELVORA_API_BINARY, KELVORA_API_BINARY, "--config", config.c_str(), "--data",
-                      data.c_str(), "--port", p.c_str(), "--threads", "4", "--db", db.c_str(),
-                      nullptr);
-            _exit(127);
-        }
-        const std::string health = "http://127.0.0.1:" + std::to_string(port) + "/health";
-        for (int i = 0; i < 400 && !up_; ++i) {
-            up_ = httpGet(health).status == 200;
-            if (!up_) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-    }
-    bool up() const { return up_; }
-    void kill9() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-    bool up_ = false;
-};
 
 class Crash : public ::testing::TestWithParam<std::string> {};
 
@@ -84,16 +23,9 @@ TEST_P(Crash, KilledDuringPaymentsLosesNothingCommittedAndBooksNothingTwice) {
     if (!TestServer::available(GetParam()))
         GTEST_SKIP() << "PostgreSQL is not installed or its test cluster is not running";
     const std::string dbUrl = GetParam() == "postgres" ? freshPostgresDatabase() : "";
-    TempDir dir;
-    const std::string root = KELVORA_SOURCE_ROOT;
-    std::filesystem::copy_file(root + "/config/keys.json", dir.path() + "/keys.json");
-    std::filesystem::copy_file(root + "/config/service.json", dir.path() + "/service.json");
-    nlohmann::json settings =
-        nlohmann::json::parse(std::ifstream(root + "/config/api-server.json"));
-    settings["password_hash_cost"] = "min";
-    std::ofstream(dir.path() + "/api-server.json") << settings.dump();
-    const std::string config = dir.path() + "/api-server.json", data = dir.path() + "/data";
-    Settings parsed = Settings::load(config);
+    ProcessConfig dir;
+    const std::string config = dir.file(), data = dir.dir() + "/data";
+    const Settings& parsed = dir.settings();
     const int port = freePort();
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     ApiClient client(base, parsed, data + "/otp-outbox.jsonl");
