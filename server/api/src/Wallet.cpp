@@ -5,8 +5,39 @@
 namespace kelvora::api {
 
 namespace {
+
 using json = nlohmann::ordered_json;
+
+// On PostgreSQL a payment moves the order out of "open", credits its coins and writes the
+// ledger row in one statement: one round trip instead of two. It answers how many rows it
+// booked and the order's status from before ("" for an unknown order).
+const char* kPayInOneStatement =
+    "WITH paid AS (UPDATE orders SET status = 1, updated_at = CAST(? AS BIGINT) "
+    "WHERE id = ? AND status = 0 RETURNING user_id, amount), "
+    "changed AS (UPDATE users SET coin = coin + paid.amount FROM paid "
+    "WHERE users.id = paid.user_id RETURNING users.id, users.coin, paid.amount), "
+    "added AS (INSERT INTO ledger (user_id, amount, kind, ref, balance_after, note, created_at) "
+    "SELECT id, amount, 'PAYMENT', ?, coin, '', CAST(? AS BIGINT) FROM changed RETURNING id) "
+    "SELECT (SELECT COUNT(*) FROM added), (SELECT status FROM orders WHERE id = ?)";
+
+// The same for a payout: the details are saved and the coins held only when the balance
+// covers them, the payout and its ledger row are written, all in one statement. `saveDetails`
+// is the SET list of the transfer type; nothing comes back when the balance is short.
+std::string payoutInOneStatement(const char* saveDetails) {
+    return std::string("WITH saved AS (UPDATE users SET ") + saveDetails +
+           ", coin = coin - CAST(? AS BIGINT) WHERE id = CAST(? AS BIGINT) AND coin >= CAST(? AS "
+           "BIGINT) RETURNING id, coin), "
+           "created AS (INSERT INTO payouts (user_id, amount, transfer_type, name, number, ifsc, "
+           "mobile, created_at) SELECT id, CAST(? AS BIGINT), ?, ?, ?, ?, ?, CAST(? AS BIGINT) "
+           "FROM saved RETURNING id, user_id, amount), "
+           "added AS (INSERT INTO ledger (user_id, amount, kind, ref, balance_after, note, "
+           "created_at) SELECT created.user_id, -created.amount, 'PAYOUT', CAST(created.id AS "
+           "TEXT), saved.coin, '', CAST(? AS BIGINT) FROM created, saved "
+           "RETURNING ref, balance_after) "
+           "SELECT ref, balance_after FROM added";
 }
+
+}  // namespace
 
 Reply Wallet::makePaymentRequest(const User& user, const common::Form& f) {
     const Limits& limits = s_.settings.limits;
@@ -50,6 +81,13 @@ OrderOutcome Wallet::pay(const std::string& orderId) {
     if (!owner) return OrderOutcome::NotFound;
     const int64_t now = s_.now();
     return s_.db.transactFor({*owner}, [&](Connection& conn) {
+        if (conn.postgres()) {
+            const std::string at = std::to_string(now);
+            Rows rows = conn.query(kPayInOneStatement, {at, orderId, orderId, at, orderId});
+            if (rows[0][0] == "1") return OrderOutcome::Paid;
+            if (rows[0][1].empty()) return OrderOutcome::NotFound;
+            return rows[0][1] == "1" ? OrderOutcome::AlreadyPaid : OrderOutcome::Cancelled;
+        }
         // Only the first payment moves the order out of "open", so only it books coins.
         Rows rows = conn.query(
             "UPDATE orders SET status = 1, updated_at = ? WHERE id = ? AND status = 0 "
@@ -116,30 +154,41 @@ Reply Wallet::requestPayout(const User& user, const common::Form& f) {
         return s_.db.transactFor({user.id}, [&](Connection& conn) -> Reply {
             // The payout details are saved only when the balance covers the amount; checked
             // first, so that a refusal writes nothing and needs no rollback.
-            const char* save =
-                type == "1"   ? "UPDATE users SET acc_name = ?, acc_number = ?, acc_ifsc = ? "
-                                "WHERE id = ? AND coin >= CAST(? AS BIGINT) RETURNING id"
-                : type == "2" ? "UPDATE users SET acc_mobile = ? WHERE id = ? AND coin >= "
-                                "CAST(? AS BIGINT) RETURNING id"
-                              : "UPDATE users SET acc_upi = ? WHERE id = ? AND coin >= "
-                                "CAST(? AS BIGINT) RETURNING id";
-            Params details = type == "1" ? Params{name, number, ifsc} : Params{mobile};
-            details.push_back(uid);
-            details.push_back(std::to_string(*amount));
-            if (conn.query(save, details).empty())
-                return Reply::fail("LOW_BALANCE", "You do not have enough coins to redeem.");
-            Rows created = conn.query(
-                "INSERT INTO payouts (user_id, amount, transfer_type, name, number, ifsc, mobile, "
-                "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-                {uid, std::to_string(*amount), type, name, number, ifsc, mobile,
-                 std::to_string(now)});
+            const char* details = type == "1"   ? "acc_name = ?, acc_number = ?, acc_ifsc = ?"
+                                  : type == "2" ? "acc_mobile = ?"
+                                                : "acc_upi = ?";
+            Params params = type == "1" ? Params{name, number, ifsc} : Params{mobile};
+            const std::string coins = std::to_string(*amount), at = std::to_string(now);
+            const Reply low = Reply::fail("LOW_BALANCE", "You do not have enough coins to redeem.");
             // The coins are held (debited) now and returned if the operator rejects the payout.
-            Booking b = Ledger::bookNew(conn, user.id, -*amount, "PAYOUT", created[0][0], "", now);
-            if (!b.done)
-                throw Refused{
-                    Reply::fail("LOW_BALANCE", "You do not have enough coins to redeem.")};
+            std::string id, balance;
+            if (conn.postgres()) {
+                for (const std::string& p :
+                     {coins, uid, coins, coins, type, name, number, ifsc, mobile, at, at})
+                    params.push_back(p);
+                Rows booked = conn.query(payoutInOneStatement(details), params);
+                if (booked.empty()) return low;
+                id = booked[0][0];
+                balance = booked[0][1];
+            } else {
+                params.push_back(uid);
+                params.push_back(coins);
+                if (conn.query(std::string("UPDATE users SET ") + details +
+                                   " WHERE id = ? AND coin >= CAST(? AS BIGINT) RETURNING id",
+                               params)
+                        .empty())
+                    return low;
+                id = conn.query(
+                    "INSERT INTO payouts (user_id, amount, transfer_type, name, number, "
+                    "ifsc, mobile, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+                    "RETURNING id",
+                    {uid, coins, type, name, number, ifsc, mobile, at})[0][0];
+                Booking b = Ledger::bookNew(conn, user.id, -*amount, "PAYOUT", id, "", now);
+                if (!b.done) throw Refused{low};
+                balance = std::to_string(b.balance);
+            }
             Reply r = Reply::ok("Your redeem request is saved and waits for review.");
-            r.data = json{{"id", created[0][0]}, {"coin", std::to_string(b.balance)}};
+            r.data = json{{"id", id}, {"coin", balance}};
             return r;
         });
     } catch (const Refused& refused) {

@@ -54,7 +54,8 @@ TEST_P(Storage, FailedTransactionsLeaveNothingAndNullReadsEmpty) {
 
 TEST_P(Storage, WritesCommittedTogetherStayApartWhenOneFails) {
     // The server commits many requests' writes at once: a job that fails takes back its own
-    // writes only, and every caller learns its own outcome.
+    // writes only, and every caller learns its own outcome. The owners spread the jobs over
+    // the commit threads.
     Database& db = server->server().database();
     db.acquire()->script("CREATE TABLE probe (id BIGINT PRIMARY KEY, note TEXT)");
     constexpr int kThreads = 24;
@@ -63,7 +64,7 @@ TEST_P(Storage, WritesCommittedTogetherStayApartWhenOneFails) {
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([&, i] {
             try {
-                int64_t seen = db.transact(true, [&](Connection& c) {
+                int64_t seen = db.transactFor({i % 5}, [&](Connection& c) {
                     c.query("INSERT INTO probe (id, note) VALUES (?, 'x')", {std::to_string(i)});
                     if (i % 3 == 0) throw std::runtime_error("refused");
                     return std::stoll(c.query("SELECT COUNT(*) FROM probe")[0][0]);
