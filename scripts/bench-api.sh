@@ -4,7 +4,8 @@
 #   2. USER_INFO on SQLite
 #   3. USER_INFO on PostgreSQL (a throwaway cluster; skipped when PostgreSQL is missing)
 #   4. the durable write mix (orders, payment page, payouts, fee bookings) on SQLite, on SQLite
-#      with synchronous=NORMAL, and on PostgreSQL
+#      with synchronous=NORMAL, and on PostgreSQL: one player, eight players, and eight players
+#      through two server processes sharing the database
 # The servers size their threads and connections to the cores taskset gives them.
 # usage: scripts/bench-api.sh [BUILD_DIR]   (env: DURATION=10s CONNECTIONS=64 SERVER_CPUS=0,1
 #                                            LOAD_CPUS=2,3 DB_CPUS=4,5)
@@ -82,6 +83,7 @@ run_wrk() {  # label, url, [script]
 }
 
 echo "kelvora-api load runs: server on cpus $server_cpus, wrk on cpus $load_cpus, $duration each, $conns connections"
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)"
 
 # --- SQLite ---
 base=$(start_api sqlite)
@@ -196,6 +198,24 @@ if ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then
       -e 's/^request = function()/request = function()\n  local p = players[counter % #players + 1]; token, uid = p[1], p[2]/' \
       "$work/mix-pg.lua" > "$work/mix-pg-many.lua"
   run_wrk "same mix over 8 players, PostgreSQL" "$pbase/" "$work/mix-pg-many.lua"
+  # Two server processes on the same database and the same players, half the connections
+  # each: their batches lock the same rows at the same time.
+  pbase2=$(start_api pgdata2 --db "$url")
+  out1=$(mktemp -p "$work") out2=$(mktemp -p "$work")
+  taskset -c "$load_cpus" wrk -t1 -c"$((conns / 2))" -d"$duration" --latency -s "$work/mix-pg-many.lua" "$pbase/" >"$out1" &
+  taskset -c "$load_cpus" wrk -t1 -c"$((conns / 2))" -d"$duration" --latency -s "$work/mix-pg-many.lua" "$pbase2/" >"$out2"
+  wait $!
+  python3 - "$out1" "$out2" <<'PY'
+import re, sys
+rps, p99, errors = 0.0, 0.0, []
+for path in sys.argv[1:]:
+    text = open(path).read()
+    rps += float(re.search(r"Requests/sec:\s+([\d.]+)", text).group(1))
+    m = re.search(r"^\s+99%\s+([\d.]+)(us|ms|s)\s*$", text, re.M)
+    p99 = max(p99, float(m.group(1)) * {"us": 0.001, "ms": 1, "s": 1000}[m.group(2)])
+    errors += [l.strip() for l in text.splitlines() if "Non-2xx" in l or "Socket errors" in l]
+print("%-34s %10.2f req/s   p99 %.2fms %s" % ("same, two processes on one db", rps, p99, " ".join(errors)))
+PY
   echo "  after the mixes: $("$api" --data "$work/pgdata" --db "$url" admin audit 2>&1 | tail -1)"
 else
   echo "PostgreSQL is not installed: skipping the PostgreSQL run"
@@ -209,3 +229,4 @@ ratio() {  # label, rps file pattern
 }
 ratio "USER_INFO on SQLite" "rps-USER_INFO__SQLite*"
 ratio "USER_INFO on PostgreSQL" "rps-USER_INFO__PostgreSQL*"
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
