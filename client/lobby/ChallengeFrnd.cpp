@@ -80,7 +80,7 @@ void ChallengeFrnd::stopListening() {
 void ChallengeFrnd::JoinGameAction() {
     const std::string code = trimmedCode(screen::textOf(EnterCodeTextField));
     if (code.empty()) {
-        GameConstantData::showToast(&gameObject(), "Please enter table code.");
+        toast("Please enter table code.");
         return;
     }
     engine::RoomClient* client = engine::RoomClient::getInstance();
@@ -101,7 +101,11 @@ void ChallengeFrnd::onJoinRoomDone(int code, const engine::RoomData&) {
         invoke(1.0, [this] { hidepanel(); });
         return;
     }
-    GameConstantData::showToast(&gameObject(), joinFailure(code));
+    toast(joinFailure(code));
+}
+
+void ChallengeFrnd::toast(const std::string& text) {
+    GameConstantData::showToast(&gameObject(), text);
 }
 
 void ChallengeFrnd::ClosePopupAction() {

@@ -35,6 +35,10 @@ class ChallengeFrnd : public engine::Behaviour, public engine::RoomListener {
     engine::GameObject* QuitGamePanel = nullptr;
     engine::GameObject* loadingPanel = nullptr;
 
+  protected:
+    // The game's own toast.
+    virtual void toast(const std::string& text);
+
   private:
     void stopListening();
     engine::RoomClient* listeningTo_ = nullptr;

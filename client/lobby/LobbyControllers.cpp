@@ -2,6 +2,8 @@
 
 #include "lobby/BottomScript.h"
 #include "lobby/ChallengeFrnd.h"
+#include "lobby/ChallengeFrndSnake.h"
+#include "lobby/CreatePrivate.h"
 #include "lobby/CreatePrivateTable.h"
 #include "lobby/ErrorMessagePanel.h"
 #include "lobby/FrndReachOnline.h"
@@ -12,9 +14,11 @@
 #include "lobby/MidPanel.h"
 #include "lobby/OneOnOneScript.h"
 #include "lobby/PrivateTable.h"
+#include "lobby/PrivateTableSnake.h"
 #include "lobby/SelectAmoutPanel.h"
 #include "lobby/SettingPanelScript.h"
 #include "lobby/SnakeLobbi.h"
+#include "lobby/SnakeLobi.h"
 #include "lobby/TopBar.h"
 #include "lobby/TopBarInfo.h"
 #include "lobby/gameTypeScript.h"
@@ -39,4 +43,8 @@ void registerLobbyControllers(engine::ControllerRegistry& r) {
     r.add<PrivateTable>("PrivateTable");
     r.add<ChallengeFrnd>("ChallengeFrnd");
     r.add<FrndReachOnline>("FrndReachOnline");
+    r.add<SnakeLobi>("SnakeLobi");
+    r.add<CreatePrivate>("CreatePrivate");
+    r.add<PrivateTableSnake>("PrivateTableSnake");
+    r.add<ChallengeFrndSnake>("ChallengeFrndSnake");
 }

@@ -75,6 +75,7 @@ void LobiScript::Awake() {
     InformationPanel = ref("InformationPanel");
     LudoPanel = ref("LudoPanel");
     SnakePanel = ref("SnakePanel");
+    SnakeStakePanel = ref("SnakeStakePanel");
     ClosePanel = ref("ClosePanel");
     newPopUP = ref("newPopUP");
     MessagePanelStartUp = ref("MessagePanelStartUp");
@@ -254,10 +255,12 @@ void LobiScript::Update() {
             return;
         }
     }
-    if (isShown(CreatePrivateTablePanel)) {
-        setShown(CreatePrivateTablePanel, false);
-        SecurePlayerPrefs::SetString("GAME_TYPE", "");
-        return;
+    for (engine::GameObject* stakes : {CreatePrivateTablePanel, SnakeStakePanel}) {
+        if (isShown(stakes)) {
+            setShown(stakes, false);
+            SecurePlayerPrefs::SetString("GAME_TYPE", "");
+            return;
+        }
     }
     for (engine::GameObject* p :
          {profilePanel, BuyCoinPanel, redeemCoinPanel, SettingPanel, InviteFacebookPanel,

@@ -56,6 +56,7 @@ class LobiScript : public engine::Behaviour {
     engine::GameObject* InformationPanel = nullptr;
     engine::GameObject* LudoPanel = nullptr;
     engine::GameObject* SnakePanel = nullptr;
+    engine::GameObject* SnakeStakePanel = nullptr;
     engine::GameObject* ClosePanel = nullptr;
     engine::GameObject* newPopUP = nullptr;
     engine::GameObject* MessagePanelStartUp = nullptr;

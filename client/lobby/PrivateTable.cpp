@@ -8,8 +8,9 @@
 #include "platform/ScreenHelpers.h"
 
 std::string PrivateTable::invitation(const std::string& playerName, int entryFee,
-                                     const std::string& code, const std::string& downloadUrl) {
-    return "Your friend " + playerName + " have invited you to play Ludo in Rs." +
+                                     const std::string& code, const std::string& downloadUrl,
+                                     const std::string& game) {
+    return "Your friend " + playerName + " have invited you to play " + game + " in Rs." +
            std::to_string(entryFee) + " private room on Kelvora. Please enter this code " + code +
            " to join your friend at " + downloadUrl;
 }
@@ -44,9 +45,9 @@ void PrivateTable::OnDisable() {
 }
 
 void PrivateTable::ShareCode() {
-    GameConstantData::shareText(invitation(SecurePlayerPrefs::GetString("PLAYER_NAME"),
-                                           GameConstant::entryFee, screen::textOf(TableCode),
-                                           SecurePlayerPrefs::GetString("APP_DOWNLOAD_URL")));
+    GameConstantData::shareText(invitation(
+        SecurePlayerPrefs::GetString("PLAYER_NAME"), GameConstant::entryFee,
+        screen::textOf(TableCode), SecurePlayerPrefs::GetString("APP_DOWNLOAD_URL"), gameName()));
 }
 
 void PrivateTable::ClosePanel() {

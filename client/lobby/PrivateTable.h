@@ -10,9 +10,11 @@
 // Controller on the match screen's private-table panel.
 class PrivateTable : public engine::Behaviour {
   public:
-    // What the friend reads: who invites, the fee, the code and where to get the app.
+    // What the friend reads: who invites, to which game, the fee, the code and where to get
+    // the app.
     static std::string invitation(const std::string& playerName, int entryFee,
-                                  const std::string& code, const std::string& downloadUrl);
+                                  const std::string& code, const std::string& downloadUrl,
+                                  const std::string& game = "Ludo");
 
     PrivateTable();
     void Awake() override;
@@ -26,6 +28,10 @@ class PrivateTable : public engine::Behaviour {
 
     engine::GameObject* TableCode = nullptr;
     engine::GameObject* QuitGamePanel = nullptr;
+
+  protected:
+    // The game the invitation names.
+    virtual const char* gameName() const { return "Ludo"; }
 
   private:
     void onPlayerjoinTable() {}

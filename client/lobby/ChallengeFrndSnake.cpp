@@ -1,0 +1,7 @@
+#include "lobby/ChallengeFrndSnake.h"
+
+#include "core/GameConstant.h"
+
+void ChallengeFrndSnake::toast(const std::string& text) {
+    GameConstant::showToast(&gameObject(), text);
+}
