@@ -55,9 +55,8 @@ void SnakeLobi::SnakeComingSoon(std::int32_t flag) {
 void SnakeLobi::SnakeCome() {
     // Before the first refresh there is no message from the server yet: an empty pop-up
     // would say nothing.
-    GameConstantData::showToast(&gameObject(),
-                                Snakemessage.empty() ? "Snakes & Ladders is coming soon."
-                                                     : Snakemessage);
+    GameConstantData::showToast(
+        &gameObject(), Snakemessage.empty() ? "Snakes & Ladders is coming soon." : Snakemessage);
 }
 
 void SnakeLobi::openStakePanel(const std::string& title) {
