@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/AutoplayLudo.h"
+#include "app/AutoplaySnakesLobby.h"
 #include "core/GameConstantData.h"
 #include "core/SecurePlayerPrefs.h"
 #include "ludo/SeatPrize.h"
@@ -94,7 +95,8 @@ class Driver {
             {"opened-url", {1, 2}},   {"write", {2, 2}},
             {"wait-file", {1, 2}},    {"ludo-table", {2, 2}},
             {"play-ludo", {1, 2}},    {"read-text", {2, 2}},
-            {"read-file", {2, 2}},    {"shared", {1, 1}}};
+            {"read-file", {2, 2}},    {"shared", {1, 1}},
+            {"snakes-table", {2, 2}}};
         std::vector<Step> steps;
         std::string line;
         int number = 0;
@@ -326,6 +328,10 @@ class Driver {
             std::cout << "autoplay: shared \"" << shares.back().text << "\"" << std::endl;
         } else if (c == "ludo-table") {
             openLudoTable(arg(s, 0), arg(s, 1));
+        } else if (c == "snakes-table") {
+            std::string error;
+            if (!autoplay::writeSnakesTable(arg(s, 0), arg(s, 1), error)) throw StepFailed(error);
+            engine_.loadScene("SnakeGame");
         } else if (c == "play-ludo") {
             const std::string until = arg(s, 0);
             if (!autoplay::ludoConditionKnown(until))
