@@ -30,7 +30,7 @@ ROOT = os.path.join(HERE, "..", "assets", "scenes")
 REGISTERED = {"SnakeBoard", "GameSce", "PlayerScri", "OpponentPlay", "GotiScri", "NumPanel",
               "WinnerSnakePanel", "QuitSnakeGame", "GameControl", "SnakeGameController",
               "SnakeGameScene", "roomlin", "Listen", "DiceSample", "Rotation", "LoadingPanel",
-              "CoinValdationScript", "PrivateTable", "ChallengeFrnd", "ChatPanel", "EmojiScript",
+              "CoinValdationScript", "PrivateTableSnake", "ChallengeFrndSnake", "ChatPanel", "EmojiScript",
               "SoundScript", "LooserCell", "DiceCheckLabel"}
 kit.REGISTERED = REGISTERED  # the dialogs and pickers borrowed from the kit check this set
 
@@ -52,7 +52,7 @@ def controllers(*entries):
 
 def calls(*pairs):
     owner = {"Canvas": "GameSce", "QuitGamePanel": "QuitSnakeGame",
-             "CoinValidationPanel": "CoinValdationScript", "CreatePrivateTatble": "PrivateTable",
+             "CoinValidationPanel": "CoinValdationScript", "CreatePrivateTatble": "PrivateTableSnake",
              "WinnerPanel": "WinnerSnakePanel", "drawGame": "GameSce"}
     return [{"object": o, "call": c} for o, c in pairs if owner.get(o, o) in REGISTERED]
 
@@ -246,14 +246,15 @@ def scene():
                 button_obj("CloseButton", "Leave", (130, 130), (220, 80), "UI/button_red",
                            calls=calls(("CreatePrivateTatble", "ClosePanel")))],
                extra=[label("TableCode", "", (0, 40), (520, 70), size=48, bold=True, color="#FFE082")],
-               controller=ctl("PrivateTable")),
+               controller=ctl("PrivateTableSnake")),
         dialog("JoinGamePanel", "Join a friend's table", ["Enter the table code"],
                [button_obj("CloseBtn", "Leave", (-130, 130), (220, 80), "UI/button_red"),
                 button_obj("JoinButton", "Join", (130, 130), (220, 80))],
                extra=[dict(obj("TableCodeInput", (0, 50), (440, 80), image=image("UI/input")),
                            input={"placeholder": "Table code", "kind": "default", "limit": 16, "text": ""})],
-               controller=ctl("ChallengeFrnd", refs={"EnterCodeTextField": "TableCodeInput",
-                                                     "ShowCodeText": "Line1", "JoinBtn": "JoinButton"})),
+               controller=ctl("ChallengeFrndSnake", refs={"EnterCodeTextField": "TableCodeInput",
+                                                          "ShowCodeText": "Line1",
+                                                          "JoinBtn": "JoinButton"})),
         dialog("QuitGamePanel", "Leave the match?", ["Your entry fee will not be returned."],
                [button_obj("QuitYes", "Leave", (-130, 120), (220, 80), "UI/button_red",
                            calls=calls(("QuitGamePanel", "YesAction"))),
