@@ -6,13 +6,21 @@
 #include <set>
 
 #include "platform/Behaviour.h"
+#include "social/SocialControllers.h"
 #include "testing/ScreenTestKit.h"
 
 using screentest::World;
 
 namespace {
 
-const char* const kScenes[] = {"firstScene", "LoginScene", "CreateAccount", "LobiScene"};
+const char* const kScenes[] = {"firstScene", "LoginScene", "CreateAccount",
+                               "LobiScene",  "ShareApp",   "ComplaintScene"};
+
+// The lobby's leaderboard, offers and invite panels and the share and complaint screens.
+[[maybe_unused]] const bool kSocialRegistered = [] {
+    registerSocialControllers(engine::ControllerRegistry::global());
+    return true;
+}();
 
 // The password recovery panels of the login screen, whose controllers are not built yet. Their
 // buttons are let through only while the panel has no controller at all; once one is there,
