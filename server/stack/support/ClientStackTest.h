@@ -1,7 +1,7 @@
 // ClientStackTest: whole-stack tests where real desktop clients, driven headless by their
 // autoplay player, use the real servers through their screens. The API server hands the
-// clients this stack's Ludo room server; each client runs script files from
-// scripts/autoplay/ after the variables a test sets.
+// clients this stack's Ludo and Snakes & Ladders room servers; each client runs script
+// files from scripts/autoplay/ after the variables a test sets.
 #pragma once
 
 #include <unistd.h>
@@ -34,10 +34,12 @@ class ClientStackTest : public StackTest {
         if (access(KELVORA_CLIENT_BINARY, X_OK) != 0) GTEST_SKIP() << "the client is not built";
         StackTest::SetUp();
         ASSERT_TRUE(stack.startRoom("ludo"));
-        // The addresses "USER_INFO" hands the clients: this stack's Ludo room server, read
-        // by the API server when it starts again on the same port.
+        ASSERT_TRUE(stack.startRoom("snakes"));
+        // The addresses "USER_INFO" hands the clients: this stack's room servers, read by
+        // the API server when it starts again on the same port.
         Json service = Json::parse(readAll(stack.dir() + "/service.json"));
         service["ludo_server"]["port"] = std::to_string(stack.roomPort("ludo"));
+        service["snake_server"]["port"] = std::to_string(stack.roomPort("snakes"));
         std::ofstream(stack.dir() + "/service.json") << service.dump(2);
         stack.stopApi(SIGTERM);
         ASSERT_TRUE(stack.startApi(true));
@@ -78,6 +80,47 @@ class ClientStackTest : public StackTest {
     std::string shots() const {
         const char* dir = std::getenv("KELVORA_STACK_SHOTS");
         return dir && *dir ? dir : stack.dir();
+    }
+
+    // The winner of the players' one match (by its prize row), "" when none was paid.
+    std::string winner(const std::vector<Player>& ps, std::string& matchId) {
+        std::string won;
+        for (const auto& p : ps)
+            for (const auto& [key, amount] : stack.ledger(p)) {
+                if (key.first == "TAKE_FEE") matchId = key.second;
+                if (key.first == "PAY_PRIZE") won = p.id;
+            }
+        return won;
+    }
+    // After one paid match between the players: the fee taken once from each, the prize
+    // paid once to the winner, the balances through "USER_INFO".
+    void expectOnePaidMatch(const std::vector<Player>& ps, long long start, int fee, int prize,
+                            const std::string& game = "ludo") {
+        std::string matchId;
+        const std::string won = winner(ps, matchId);
+        ASSERT_FALSE(matchId.empty()) << stack.roomOutput(game);
+        ASSERT_FALSE(won.empty()) << stack.roomOutput(game);
+        auto expected = [&](const Player& p) { return start - fee + (p.id == won ? prize : 0); };
+        EXPECT_TRUE(eventually([&] {
+            for (const auto& p : ps)
+                if (stack.coin(p) != expected(p)) return false;
+            return true;
+        }));
+        for (const auto& p : ps) {
+            SCOPED_TRACE("player " + p.id + (p.id == won ? " (winner)" : ""));
+            EXPECT_EQ(stack.coin(p), expected(p));
+            auto rows = stack.ledger(p);
+            EXPECT_EQ((rows[{"TAKE_FEE", matchId}]), -fee);
+            EXPECT_EQ((rows[{"PAY_PRIZE", matchId}]), p.id == won ? prize : 0);
+            EXPECT_EQ(rows.count({"REFUND", matchId}), 0u);
+            // The client showed the prize the server paid and checked this match's dice.
+            const std::string out = readAll(outputOf(p));
+            EXPECT_NE(out.find("WinAmount " + std::to_string(prize)), std::string::npos);
+            EXPECT_NE(out.find("Dice verified: all "), std::string::npos);
+            EXPECT_NE(out.find(" rolls of match " + matchId + " came from the seed"),
+                      std::string::npos);
+        }
+        expectLedgerAudits();
     }
 
     // Waits for the clients to end; their outputs say whether every step passed.

@@ -7,48 +7,7 @@ using namespace kelvora::stack;
 
 namespace {
 
-class LobbyTables : public ClientStackTest {
-  protected:
-    // The winner of the players' one match (by its prize row), "" when none was paid.
-    std::string winner(const std::vector<Player>& ps, std::string& matchId) {
-        std::string won;
-        for (const auto& p : ps)
-            for (const auto& [key, amount] : stack.ledger(p)) {
-                if (key.first == "TAKE_FEE") matchId = key.second;
-                if (key.first == "PAY_PRIZE") won = p.id;
-            }
-        return won;
-    }
-    // After one paid match between the players: the fee taken once from each, the prize
-    // paid once to the winner, the balances through "USER_INFO".
-    void expectOnePaidMatch(const std::vector<Player>& ps, long long start, int fee, int prize) {
-        std::string matchId;
-        const std::string won = winner(ps, matchId);
-        ASSERT_FALSE(matchId.empty()) << stack.roomOutput("ludo");
-        ASSERT_FALSE(won.empty()) << stack.roomOutput("ludo");
-        auto expected = [&](const Player& p) { return start - fee + (p.id == won ? prize : 0); };
-        EXPECT_TRUE(eventually([&] {
-            for (const auto& p : ps)
-                if (stack.coin(p) != expected(p)) return false;
-            return true;
-        }));
-        for (const auto& p : ps) {
-            SCOPED_TRACE("player " + p.id + (p.id == won ? " (winner)" : ""));
-            EXPECT_EQ(stack.coin(p), expected(p));
-            auto rows = stack.ledger(p);
-            EXPECT_EQ((rows[{"TAKE_FEE", matchId}]), -fee);
-            EXPECT_EQ((rows[{"PAY_PRIZE", matchId}]), p.id == won ? prize : 0);
-            EXPECT_EQ(rows.count({"REFUND", matchId}), 0u);
-            // The client showed the prize the server paid and checked this match's dice.
-            const std::string out = readAll(outputOf(p));
-            EXPECT_NE(out.find("WinAmount " + std::to_string(prize)), std::string::npos);
-            EXPECT_NE(out.find("Dice verified: all "), std::string::npos);
-            EXPECT_NE(out.find(" rolls of match " + matchId + " came from the seed"),
-                      std::string::npos);
-        }
-        expectLedgerAudits();
-    }
-};
+class LobbyTables : public ClientStackTest {};
 
 TEST_F(LobbyTables, TwoPlayersChooseTheSameStakeOnThePanelAndPlayAPaidOneOnOne) {
     std::vector<Player> ps = players(2, 1000);
