@@ -12,11 +12,13 @@
 #   w10k   10,000 clients, rooms of 2, 1 chat per 5 s        (4k/s)
 #   w19k   19,000 clients, rooms of 4, 1 chat/s              (76k/s)
 #   peak   1,000 clients, rooms of 4, at 10, 15, 20 and 25 chat/s (40k to 100k/s)
+#   scale  4,500 clients per server thread (THREADS), rooms of 4, 1 chat/s (18k/s per thread):
+#          run with THREADS=1, 2 and 4 to see whether N cores hold N times the clients
 #   joins  18,000 clients signing in and joining, a short chat
 #   waves  5 waves of 5,000 clients, every socket dropped without a goodbye after each; the
 #          server's memory after each wave (recovery allowance 5 s)
 # env: SECONDS_PER_RUN (30), THREADS (server --threads, default 1), SERVER_CORES (the idlest
-#      THREADS cores), CLIENT_CORES (the next idlest 6), CLIENT_THREADS (6), ON_TIME_MS (1000),
+#      THREADS cores; the server is pinned to them), CLIENT_CORES (the next idlest 6), CLIENT_THREADS (6), ON_TIME_MS (1000),
 #      PERF=1 (perf record -g of the server over 15 s of each window, report in /tmp),
 #      SERVER_NICE (-10), CLIENT_NICE (-5), BUSY_POLL=1 (the client threads spin instead of
 #      sleeping: on loopback the server's writes otherwise pay for waking them, which clients
@@ -77,8 +79,7 @@ run() {
   # Load clients chat faster than players: the per-connection frame limit is lifted.
   printf '{"connect_deadline_seconds":120,"idle_timeout_seconds":120,"frames_per_second":1000,"frame_burst":2000,"stats_log_seconds":5}\n' \
     > "$work/room.json"
-  local threads_arg=()
-  [[ "$THREADS" != 1 ]] && threads_arg=(--threads "$THREADS")
+  local threads_arg=(--threads "$THREADS")
   nice -n "$SERVER_NICE" taskset -c "$SERVER_CORES" "$SERVER_BIN" --game chat --port "$PORT" \
     --api "http://127.0.0.1:$API_PORT/app/v2.7/" --keys "$work/keys.json" --config "$work/room.json" \
     --recovery-seconds "$recovery" "${threads_arg[@]}" 2> "$work/server.log" &
@@ -127,6 +128,7 @@ for w in $WORKLOADS; do
     w10k) run w10k 10000 2 0.2 ;;
     w19k) run w19k 19000 4 1 ;;
     peak) for r in 10 15 20 25; do run "peak-$r" 1000 4 "$r"; done ;;
+    scale) run "scale-$THREADS" $(( 4500 * THREADS )) 4 1 ;;
     joins) run joins 18000 4 0.2 --warmup 1 ;;
     waves) RECOVERY=5 run waves 5000 4 1 --waves 5 --wave-pause 8 --seconds 5 ;;
     *) echo "unknown workload $w"; exit 2 ;;

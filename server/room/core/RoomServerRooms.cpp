@@ -128,6 +128,10 @@ void RoomServer::opCreate(ConnState& st, Session& session, const Json& req) {
             holdSeat(*same, session.user());
             return reply(st, req, roomResult("room_created", *same));
         }
+    } else if (st.moves == 0 && !session.room) {
+        // Rooms spread over the loops; the creator's connection goes along.
+        if (std::size_t to = directory_.nextRoomLoop(); to != index_)
+            return moveConnection(st, to, req);
     }
     Room& room = rooms_.create(*this, RoomDescription{"", *name, *owner, max_users, *properties});
     room.startGame(factory_);

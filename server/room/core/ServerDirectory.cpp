@@ -1,7 +1,6 @@
 #include "core/ServerDirectory.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 namespace kelvora::room {
@@ -30,14 +29,26 @@ std::uint64_t ServerDirectory::nextRoomSeq() {
     return next_seq_++;
 }
 
-std::size_t ServerDirectory::homeLoop(const std::string& bucket_key) const {
-    return std::hash<std::string>{}(bucket_key) % servers_.size();
+std::size_t ServerDirectory::nextRoomLoop() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(next_room_loop_, (next_room_loop_ + 1) % servers_.size());
+}
+
+std::size_t ServerDirectory::homeLoop(const std::string& bucket_key) {
+    std::lock_guard lock(mutex_);
+    auto [it, fresh] = table_home_.try_emplace(bucket_key, next_room_loop_);
+    if (fresh) next_room_loop_ = (next_room_loop_ + 1) % servers_.size();
+    return it->second;
 }
 
 void ServerDirectory::openTables(const std::string& bucket_key, const Properties& properties,
                                  std::size_t loop, std::size_t open, std::uint64_t oldest_seq) {
     std::lock_guard lock(mutex_);
     if (open == 0) {
+        // Its tables here are full: the next one may be made on another loop.
+        if (auto home = table_home_.find(bucket_key);
+            home != table_home_.end() && home->second == loop)
+            table_home_.erase(home);
         auto it = tables_.find(bucket_key);
         if (it == tables_.end()) return;
         it->second.by_loop.erase(loop);

@@ -37,9 +37,12 @@ class ServerDirectory {
     // Creation order over every loop (the oldest open table is offered first).
     std::uint64_t nextRoomSeq();
 
-    // Public tables: the loop that creates every table of one property set, so that
-    // simultaneous creators of a table meet in one room.
-    std::size_t homeLoop(const std::string& bucket_key) const;
+    // The loop a new private room is made on: each in turn, so rooms spread evenly.
+    std::size_t nextRoomLoop();
+    // Public tables: the loop where the next table of a property set is made, the same for
+    // every creator until that table is full (so simultaneous creators meet in one room);
+    // then the next loop in turn.
+    std::size_t homeLoop(const std::string& bucket_key);
     // How many tables of a property set are open on a loop, and the oldest one's order.
     void openTables(const std::string& bucket_key, const Properties& properties, std::size_t loop,
                     std::size_t open, std::uint64_t oldest_seq);
@@ -80,6 +83,8 @@ class ServerDirectory {
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::size_t> rooms_;
     std::map<std::string, Tables> tables_;
+    std::unordered_map<std::string, std::size_t> table_home_;  // by property set
+    std::size_t next_room_loop_ = 0;
     std::unordered_map<std::string, std::size_t> sessions_;
     std::unordered_map<std::string, std::string> session_of_user_;
     std::unordered_map<std::string, UserLimits> limits_;

@@ -24,6 +24,7 @@ class ClientStream {
     explicit ClientStream(Socket socket) : socket_(std::move(socket)) {
         boost::system::error_code ec;
         socket_.set_option(boost::asio::ip::tcp::no_delay(true), ec);
+        socket_.non_blocking(true, ec);  // writeNow() never waits
     }
     // TLS with the certificate and key of `tls` (the server's).
     ClientStream(Socket socket, boost::asio::ssl::context& tls)
@@ -64,6 +65,11 @@ class ClientStream {
         else
             socket_.async_write_some(boost::asio::buffer(data, size),
                                      std::forward<Handler>(handler));
+    }
+
+    // Plain TCP only: one write at once of what the socket takes now (would_block: nothing).
+    std::size_t writeNow(const char* data, std::size_t size, boost::system::error_code& ec) {
+        return socket_.write_some(boost::asio::buffer(data, size), ec);
     }
 
     void shutdownSend() {

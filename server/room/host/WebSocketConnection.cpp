@@ -373,7 +373,14 @@ void WebSocketConnection::flush() {
     if (writing_ || out_.empty() || !stream_.isOpen()) return;
     std::swap(out_, sending_);  // frames queued from now on wait for the next write
     sent_ = 0;
-    writeSending();
+    if (stream_.isTls()) return writeSending();
+    // Nearly every write is taken whole at once: write now, and wait on the socket only for
+    // what it did not take.
+    boost::system::error_code ec;
+    std::size_t n = stream_.writeNow(sending_.data(), sending_.size(), ec);
+    if (ec == net::error::would_block || ec == net::error::try_again) ec = {};
+    writing_ = true;
+    onWritten(ec, n);
 }
 
 void WebSocketConnection::writeSending() {

@@ -74,10 +74,11 @@ class LoopbackMatch : public ::testing::Test {
         std::vector<std::vector<std::string>> seen(clients.size());
         std::vector<std::unique_ptr<ScriptedPlayer>> scripted;
         std::vector<std::thread> threads;
-        for (std::size_t i = 0; i < clients.size(); ++i) {
-            scripted.push_back(std::make_unique<ScriptedPlayer>(clients[i]->user(), game));
+        // Every player exists before the first thread reads the vector.
+        for (auto& c : clients)
+            scripted.push_back(std::make_unique<ScriptedPlayer>(c->user(), game));
+        for (std::size_t i = 0; i < clients.size(); ++i)
             threads.emplace_back([&, i] { seen[i] = playSeat(*clients[i], *scripted[i]); });
-        }
         for (auto& t : threads) t.join();
         for (std::size_t i = 0; i < clients.size(); ++i)
             EXPECT_TRUE(scripted[i]->finished()) << clients[i]->user();
