@@ -85,6 +85,8 @@ TEST_P(WalletApi, PayoutHoldsCoinsUntilTheOperatorDecides) {
         {{"transfer_type", "3"}, {"user_id", u.id}, {"mobile", "asha@upi"}, {"amount", "200"}},
         u.token);
     ASSERT_EQ(upi["status"], "OK");
+    EXPECT_EQ(upi["data"]["coin"], "500");  // the balance right after the hold
+    EXPECT_NE(upi["data"]["id"], bank["data"]["id"]);
     EXPECT_EQ(server->balance(u), 500);
 
     Json info = server->call("USER_INFO", {{"token", u.token}}, u.token);
