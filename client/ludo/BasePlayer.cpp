@@ -8,12 +8,11 @@
 #include "core/PreferenceKeys.h"
 #include "core/SecurePlayerPrefs.h"
 #include "lobby/PictureDownload.h"
-#include "lobby/PlayerPicture.h"
-#include "ludo/DiceSample.h"
 #include "ludo/GotiScript.h"
 #include "ludo/SeatLookup.h"
 #include "ludo/SeatPrize.h"
 #include "match/EmojiScript.h"
+#include "match/SeatKit.h"
 #include "matchlink/Listener.h"
 #include "matchlink/MatchMessage.h"
 #include "matchlink/MatchTags.h"
@@ -22,11 +21,6 @@
 #include "platform/ScreenHelpers.h"
 
 namespace {
-
-const engine::Color kTimerRed{255, 0, 0, 255};
-const engine::Color kTimerBlack{0, 0, 0, 255};
-const engine::Color kMissedMark{128, 128, 128, 255};
-const engine::Color kOpenMark{0, 255, 0, 255};
 
 // A number field the handler cannot do without; a missing or bad one ends the handling.
 struct BadField {};
@@ -190,31 +184,21 @@ void BasePlayer::stopClock() {
 
 void BasePlayer::StartTimer() {
     ++ticks_;
-    TotalTime -= lossSecond;
-    lossSecond = 0;
-    if (TotalTime < 0) return;
-    screen::setShown(TimerBg, true);
-    const bool last = TotalTime >= 1 && TotalTime <= 10;
-    if (last) StartClockSound();
-    if (TimerText && TimerText->text()) TimerText->text()->color = last ? kTimerRed : kTimerBlack;
-    screen::setText(TimerText, std::to_string(TotalTime));
-    TotalTime -= 1;
+    bool lastSeconds = false;
+    if (match::clockTick(TotalTime, lossSecond, TimerBg, TimerText, lastSeconds) && lastSeconds)
+        StartClockSound();
 }
 
 void BasePlayer::OnApplicationFocus(bool focused) {
     if (!focused) {
-        PosTime = ludo::monotonicSeconds();
-        ticksAtFocusLoss_ = ticks_;
-        turnAtFocusLoss_ = turnSerial_;
+        away_.lost(ludo::monotonicSeconds(), ticks_, turnSerial_);
+        PosTime = away_.since();
         return;
     }
-    if (PosTime < 0 || turnAtFocusLoss_ != turnSerial_) return;  // a new turn runs its own clock
-    // The whole time away, less the ticks the clock still made meanwhile (where the app
-    // kept running), never more than the clock has left.
-    const auto away = static_cast<long long>(std::floor(ludo::monotonicSeconds() - PosTime));
-    const long long missed = away - (ticks_ - ticksAtFocusLoss_);
-    lossSecond = static_cast<int>(std::clamp<long long>(missed, 0, std::max(TotalTime, 0)));
-    PosTime = -1;
+    if (auto loss = away_.back(ludo::monotonicSeconds(), ticks_, turnSerial_, TotalTime)) {
+        lossSecond = *loss;
+        PosTime = away_.since();
+    }
 }
 
 // --- missed turns ---
@@ -224,11 +208,7 @@ void BasePlayer::MissTurn(const std::string& ServerPlayerId, int miss) {
 }
 
 void BasePlayer::updatemissCounter(int miss) {
-    for (size_t i = 0; i < TurnMissCounter.size(); ++i) {
-        engine::GameObject* mark = TurnMissCounter[i];
-        if (!mark->image()) mark->addImage();
-        mark->image()->color = static_cast<int>(i) < miss ? kMissedMark : kOpenMark;
-    }
+    match::colourMissMarks(TurnMissCounter, miss);
 }
 
 // --- seat refresh ---
@@ -263,59 +243,21 @@ GotiScript* BasePlayer::gotiByIndex(int index) const {
 // --- dice faces ---
 
 void BasePlayer::showRollingFace() {
-    if (!PlayerDice) return;
-    if (!PlayerDice->image()) PlayerDice->addImage();
-    static thread_local unsigned seed = 12345;
-    seed = seed * 1103515245u + 12345u;
-    PlayerDice->image()->sprite = "Dices/d-" + std::to_string(1 + (seed >> 16) % 4);
-    PlayerDice->transform.scale = {kRollingScale, kRollingScale};
+    match::showRollingFace(PlayerDice, kRollingScale);
 }
 
 void BasePlayer::showFinalFace(int value) {
-    if (!PlayerDice) return;
-    engine().tweens().cancelAll(PlayerDice);
-    if (!PlayerDice->image()) PlayerDice->addImage();
-    if (value >= 1 && value <= 6)
-        PlayerDice->image()->sprite = "Dices/dice_" + std::to_string(value);
-    PlayerDice->transform.scale = {1, 1};
-    PlayerDice->transform.rotation = 0;
+    match::showFinalFace(engine(), PlayerDice, value);
 }
 
 void BasePlayer::showUsableValues(const nlohmann::json& TurnValue) {
-    if (!TurnValue.is_array()) return;
-    size_t shown = 0;
-    for (const auto& entry : TurnValue) {
-        if (shown >= diceSample.size()) break;
-        const auto v = MatchMessage::integerOf(entry);
-        if (!v) continue;
-        engine::GameObject* d = diceSample[shown++];
-        d->setActive(true);
-        if (auto* sample = d->controller<DiceSample>()) sample->index = *v;
-        if (!d->image()) d->addImage();
-        if (*v >= 1 && *v <= 6) d->image()->sprite = "Dices/dice_" + std::to_string(*v);
-    }
+    match::showUsableValues(diceSample, TurnValue);
 }
 
 // --- pictures ---
 
 void BasePlayer::showPicture(const std::string& value, bool keepOnFailure) {
-    if (!Image) return;
-    if (!Image->image()) Image->addImage();
-    const PictureSource source = resolvePicture(value, engine().resources());
-    if (source.url.empty()) {
-        Image->image()->sprite = source.sprite;
-        return;
-    }
-    if (!downloads_) downloads_ = std::make_unique<PictureDownload>(engine());
-    // The download dies with this seat, so the reply never outlives the image.
-    engine::GameObject* image = Image;
-    downloads_->fetch(source.url, [image, keepOnFailure](const std::string& sprite) {
-        if (!image->image()) return;
-        if (!sprite.empty())
-            image->image()->sprite = sprite;
-        else if (!keepOnFailure)
-            image->image()->sprite = kDefaultPicture;
-    });
+    match::showPicture(engine(), Image, value, keepOnFailure, downloads_);
 }
 
 // --- fee, chat and emoji ---

@@ -16,6 +16,7 @@
 
 #include "core/GameEvent.h"
 #include "ludo/LudoColor.h"
+#include "match/SeatKit.h"
 #include "platform/Behaviour.h"
 #include "platform/Math.h"
 
@@ -137,9 +138,8 @@ class BasePlayer : public engine::Behaviour {
 
     SubscriptionSet subscriptions_;
     int timerId_ = 0;
-    int ticks_ = 0;  // clock ticks of this turn so far
-    int ticksAtFocusLoss_ = 0;
+    int ticks_ = 0;       // clock ticks of this turn so far
     int turnSerial_ = 0;  // counts "TURN" messages
-    int turnAtFocusLoss_ = -1;
+    match::AwayTime away_;
     std::unique_ptr<PictureDownload> downloads_;
 };

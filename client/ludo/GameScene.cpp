@@ -1,8 +1,5 @@
 #include "ludo/GameScene.h"
 
-#include "api/APIManager.h"
-#include "api/ApiReply.h"
-#include "api/ApiRequests.h"
 #include "core/GameConstantData.h"
 #include "core/GameDelegate.h"
 #include "core/PreferenceKeys.h"
@@ -12,8 +9,8 @@
 #include "ludo/SeatLookup.h"
 #include "ludo/winnerPanelScript.h"
 #include "match/LooserCell.h"
+#include "match/MatchScreen.h"
 #include "matchlink/MatchMessage.h"
-#include "matchlink/MatchStatusText.h"
 #include "matchlink/MatchTags.h"
 #include "matchlink/roomlink.h"
 #include "platform/Engine.h"
@@ -86,18 +83,7 @@ void GameScene::Awake() {
 
 // The opening view waits for Start: the waiting overlay's own set-up clears its label.
 void GameScene::Start() {
-    const std::string type = tableType();
-    if (type == PreferenceValues::CREATE_TABLE)
-        showWaiting("creating room please wait... ");
-    else if (type == PreferenceValues::JOIN_TABLE) {
-        screen::setShown(loadingPanel, false);
-        screen::setShown(JoinGamePanel, true);
-    } else if (pref(PreferenceKeys::FACEBOOK_FRIEND) == PreferenceValues::FACEBOOK_FRIEND ||
-               type == PreferenceValues::CHALLENGE_FRIEND ||
-               type == PreferenceValues::FB_FRIEND_ONLINE)
-        showWaiting("Waiting for your friend to join table...");
-    else
-        showWaiting("Searching opponent please wait...");
+    match::showOpeningView(loadingPanel, JoinGamePanel);
 }
 
 void GameScene::OnEnable() {
@@ -127,9 +113,7 @@ std::string GameScene::tableType() const {
 }
 
 void GameScene::showWaiting(const std::string& text) {
-    if (!loadingPanel) return;
-    loadingPanel->setActive(true);  // its own set-up runs now and clears the label first
-    screen::setText(loadingPanel->findDescendant("msgText"), text);
+    match::showWaiting(loadingPanel, text);
 }
 
 std::string GameScene::UppercaseFirst(const std::string& s) {
@@ -192,11 +176,7 @@ void GameScene::missedTurn(const MatchMessage& m) {
 }
 
 void GameScene::playParticles(engine::GameObject* effect) {
-    if (!effect) return;
-    effect->setActive(true);
-    if (!effect->particles()) effect->addParticles();
-    effect->particles()->stop();
-    effect->particles()->play(engine().time());
+    match::playParticles(effect, engine().time());
 }
 
 // The celebration goes to the winner: the local player's entry placed "1", wherever the
@@ -325,43 +305,15 @@ bool GameScene::checkUserExist(const std::string& name) const {
 // --- private tables and friend challenges ---
 
 void GameScene::onSendTableCode(const std::string& code) {
-    const std::string type = tableType();
-    if (type == PreferenceValues::CREATE_TABLE) {
-        screen::setShown(CreatePrivateTatble, true);
-        if (CreatePrivateTatble)
-            screen::setText(CreatePrivateTatble->findDescendant("TableCode"), code);
-        screen::setShown(loadingPanel, false);
-    } else if (type == PreferenceValues::CHALLENGE_FRIEND) {
-        RequestToJoinGame(code);
-    }
+    if (match::showTableCode(CreatePrivateTatble, loadingPanel, code)) RequestToJoinGame(code);
 }
 
 void GameScene::RequestToJoinGame(const std::string& roomID) {
-    APIManager* api = APIManager::getInstance();
-    if (!api) return;
-    api->startRequest(ApiRequests::chalengeToFb(roomID, pref(PreferenceKeys::FB_FRND_ID),
-                                                pref(PreferenceKeys::PLAYER_ID)),
-                      alive_.reply([this](bool ok, const std::string& body) {
-                          if (!ok) return;
-                          auto reply = ApiReply::parse(body);
-                          if (reply && !reply->ok())
-                              GameConstantData::showToast(&gameObject(), reply->message);
-                      }));
+    match::requestToJoinGame(alive_, &gameObject(), roomID, &GameConstantData::showToast);
 }
 
 void GameScene::SendFacebookRequest(const std::string& RoomId) {
-    APIManager* api = APIManager::getInstance();
-    if (!api) return;
-    api->startRequest(
-        ApiRequests::challenge(screen::textOf(Coin), RoomId, pref(PreferenceKeys::PLAYER_FBID),
-                               pref(PreferenceKeys::OPPONENT_ID)),
-        alive_.reply([this](bool ok, const std::string& body) {
-            if (!ok) return;
-            auto reply = ApiReply::parse(body);
-            if (!reply || !loadingPanel) return;
-            screen::setText(loadingPanel->findDescendant("msgText"),
-                            reply->ok() ? "Sent request successs please wait..." : reply->message);
-        }));
+    match::sendFacebookRequest(alive_, loadingPanel, screen::textOf(Coin), RoomId);
 }
 
 void GameScene::onErrorMessage(const std::string& msg) {
@@ -371,15 +323,7 @@ void GameScene::onErrorMessage(const std::string& msg) {
 // --- status line, back key, leaving ---
 
 void GameScene::FixedUpdate() {
-    if (!MessageText) return;
-    if (GameConstantData::CheckNetworkConnection()) {
-        const std::string& text = MatchStatusText::Message1;
-        MessageText->setActive(text.size() >= 2);
-        screen::setText(MessageText, text);
-    } else {
-        MessageText->setActive(true);
-        screen::setText(MessageText, "");
-    }
+    match::showConnectionStatus(MessageText);
 }
 
 void GameScene::Update() {
@@ -387,21 +331,9 @@ void GameScene::Update() {
 }
 
 void GameScene::pressBackButton() {
-    if (screen::isShown(ChatPanel)) {
-        screen::setShown(ChatPanel, false);
-        screen::setShown(ClosePanel, false);
-        return;
-    }
-    if (screen::isShown(EmojiPanel)) {
-        screen::setShown(EmojiPanel, false);
-        return;
-    }
-    if (!screen::isShown(loadingPanel) && !screen::isShown(WinnerPanel)) {
-        screen::setShown(QuitGamePanel, true);
-        return;
-    }
-    screen::setShown(EmojiPanel, false);
-    LobbyAction();
+    if (match::backKeyLeaves(
+            {ChatPanel, ClosePanel, EmojiPanel, loadingPanel, WinnerPanel, QuitGamePanel}))
+        LobbyAction();
 }
 
 void GameScene::StopGotiAnimation() {

@@ -4,7 +4,6 @@
 #include "ludo/CellScript.h"
 #include "ludo/CoinValdationScript.h"
 #include "ludo/ColorPanels.h"
-#include "ludo/DiceSample.h"
 #include "ludo/FakePlayer.h"
 #include "ludo/GameScene.h"
 #include "ludo/GotiScript.h"
@@ -29,7 +28,6 @@ void registerLudoControllers(engine::ControllerRegistry& registry) {
     registry.add<PlayerScript>("PlayerScript");
     registry.add<OpponentPlayer>("OpponentPlayer");
     registry.add<FakePlayer>("FakePlayer");
-    registry.add<DiceSample>("DiceSample");
     registry.add<Rotation>("Rotation");
     registry.add<QuitGameScript>("QuitGameScript");
     registry.add<CoinValdationScript>("CoinValdationScript");

@@ -2,6 +2,7 @@
 
 #include "match/ChatPanel.h"
 #include "match/DiceCheckLabel.h"
+#include "match/DiceSample.h"
 #include "match/EmojiScript.h"
 #include "match/GameController.h"
 #include "match/LooserCell.h"
@@ -15,4 +16,5 @@ void registerMatchControllers(engine::ControllerRegistry& registry) {
     registry.add<LooserCell>("LooserCell");
     registry.add<GameController>("GameController");
     registry.add<DiceCheckLabel>("DiceCheckLabel");
+    registry.add<DiceSample>("DiceSample");
 }

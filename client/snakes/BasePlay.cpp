@@ -8,11 +8,10 @@
 #include "core/PreferenceKeys.h"
 #include "core/SecurePlayerPrefs.h"
 #include "lobby/PictureDownload.h"
-#include "lobby/PlayerPicture.h"
-#include "ludo/DiceSample.h"
 #include "ludo/SeatLookup.h"
 #include "ludo/SeatPrize.h"
 #include "match/EmojiScript.h"
+#include "match/SeatKit.h"
 #include "matchlink/Listen.h"
 #include "matchlink/MatchMessage.h"
 #include "matchlink/MatchTags.h"
@@ -23,11 +22,6 @@
 #include "snakes/SnakeBoard.h"
 
 namespace {
-
-const engine::Color kTimerRed{255, 0, 0, 255};
-const engine::Color kTimerBlack{0, 0, 0, 255};
-const engine::Color kMissedMark{128, 128, 128, 255};
-const engine::Color kOpenMark{0, 255, 0, 255};
 
 struct SeatColour {
     engine::Color box;
@@ -213,31 +207,23 @@ void BasePlay::onTurn(const std::string& player) {
 
 void BasePlay::StartTimer() {
     ++ticks_;
-    TotalTime -= lossSecond;
-    lossSecond = 0;
-    if (TotalTime < 0) return;
-    screen::setShown(TimerBg, true);
-    const bool last = TotalTime >= 1 && TotalTime <= 10;
-    if (last) StartClockSound();
-    if (TimerText && TimerText->text()) TimerText->text()->color = last ? kTimerRed : kTimerBlack;
-    screen::setText(TimerText, std::to_string(TotalTime));
-    TotalTime -= 1;
+    bool lastSeconds = false;
+    if (match::clockTick(TotalTime, lossSecond, TimerBg, TimerText, lastSeconds) && lastSeconds)
+        StartClockSound();
 }
 
 // Time away is taken off the running clock at its next tick, in whole seconds on a clock that
 // never goes back, less the ticks that still ran meanwhile and never more than is left.
 void BasePlay::OnApplicationFocus(bool focused) {
     if (!focused) {
-        PosTime = ludo::monotonicSeconds();
-        ticksAtFocusLoss_ = ticks_;
-        turnAtFocusLoss_ = turnSerial_;
+        away_.lost(ludo::monotonicSeconds(), ticks_, turnSerial_);
+        PosTime = away_.since();
         return;
     }
-    if (PosTime < 0 || turnAtFocusLoss_ != turnSerial_) return;  // a new turn has its own clock
-    const auto away = static_cast<long long>(std::floor(ludo::monotonicSeconds() - PosTime));
-    const long long missed = away - (ticks_ - ticksAtFocusLoss_);
-    lossSecond = static_cast<int>(std::clamp<long long>(missed, 0, std::max(TotalTime, 0)));
-    PosTime = -1;
+    if (auto loss = away_.back(ludo::monotonicSeconds(), ticks_, turnSerial_, TotalTime)) {
+        lossSecond = *loss;
+        PosTime = away_.since();
+    }
 }
 
 void BasePlay::blink(bool on) {
@@ -256,11 +242,7 @@ void BasePlay::MissTurn(const std::string& ServerPlayerId, int miss) {
 }
 
 void BasePlay::updatemissCounter(int miss) {
-    for (size_t i = 0; i < TurnMissCounter.size(); ++i) {
-        engine::GameObject* mark = TurnMissCounter[i];
-        if (!mark->image()) mark->addImage();
-        mark->image()->color = static_cast<int>(i) < miss ? kMissedMark : kOpenMark;
-    }
+    match::colourMissMarks(TurnMissCounter, miss);
 }
 
 // --- seat refresh ---
@@ -312,58 +294,21 @@ bool BasePlay::moving() const {
 // --- dice faces ---
 
 void BasePlay::showRollingFace() {
-    if (!PlayerDice) return;
-    if (!PlayerDice->image()) PlayerDice->addImage();
-    static thread_local unsigned seed = 12345;
-    seed = seed * 1103515245u + 12345u;
-    PlayerDice->image()->sprite = "Dices/d-" + std::to_string(1 + (seed >> 16) % 4);
-    PlayerDice->transform.scale = {kRollingScale, kRollingScale};
+    match::showRollingFace(PlayerDice, kRollingScale);
 }
 
 void BasePlay::showFinalFace(int value) {
-    if (!PlayerDice) return;
-    engine().tweens().cancelAll(PlayerDice);
-    if (!PlayerDice->image()) PlayerDice->addImage();
-    if (value >= 1 && value <= 6)
-        PlayerDice->image()->sprite = "Dices/dice_" + std::to_string(value);
-    PlayerDice->transform.scale = {1, 1};
-    PlayerDice->transform.rotation = 0;
+    match::showFinalFace(engine(), PlayerDice, value);
 }
 
 void BasePlay::showUsableValues(const nlohmann::json& TurnValue) {
-    if (!TurnValue.is_array()) return;
-    size_t shown = 0;
-    for (const auto& entry : TurnValue) {
-        if (shown >= diceSample.size()) break;
-        const auto v = MatchMessage::integerOf(entry);
-        if (!v) continue;
-        engine::GameObject* d = diceSample[shown++];
-        d->setActive(true);
-        if (auto* sample = d->controller<DiceSample>()) sample->index = *v;
-        if (!d->image()) d->addImage();
-        if (*v >= 1 && *v <= 6) d->image()->sprite = "Dices/dice_" + std::to_string(*v);
-    }
+    match::showUsableValues(diceSample, TurnValue);
 }
 
 // --- pictures ---
 
 void BasePlay::showPicture(const std::string& value, bool keepOnFailure) {
-    if (!Image) return;
-    if (!Image->image()) Image->addImage();
-    const PictureSource source = resolvePicture(value, engine().resources());
-    if (source.url.empty()) {
-        Image->image()->sprite = source.sprite;
-        return;
-    }
-    if (!downloads_) downloads_ = std::make_unique<PictureDownload>(engine());
-    engine::GameObject* image = Image;
-    downloads_->fetch(source.url, [image, keepOnFailure](const std::string& sprite) {
-        if (!image->image()) return;
-        if (!sprite.empty())
-            image->image()->sprite = sprite;
-        else if (!keepOnFailure)
-            image->image()->sprite = kDefaultPicture;
-    });
+    match::showPicture(engine(), Image, value, keepOnFailure, downloads_);
 }
 
 // --- fee, chat and emoji ---

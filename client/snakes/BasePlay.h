@@ -16,6 +16,7 @@
 
 #include "core/GameEvent.h"
 #include "ludo/LudoColor.h"
+#include "match/SeatKit.h"
 #include "platform/Behaviour.h"
 #include "platform/Math.h"
 
@@ -151,8 +152,7 @@ class BasePlay : public engine::Behaviour {
     int timerId_ = 0;
     int blinkId_ = 0;
     int ticks_ = 0;
-    int ticksAtFocusLoss_ = 0;
     int turnSerial_ = 0;
-    int turnAtFocusLoss_ = -1;
+    match::AwayTime away_;
     std::unique_ptr<PictureDownload> downloads_;
 };

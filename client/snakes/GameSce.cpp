@@ -1,17 +1,14 @@
 #include "snakes/GameSce.h"
 
-#include "api/APIManager.h"
-#include "api/ApiReply.h"
-#include "api/ApiRequests.h"
 #include "core/GameConstant.h"
 #include "core/GameConstantData.h"
 #include "core/GameDelegate.h"
 #include "core/PreferenceKeys.h"
 #include "core/SecurePlayerPrefs.h"
 #include "ludo/SeatLookup.h"
+#include "match/MatchScreen.h"
 #include "matchlink/MatchLink.h"
 #include "matchlink/MatchMessage.h"
-#include "matchlink/MatchStatusText.h"
 #include "matchlink/MatchTags.h"
 #include "matchlink/roomlin.h"
 #include "platform/Engine.h"
@@ -85,19 +82,7 @@ void GameSce::Awake() {
 // The opening view waits for Start: the waiting overlay's own set-up clears its label.
 void GameSce::Start() {
     screen::setText(userCoins, pref(PreferenceKeys::PLAYER_COIN));
-    const std::string type = tableType();
-    if (type == PreferenceValues::CREATE_TABLE) {
-        showWaiting("creating room please wait... ");
-    } else if (type == PreferenceValues::JOIN_TABLE) {
-        screen::setShown(loadingPanel, false);
-        screen::setShown(JoinGamePanel, true);
-    } else if (pref(PreferenceKeys::FACEBOOK_FRIEND) == PreferenceValues::FACEBOOK_FRIEND ||
-               type == PreferenceValues::CHALLENGE_FRIEND ||
-               type == PreferenceValues::FB_FRIEND_ONLINE) {
-        showWaiting("Waiting for your friend to join table...");
-    } else {
-        showWaiting("Searching opponent please wait...");
-    }
+    match::showOpeningView(loadingPanel, JoinGamePanel);
 }
 
 void GameSce::OnEnable() {
@@ -126,9 +111,7 @@ std::string GameSce::tableType() const {
 }
 
 void GameSce::showWaiting(const std::string& text) {
-    if (!loadingPanel) return;
-    loadingPanel->setActive(true);
-    screen::setText(loadingPanel->findDescendant("msgText"), text);
+    match::showWaiting(loadingPanel, text);
 }
 
 std::string GameSce::UppercaseFirst(const std::string& s) {
@@ -190,11 +173,7 @@ void GameSce::missedTurn(const MatchMessage& m) {
 }
 
 void GameSce::playParticles(engine::GameObject* effect) {
-    if (!effect) return;
-    effect->setActive(true);
-    if (!effect->particles()) effect->addParticles();
-    effect->particles()->stop();
-    effect->particles()->play(engine().time());
+    match::playParticles(effect, engine().time());
 }
 
 // "RESULT" names the winner: the winner's id, or a list of places where the entry placed
@@ -287,43 +266,15 @@ void GameSce::onMoveGoti(int) {
 // --- private tables and friend challenges ---
 
 void GameSce::onSendTableCode(const std::string& code) {
-    const std::string type = tableType();
-    if (type == PreferenceValues::CREATE_TABLE) {
-        screen::setShown(CreatePrivateTatble, true);
-        if (CreatePrivateTatble)
-            screen::setText(CreatePrivateTatble->findDescendant("TableCode"), code);
-        screen::setShown(loadingPanel, false);
-    } else if (type == PreferenceValues::CHALLENGE_FRIEND) {
-        RequestToJoinGame(code);
-    }
+    if (match::showTableCode(CreatePrivateTatble, loadingPanel, code)) RequestToJoinGame(code);
 }
 
 void GameSce::RequestToJoinGame(const std::string& roomID) {
-    APIManager* api = APIManager::getInstance();
-    if (!api) return;
-    api->startRequest(ApiRequests::chalengeToFb(roomID, pref(PreferenceKeys::FB_FRND_ID),
-                                                pref(PreferenceKeys::PLAYER_ID)),
-                      alive_.reply([this](bool ok, const std::string& body) {
-                          if (!ok) return;
-                          auto reply = ApiReply::parse(body);
-                          if (reply && !reply->ok())
-                              GameConstant::showToast(&gameObject(), reply->message);
-                      }));
+    match::requestToJoinGame(alive_, &gameObject(), roomID, &GameConstant::showToast);
 }
 
 void GameSce::SendFacebookRequest(const std::string& code) {
-    APIManager* api = APIManager::getInstance();
-    if (!api) return;
-    api->startRequest(
-        ApiRequests::challenge(screen::textOf(Coin), code, pref(PreferenceKeys::PLAYER_FBID),
-                               pref(PreferenceKeys::OPPONENT_ID)),
-        alive_.reply([this](bool ok, const std::string& body) {
-            if (!ok) return;
-            auto reply = ApiReply::parse(body);
-            if (!reply || !loadingPanel) return;
-            screen::setText(loadingPanel->findDescendant("msgText"),
-                            reply->ok() ? "Sent request successs please wait..." : reply->message);
-        }));
+    match::sendFacebookRequest(alive_, loadingPanel, screen::textOf(Coin), code);
 }
 
 void GameSce::onErrorMessage(const std::string& msg) {
@@ -333,15 +284,7 @@ void GameSce::onErrorMessage(const std::string& msg) {
 // --- status line, back key, leaving ---
 
 void GameSce::FixedUpdate() {
-    if (!MessageText) return;
-    if (GameConstantData::CheckNetworkConnection()) {
-        const std::string& text = MatchStatusText::Message1;
-        MessageText->setActive(text.size() >= 2);
-        screen::setText(MessageText, text);
-    } else {
-        MessageText->setActive(true);
-        screen::setText(MessageText, "");
-    }
+    match::showConnectionStatus(MessageText);
 }
 
 void GameSce::Update() {
@@ -349,21 +292,9 @@ void GameSce::Update() {
 }
 
 void GameSce::pressBackButton() {
-    if (screen::isShown(ChatPanel)) {
-        screen::setShown(ChatPanel, false);
-        screen::setShown(ClosePanel, false);
-        return;
-    }
-    if (screen::isShown(EmojiPanel)) {
-        screen::setShown(EmojiPanel, false);
-        return;
-    }
-    if (!screen::isShown(loadingPanel) && !screen::isShown(WinnerPanel)) {
-        screen::setShown(QuitGamePanel, true);
-        return;
-    }
-    screen::setShown(EmojiPanel, false);
-    LobbyAction();
+    if (match::backKeyLeaves(
+            {ChatPanel, ClosePanel, EmojiPanel, loadingPanel, WinnerPanel, QuitGamePanel}))
+        LobbyAction();
 }
 
 void GameSce::LobbyAction() {

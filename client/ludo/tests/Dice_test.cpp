@@ -1,6 +1,6 @@
 // The local dice: a tap counts only after this turn's "DICE_ROLL"; the rolling faces, the
 // final face and the usable values; an opponent's roll.
-#include "ludo/DiceSample.h"
+#include "match/DiceSample.h"
 #include "ludo/PlayerScript.h"
 #include "ludo/tests/LudoTableFixture.h"
 

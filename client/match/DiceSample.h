@@ -1,4 +1,4 @@
-// The small dice image of one usable value on a seat.
+// The small dice image of one usable value on a seat (both boards).
 #pragma once
 
 #include "platform/Behaviour.h"
