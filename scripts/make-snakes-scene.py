@@ -126,7 +126,7 @@ def seat(name, pos, local):
             children=[label("TimerText", "", (0, 44), (60, 30), size=22, color="#000000", bold=True)]),
         obj("Image", (avatar_x, -6), (80, 80), image=image("images/user-default", raycast=False)),
         obj("AvatarFrame", (avatar_x, -6), (86, 86), image=image("Ludo/avatar_frame", raycast=False)),
-        label("userName", "", (text_x + 40, -38), (200, 32), size=23, bold=True, align="left"),
+        label("userName", "", (text_x + 40, -38), (200, 32), size=20, bold=True, align="left"),
         label("joiningAmount", "", (text_x + 40, 16), (200, 24), size=16, color="#C5CAE9", align="left"),
         label("winningAmount", "", (text_x + 40, 38), (200, 24), size=16, color="#FFE082", align="left"),
     ]

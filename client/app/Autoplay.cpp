@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/AutoplayLudo.h"
+#include "app/AutoplaySnakes.h"
 #include "app/AutoplaySnakesLobby.h"
 #include "core/GameConstantData.h"
 #include "core/SecurePlayerPrefs.h"
@@ -96,7 +97,7 @@ class Driver {
             {"wait-file", {1, 2}},    {"ludo-table", {2, 2}},
             {"play-ludo", {1, 2}},    {"read-text", {2, 2}},
             {"read-file", {2, 2}},    {"shared", {1, 1}},
-            {"snakes-table", {2, 2}}};
+            {"snakes-table", {2, 2}}, {"play-snakes", {1, 2}}};
         std::vector<Step> steps;
         std::string line;
         int number = 0;
@@ -336,7 +337,14 @@ class Driver {
             const std::string until = arg(s, 0);
             if (!autoplay::ludoConditionKnown(until))
                 throw StepFailed("play-ludo waits for walking, number-panel or end, not " + until);
-            playLudo(until, s.args.size() > 1 ? seconds(s, 1) : kLudoMatchTimeout);
+            playMatch(until, s.args.size() > 1 ? seconds(s, 1) : kLudoMatchTimeout);
+        } else if (c == "play-snakes") {
+            const std::string until = arg(s, 0);
+            if (!autoplay::snakesConditionKnown(until))
+                throw StepFailed(
+                    "play-snakes waits for walking, ladder, snake, number-panel or end, not " +
+                    until);
+            playMatch(until, s.args.size() > 1 ? seconds(s, 1) : kLudoMatchTimeout, kSnakes);
         }
     }
 
@@ -374,29 +382,41 @@ class Driver {
     // Plays the local player's turns until the condition holds. A tap gets a moment for
     // the server's answer before the next one, and the same object is not tapped again
     // for a while unless something else was tapped in between.
-    void playLudo(const std::string& until, double timeout) {
+    // The two boards: the match screen, the player's next tap and what a script waits for.
+    struct Board {
+        const char* name;
+        const char* scene;
+        engine::GameObject* (*next)(engine::Engine&, std::string&);
+        bool (*condition)(engine::Engine&, const std::string&);
+    };
+    static constexpr Board kLudo{"ludo", "GameScene", autoplay::nextLudoTap,
+                                 autoplay::ludoCondition};
+    static constexpr Board kSnakes{"snakes", "SnakeGame", autoplay::nextSnakesTap,
+                                   autoplay::snakesCondition};
+
+    void playMatch(const std::string& until, double timeout, const Board& board = kLudo) {
         const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                             std::chrono::duration<double>(timeout));
         engine::GameObject* last = nullptr;
         auto lastAt = Clock::now() - std::chrono::seconds(10);
         int taps = 0;
-        while (!autoplay::ludoCondition(engine_, until)) {
-            if (until != "end" && autoplay::ludoCondition(engine_, "end")) {
-                std::cout << "autoplay: ludo: the match ended before " << until << std::endl;
+        while (!board.condition(engine_, until)) {
+            if (until != "end" && board.condition(engine_, "end")) {
+                std::cout << "autoplay: " << board.name << ": the match ended before " << until
+                          << std::endl;
                 return;
             }
-            if (engine_.activeScene() != "GameScene")
+            if (engine_.activeScene() != board.scene)
                 throw StepFailed("the match screen closed while playing");
             if (Clock::now() > end)
                 throw StepFailed("timed out playing until " + until + " after " +
                                  std::to_string(taps) + " taps");
             const auto since = Clock::now() - lastAt;
             std::string what;
-            engine::GameObject* next = since > std::chrono::milliseconds(100)
-                                           ? autoplay::nextLudoTap(engine_, what)
-                                           : nullptr;
+            engine::GameObject* next =
+                since > std::chrono::milliseconds(100) ? board.next(engine_, what) : nullptr;
             if (next && (next != last || since > std::chrono::milliseconds(1500))) {
-                std::cout << "autoplay: ludo: " << what << std::endl;
+                std::cout << "autoplay: " << board.name << ": " << what << std::endl;
                 if (!engine_.input().tap(next)) throw StepFailed(what + ": the tap was refused");
                 last = next;
                 lastAt = Clock::now();
@@ -407,8 +427,10 @@ class Driver {
         if (until == "end") {
             for (const char* label : {"WinnerName", "WinAmount"})
                 if (engine::GameObject* o = engine_.find(label))
-                    std::cout << "autoplay: ludo: " << label << " " << textOf(*o) << std::endl;
-            if (engine_.find("drawGame")) std::cout << "autoplay: ludo: a draw" << std::endl;
+                    std::cout << "autoplay: " << board.name << ": " << label << " " << textOf(*o)
+                              << std::endl;
+            if (engine_.find("drawGame"))
+                std::cout << "autoplay: " << board.name << ": a draw" << std::endl;
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/AutoplayTaps.h"
 #include "core/PreferenceKeys.h"
 #include "core/SecurePlayerPrefs.h"
 #include "ludo/GotiScript.h"
@@ -13,10 +14,6 @@
 
 namespace autoplay {
 namespace {
-
-bool tappable(const engine::GameObject* o) {
-    return o && o->activeInHierarchy() && o->button() && o->button()->interactable;
-}
 
 NumberPanel* numberPanel(engine::Engine& engine) {
     engine::GameObject* o = engine.find("NumberPanel");
@@ -37,17 +34,6 @@ bool fits(int position, int value) {
     return position >= 0 && position + value <= 56;
 }
 
-std::optional<int> valueOf(const engine::GameObject* button) {
-    const engine::GameObject* label =
-        button->children().empty() ? nullptr : button->children()[0].get();
-    if (!label || !label->text()) return std::nullopt;
-    try {
-        return std::stoi(label->text()->value);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 bool anyFits(const GotiScript& g) {
     if (!g.TurnValue.is_array()) return false;
     for (const auto& v : g.TurnValue) {
@@ -64,21 +50,8 @@ engine::GameObject* nextLudoTap(engine::Engine& engine, std::string& what) {
     auto* seat = seatObject ? seatObject->controller<PlayerScript>() : nullptr;
     if (NumberPanel* panel = numberPanel(engine)) {
         const GotiScript* goti = seat ? seat->gotiByIndex(panel->GotiNumber) : nullptr;
-        engine::GameObject* pick = nullptr;
-        for (engine::GameObject* b : panel->Button) {
-            if (!tappable(b)) continue;
-            const auto v = valueOf(b);
-            if (!pick) pick = b;
-            if (goti && v && fits(goti->currentPosition, *v)) {
-                pick = b;
-                break;
-            }
-        }
-        if (pick) {
-            const auto v = valueOf(pick);
-            what = "pick " + (v ? std::to_string(*v) : pick->name()) + " on the number panel";
-            return pick;
-        }
+        auto fitsGoti = [goti](int v) { return goti && fits(goti->currentPosition, v); };
+        if (engine::GameObject* pick = pickValue(panel->Button, fitsGoti, what)) return pick;
     }
     if (!seat) return nullptr;
     if (seat->isTimeOn && seat->rollAnnounced() && tappable(seat->LudoDice)) {
@@ -112,11 +85,7 @@ bool ludoCondition(engine::Engine& engine, const std::string& c) {
         NumberPanel* panel = numberPanel(engine);
         return panel && panel->Panel && panel->Panel->activeInHierarchy();
     }
-    if (c == "end") {
-        for (const char* name : {"WinnerPanel", "drawGame"})
-            if (engine.find(name)) return true;
-    }
-    return false;
+    return c == "end" && matchOver(engine);
 }
 
 }  // namespace autoplay
