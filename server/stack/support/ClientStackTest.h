@@ -113,9 +113,11 @@ class ClientStackTest : public StackTest {
             EXPECT_EQ((rows[{"TAKE_FEE", matchId}]), -fee);
             EXPECT_EQ((rows[{"PAY_PRIZE", matchId}]), p.id == won ? prize : 0);
             EXPECT_EQ(rows.count({"REFUND", matchId}), 0u);
-            // The client showed the prize the server paid and checked this match's dice.
+            // The client showed the prize the server paid (a Snakes & Ladders result shows it
+            // to the winner only) and checked this match's dice.
             const std::string out = readAll(outputOf(p));
-            EXPECT_NE(out.find("WinAmount " + std::to_string(prize)), std::string::npos);
+            if (game == "ludo" || p.id == won)
+                EXPECT_NE(out.find("WinAmount " + std::to_string(prize)), std::string::npos);
             EXPECT_NE(out.find("Dice verified: all "), std::string::npos);
             EXPECT_NE(out.find(" rolls of match " + matchId + " came from the seed"),
                       std::string::npos);
