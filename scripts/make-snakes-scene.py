@@ -173,17 +173,10 @@ def seat(name, pos, local):
 
 # ---------------------------------------------------------------- panels
 def number_panel():
-    buttons = [dict(obj(f"NumberButton{i + 1}", (-60 + 60 * i, 0), (56, 56), active=False,
-                        image=image("Ludo/number_button"), button={"interactable": True, "onClick": []}),
-                    children=[label("Text", str(i + 1), (0, -1), (56, 56), size=30, color="#3E2723", bold=True)])
-               for i in range(3)]
-    return dict(obj("NumberPanel", (0, 0), (1, 1),
-                    comment="moved onto the goti it opens for; its strip Panel sits above the goti"),
-                children=[obj("Panel", (0, -74), (196, 72), active=False, image=image("Ludo/number_strip"),
-                              children=buttons),
-                          obj("arrow", (0, -34), (30, 30), active=False, rotation=90,
-                              image=image("Board/arrow", color="#FFC83D", raycast=False))],
-                **controllers(ctl("NumPanel")))
+    """The Ludo screen's number panel with this board's controller."""
+    panel = kit.number_panel()
+    panel.update(controllers(ctl("NumPanel")))
+    return panel
 
 
 def winner_panel():

@@ -1,107 +1,16 @@
 #include "ludo/NumberPanel.h"
 
-#include <optional>
-
-#include "core/GameDelegate.h"
 #include "ludo/GotiScript.h"
-#include "matchlink/Listener.h"
-#include "matchlink/MatchMessage.h"
-#include "matchlink/MatchTags.h"
-#include "matchlink/roomlink.h"
-#include "platform/Engine.h"
 #include "platform/GameObject.h"
-#include "platform/ScreenHelpers.h"
 
-namespace {
-
-// The label of a value button: its first child with a text, else its own text.
-engine::Text* labelOf(engine::GameObject* button) {
-    if (!button) return nullptr;
-    for (const auto& child : button->children())
-        if (child->text()) return child->text();
-    return button->text();
+int NumberPanel::gotiIndex(engine::GameObject& goti) const {
+    auto* g = goti.controller<GotiScript>();
+    return g ? g->index : 0;
 }
 
-}  // namespace
-
-NumberPanel::NumberPanel() {
-    needs({"Panel", "arrow", "NumberButton1", "NumberButton2", "NumberButton3"});
-}
-
-void NumberPanel::Awake() {
-    Panel = ref("Panel");
-    arrow = ref("arrow");
-    Button.clear();
-    for (int i = 1; i <= kButtons; ++i) {
-        engine::GameObject* b = ref("NumberButton" + std::to_string(i));
-        Button.push_back(b);
-        if (b && b->button()) b->button()->addListener([this, b] { numberSelection(b); });
-    }
-    onHideButtonPanel();
-}
-
-void NumberPanel::OnEnable() {
-    if (!subscriptions_.empty()) return;
-    subscriptions_.add(
-        GameDelegate::onRecivedMassage.subscribe(this, &NumberPanel::onRecivedMassage));
-    subscriptions_.add(
-        GameDelegate::onHideButtonPanel.subscribe(this, &NumberPanel::onHideButtonPanel));
-    subscriptions_.add(
-        GameDelegate::onShowButtonPanel.subscribe(this, &NumberPanel::onShowButtonPanel));
-}
-
-void NumberPanel::OnDisable() {
-    subscriptions_.clear();
-}
-
-void NumberPanel::onRecivedMassage(const std::string&, const std::string& msg) {
-    auto m = MatchMessage::parse(msg);
-    if (m && m->is(MatchTags::TURN)) onHideButtonPanel();
-}
-
-void NumberPanel::onHideButtonPanel() {
-    for (engine::GameObject* b : Button) screen::setShown(b, false);
-    screen::setShown(Panel, false);
-    screen::setShown(arrow, false);
-}
-
-void NumberPanel::onShowButtonPanel(const nlohmann::json& TurnValue, engine::GameObject* goti) {
-    if (!goti || !TurnValue.is_array()) return;
-    auto* g = goti->controller<GotiScript>();
-    GotiNumber = g ? g->index : 0;
-    screen::setShown(Panel, true);
-    for (engine::GameObject* b : Button) screen::setShown(b, false);
-    // The strip holds three buttons; a longer list shows its first three values.
-    const int shown = std::min<int>(static_cast<int>(TurnValue.size()), kButtons);
-    for (int i = 0; i < shown; ++i) {
-        engine::GameObject* b = Button[i];
-        if (!b) continue;
-        screen::setShown(b, true);
-        if (engine::Text* label = labelOf(b))
-            label->value = MatchMessage::textOf(TurnValue[i]).value_or("");
-        // The shown buttons sit centred in the strip.
-        b->transform.position.x = (i - (shown - 1) / 2.0f) * kButtonSpacing;
-    }
-    if (Panel) {
-        const int region = GotiScript::getGotiPosition(*goti);
-        const float shift = shown == 2 ? 32 : 60;
-        Panel->transform.position.x = region == GotiScript::LEFT    ? shift
-                                      : region == GotiScript::RIGHT ? -shift
-                                                                    : 0;
-    }
-    screen::setShown(arrow, true);
-    gameObject().setWorldPosition(goti->worldPosition());
-}
-
-void NumberPanel::numberSelection(engine::GameObject* button) {
-    engine::Text* label = labelOf(button);
-    auto v = label ? MatchMessage::integerOf(label->value) : std::nullopt;
-    if (!v) return;
-    GameDelegate::stopAnimation();
-    GameDelegate::selectNumber(*v);
-    onHideButtonPanel();
-    engine::GameObject* canvas = engine().findAny("Canvas");
-    if (auto* l = canvas ? canvas->controller<Listener>() : nullptr; l && l->m_roomlink)
-        l->m_roomlink->userSelectGoti(GotiNumber, *v);
-    GameDelegate::StartDisableAllGoti();
+NumberStrip::Side NumberPanel::sideOf(engine::GameObject& goti) const {
+    const int side = GotiScript::getGotiPosition(goti);
+    return side == GotiScript::LEFT    ? Side::Left
+           : side == GotiScript::RIGHT ? Side::Right
+                                       : Side::Other;
 }

@@ -1,41 +1,10 @@
-// The number panel: when a goti may move with more than one dice value, a strip of up to
-// three value buttons next to it; the tapped value moves that goti.
+// The number panel of the Ludo board (see NumberStrip).
 #pragma once
 
-#include <nlohmann/json.hpp>
-#include <string>
-#include <vector>
+#include "match/NumberStrip.h"
 
-#include "core/GameEvent.h"
-#include "platform/Behaviour.h"
-
-// Stays shown itself (so that it hears the hub); its strip `Panel` and `arrow` show and
-// hide. The buttons "NumberButton1" to "NumberButton3" below the strip each carry a label.
-class NumberPanel : public engine::Behaviour {
-  public:
-    static constexpr int kButtons = 3;
-    // Canvas units between the centres of neighbouring buttons.
-    static constexpr float kButtonSpacing = 60;
-
-    std::vector<engine::GameObject*> Button;
-    engine::GameObject* Panel = nullptr;
-    engine::GameObject* arrow = nullptr;
-    int GotiNumber = 0;
-
-    NumberPanel();
-
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
-
-    // Event hub handlers.
-    void onRecivedMassage(const std::string& sender, const std::string& msg);
-    void onHideButtonPanel();
-    void onShowButtonPanel(const nlohmann::json& TurnValue, engine::GameObject* goti);
-
-    // A value button's tap.
-    void numberSelection(engine::GameObject* button);
-
-  private:
-    SubscriptionSet subscriptions_;
+class NumberPanel : public NumberStrip {
+  protected:
+    int gotiIndex(engine::GameObject& goti) const override;
+    Side sideOf(engine::GameObject& goti) const override;
 };
