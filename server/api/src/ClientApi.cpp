@@ -53,6 +53,7 @@ ClientApi::ClientApi(Services& services, Accounts& accounts, Wallet& wallet, Mat
                [&](const User& u, const Form&) { return matches.history(u, "snakes"); });
     t.signedIn("REWARD_HISTORY",
                [&](const User& u, const Form&) { return matches.rewardHistory(u); });
+    t.signedIn("GAME_PROFILE", [&](const User& u, const Form&) { return matches.gameProfile(u); });
     t.signedIn("LEADER_BOARD", [&](const User&, const Form&) { return matches.leaderBoard(); });
     t.signedIn("TODAY_LEADER_BOARD_SCORE",
                [&](const User&, const Form&) { return matches.todayLeaderBoard(); });

@@ -180,6 +180,28 @@ Reply Matches::todayLeaderBoard() {
     return r;
 }
 
+Reply Matches::gameProfile(const User& user) {
+    auto conn = s_.db.acquire();
+    // Practice tables against the computer are left out, as on the leaderboards.
+    Rows rows = conn->query(
+        "SELECT COUNT(*), COALESCE(SUM(w.won), 0), COALESCE(SUM(CASE WHEN w.seats = 2 THEN w.won "
+        "ELSE 0 END), 0), COALESCE(SUM(CASE WHEN w.seats = 4 THEN w.won ELSE 0 END), 0) FROM "
+        "(SELECT CASE WHEN p.place = 1 AND m.result = 'WIN' THEN 1 ELSE 0 END AS won, "
+        "(SELECT COUNT(*) FROM match_players q WHERE q.match_id = p.match_id) AS seats "
+        "FROM match_players p JOIN matches m ON m.match_id = p.match_id "
+        "WHERE p.user_id = ? AND m.mode <> 'Practice') w",
+        {std::to_string(user.id)});
+    Reply r;
+    r.data = {{"NAME", user.name},
+              {"PIC", user.image},
+              {"COIN", std::to_string(user.coin)},
+              {"TOTAL_GAME", rows[0][0]},
+              {"WON_GAME", rows[0][1]},
+              {"TWO_PLAYER_WON", rows[0][2]},
+              {"FOUR_PLAYER_WON", rows[0][3]}};
+    return r;
+}
+
 std::pair<int64_t, int64_t> Matches::stats(int64_t userId, const std::string& game) {
     auto conn = s_.db.acquire();
     Rows rows = conn->query(

@@ -21,6 +21,9 @@ class Matches {
     Reply rewardHistory(const User& user);
     Reply leaderBoard();
     Reply todayLeaderBoard();
+    // The player's card: name, picture, balance and the paid matches of both games, won in
+    // all, won at two-player and at four-player tables (the app's statistics record).
+    Reply gameProfile(const User& user);
     // Finished matches of one game and how many of them the user won.
     std::pair<int64_t, int64_t> stats(int64_t userId, const std::string& game);
 

@@ -141,6 +141,39 @@ TEST_P(InternalApiTest, MatchRecordsFeedHistoriesAndLeaderboards) {
     EXPECT_EQ(stats["data"]["won"], "1");
 }
 
+TEST_P(InternalApiTest, TheGameProfileCountsPaidMatchesAndWinsByTableSize) {
+    TestUser a = server->signUp("9300000005", "", "Asha");
+    TestUser b = server->signUp("9300000006", "", "Bala");
+    TestUser c = server->signUp("9300000007", "", "Chitra");
+    TestUser d = server->signUp("9300000008", "", "Dev");
+    auto seat = [](const TestUser& u, const char* place) {
+        return Json{{"user_id", u.id}, {"place", place}, {"prize", "0"}};
+    };
+    record("m1", "ludo", "OneToOne", "WIN", Json::array({seat(a, "1"), seat(b, "2")}));
+    record("m2", "snakes", "Private", "WIN", Json::array({seat(b, "1"), seat(a, "2")}));
+    record("m3", "ludo", "OneToFour", "WIN",
+           Json::array({seat(a, "1"), seat(b, "2"), seat(c, "3"), seat(d, "4")}));
+    record("m4", "ludo", "OneToOne", "DRAW", Json::array({seat(a, "1"), seat(b, "1")}));
+    record("m5", "ludo", "Practice", "WIN", Json::array({seat(a, "1")}));
+    struct Case {
+        const TestUser& who;
+        const char *total, *won, *two, *four;
+    } cases[] = {{a, "4", "2", "1", "1"}, {b, "4", "1", "1", "0"}, {d, "1", "0", "0", "0"}};
+    for (const Case& k : cases) {
+        Json r = server->call("GAME_PROFILE", {{"user_id", k.who.id}}, k.who.token);
+        ASSERT_EQ(r["status"], "OK") << r.dump();
+        EXPECT_EQ(r["data"]["TOTAL_GAME"], k.total) << k.who.mobile;
+        EXPECT_EQ(r["data"]["WON_GAME"], k.won) << k.who.mobile;
+        EXPECT_EQ(r["data"]["TWO_PLAYER_WON"], k.two) << k.who.mobile;
+        EXPECT_EQ(r["data"]["FOUR_PLAYER_WON"], k.four) << k.who.mobile;
+        EXPECT_EQ(r["data"]["COIN"], "0");
+    }
+    Json card = server->call("GAME_PROFILE", {{"user_id", a.id}}, a.token);
+    EXPECT_EQ(card["data"]["NAME"], "Asha");
+    EXPECT_EQ(card["data"]["PIC"], "AVTAR-3");
+    EXPECT_EQ(server->call("GAME_PROFILE", {{"user_id", a.id}}, b.token)["status"], "NOT_ALLOWED");
+}
+
 TEST_P(InternalApiTest, BadMatchRecordsAreRefusedWhole) {
     TestUser a = server->signUp("9300000005");
     Json one = Json::array({{{"user_id", a.id}, {"place", "1"}, {"prize", "0"}}});
