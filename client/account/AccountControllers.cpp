@@ -1,9 +1,13 @@
 #include "account/AccountControllers.h"
 
 #include "account/AvtarSelection.h"
+#include "account/ChangePassword.h"
 #include "account/CreateAccount.h"
+#include "account/ForgetPanel.h"
+#include "account/GameProfile.h"
 #include "account/LoginScript.h"
 #include "account/OTPContainer.h"
+#include "account/PersonalProfile.h"
 #include "platform/ControllerRegistry.h"
 
 void registerAccountControllers(engine::ControllerRegistry& r) {
@@ -11,4 +15,8 @@ void registerAccountControllers(engine::ControllerRegistry& r) {
     r.add<CreateAccount>("CreateAccount");
     r.add<OTPContainer>("OTPContainer");
     r.add<AvtarSelection>("AvtarSelection");
+    r.add<ForgetPanel>("ForgetPanel");
+    r.add<ChangePassword>("ChangePassword");
+    r.add<PersonalProfile>("PersonalProfile");
+    r.add<GameProfile>("GameProfile");
 }

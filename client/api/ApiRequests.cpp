@@ -69,6 +69,10 @@ ApiForm updateAccount(const std::string& userId, const std::string& mobile) {
     return {{"TAG", "UPDATE_ACCOUNT"}, {"user_id", userId}, {"mobile", mobile}};
 }
 
+ApiForm gameProfile(const std::string& userId) {
+    return {{"TAG", "GAME_PROFILE"}, {"user_id", userId}};
+}
+
 ApiForm makePaymentRequest(const std::string& userId, const std::string& coin) {
     return {{"TAG", "MAKE_PAYMENT_REQUEST"}, {"user_id", userId}, {"coin", coin}};
 }

@@ -42,6 +42,8 @@ ApiForm userInfo(const std::string& token);
 // Ends the signed-in session on the server (common fields only).
 ApiForm logout();
 ApiForm updateAccount(const std::string& userId, const std::string& mobile);
+// The signed-in player's statistics record (name, picture, balance, matches and wins).
+ApiForm gameProfile(const std::string& userId);
 ApiForm makePaymentRequest(const std::string& userId, const std::string& coin);
 // Payouts: transfer types "1" bank, "2" Paytm wallet, "3" UPI (the id goes in "mobile").
 ApiForm accountBank(const std::string& userId, const std::string& name, const std::string& number,

@@ -3,8 +3,6 @@
 // phone.
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "platform/Behaviour.h"
 #include "social/SocialControllers.h"
 #include "testing/ScreenTestKit.h"
@@ -21,11 +19,6 @@ const char* const kScenes[] = {"firstScene", "LoginScene", "CreateAccount",
     registerSocialControllers(engine::ControllerRegistry::global());
     return true;
 }();
-
-// The password recovery panels of the login screen, whose controllers are not built yet. Their
-// buttons are let through only while the panel has no controller at all; once one is there,
-// every call must find its operation like any other.
-const std::set<std::string> kRecoveryPanelsToCome = {"ForgetPanel", "Newpassword", "ErrorMsgPanel"};
 
 void showWithParents(engine::GameObject* o) {
     for (; o; o = o->parent()) o->setActive(true);
@@ -79,16 +72,12 @@ TEST(SceneBindings, EveryButtonCallsAnOperationThatExists) {
             collectCalls(w.h.engine().library(), o, calls);
         EXPECT_FALSE(calls.empty()) << scene;
         for (const auto& [target, call] : calls) {
-            bool offered = false, controlled = false;
+            bool offered = false;
             w.h.engine().forEachObject([&](engine::GameObject& o) {
                 if (o.name() != target) return;
-                controlled = controlled || !o.controllers().empty();
                 for (const auto& c : o.controllers())
                     offered = offered || c->findAction(call) != nullptr;
             });
-            if (!controlled && kRecoveryPanelsToCome.count(target) &&
-                std::string(scene) == "LoginScene")
-                continue;
             EXPECT_TRUE(offered) << scene << ": " << target << "." << call
                                  << " (a button that does nothing)";
         }
