@@ -87,7 +87,14 @@ void OTPContainer::UpdateTimer() {
 void OTPContainer::onOtpReply(bool status, const std::string& reply) {
     if (!status) return;
     const auto parsed = ApiReply::parse(reply);
-    if (parsed && parsed->ok()) otpRecordID = ApiReplies::otpRecordId(*parsed);
+    if (!parsed) return;
+    if (parsed->ok()) {
+        otpRecordID = ApiReplies::otpRecordId(*parsed);
+        return;
+    }
+    // No code is on its way (a number taken by another account, too many codes): the player
+    // is told why instead of waiting for one.
+    if (!parsed->message.empty()) toast(parsed->message);
 }
 
 void OTPContainer::UserAction() {

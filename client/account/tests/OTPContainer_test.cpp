@@ -58,7 +58,7 @@ TEST(OTPContainer, AVerifyBeforeTheRecordArrivesSendsNothing) {
     EXPECT_EQ(w.toast(), "Please wait for the OTP to arrive.");
 }
 
-// Only the newest request's reply gives the record; a refusal shows nothing and leaves none.
+// Only the newest request's reply gives the record; a refusal leaves none and says why.
 TEST(OTPContainer, AReplacedOrRefusedRequestGivesNoRecord) {
     using engine::testing::TestHttpReply;
     World w;  // every "OTP" waits for the test to answer it
@@ -79,7 +79,7 @@ TEST(OTPContainer, AReplacedOrRefusedRequestGivesNoRecord) {
     w.server.respond(2, TestHttpReply{200, reply("TOO_MANY", "Too many codes were asked for.")});
     w.settle(60);
     EXPECT_FALSE(panel.otpRecordID.has_value());
-    EXPECT_EQ(w.toast(), "");
+    EXPECT_EQ(w.toast(), "Too many codes were asked for.");
     EXPECT_FALSE(w.h.interactable("resendButton")) << "the countdown runs on";
     w.h.type("UserPanel", "123456");
     w.h.tap("VerifyButton");

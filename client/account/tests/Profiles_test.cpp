@@ -105,22 +105,36 @@ TEST(PersonalProfile, ANewNumberIsSavedOnlyAfterTheCodeSentToItIsVerified) {
 }
 
 TEST(PersonalProfile, ARefusedChangeToastsTheMessageAndKeepsTheOldNumber) {
-    World w;
-    w.on("OTP", reply("OK", "", json::array({"rec-9"})));
-    w.on("VERIFY_OTP", reply("OK"));
-    w.on("UPDATE_ACCOUNT", reply("EXIST", "This mobile number is already registered."));
-    openProfile(w);
-    w.h.tap("ChangeMobileBtn");
-    w.h.type("EnterMobile", "9123456780");
-    w.h.tap("ChangeMobileBtn");
-    ASSERT_TRUE(w.waitFor([&] { return w.sent("OTP").size() == 1; }));
-    w.settle(40);
-    w.h.type("UserPanel", "654321");
-    w.h.tap("VerifyButton");
-    ASSERT_TRUE(w.waitFor([&] { return !w.toast().empty(); }));
-    EXPECT_EQ(w.toast(), "This mobile number is already registered.");
-    EXPECT_EQ(w.h.text("playerMobile"), "9876543210");
-    EXPECT_EQ(SecurePlayerPrefs::GetString("PLAYER_MOBILE"), "9876543210");
+    struct Case {
+        const char* what;
+        std::string otp, update;
+    };
+    const Case cases[] = {
+        {"refused code", reply("EXIST", "This mobile number is already registered."), ""},
+        {"refused save", reply("OK", "", json::array({"rec-9"})),
+         reply("EXIST", "This mobile number is already registered.")},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.on("OTP", c.otp);
+        w.on("VERIFY_OTP", reply("OK"));
+        if (!c.update.empty()) w.on("UPDATE_ACCOUNT", c.update);
+        openProfile(w);
+        w.h.tap("ChangeMobileBtn");
+        w.h.type("EnterMobile", "9123456780");
+        w.h.tap("ChangeMobileBtn");
+        ASSERT_TRUE(w.waitFor([&] { return w.sent("OTP").size() == 1; })) << c.what;
+        w.settle(40);
+        if (!c.update.empty()) {
+            w.h.type("UserPanel", "654321");
+            w.h.tap("VerifyButton");
+        }
+        ASSERT_TRUE(w.waitFor([&] { return !w.toast().empty(); })) << c.what;
+        EXPECT_EQ(w.toast(), "This mobile number is already registered.") << c.what;
+        EXPECT_EQ(w.h.text("playerMobile"), "9876543210") << c.what;
+        EXPECT_EQ(SecurePlayerPrefs::GetString("PLAYER_MOBILE"), "9876543210") << c.what;
+        if (c.update.empty()) EXPECT_TRUE(w.sent("UPDATE_ACCOUNT").empty()) << c.what;
+    }
 }
 
 TEST(PersonalProfile, TheSocialDisconnectSignsOutAsLogoutDoes) {
