@@ -209,6 +209,12 @@ TEST(GameProfile, OpenedFromTheProfileItShowsThePlayerThenTheServersRecord) {
     EXPECT_EQ(w.h.text("GameWin"), "5 of 8");
     EXPECT_EQ(w.h.text("twoPlayerWin"), "4");
     EXPECT_EQ(w.h.text("FoourPlayerWin"), "1");
+    // The back key closes the profile with its card, and nothing is left over the lobby.
+    w.h.back();
+    w.h.frames(1);
+    EXPECT_FALSE(w.h.shown("GameProfilePanel"));
+    EXPECT_FALSE(w.h.shown("profilePanel"));
+    EXPECT_FALSE(w.h.shown("QuitApplication"));
 }
 
 }  // namespace
