@@ -1,0 +1,130 @@
+#include "testing/RedisServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace kelvora::room::testing {
+
+namespace {
+
+std::string findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string all = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= all.size();) {
+        auto end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        std::string candidate = all.substr(start, end - start) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+unsigned short freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool answers(unsigned short port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (ok) {
+        const char ping[] = "PING\r\n";
+        char buf[16] = {};
+        ok = ::write(fd, ping, sizeof ping - 1) == sizeof ping - 1 && ::read(fd, buf, 7) > 0 &&
+             std::string(buf).rfind("+PONG", 0) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::unique_ptr<RedisServer> RedisServer::start() {
+    std::string binary = findOnPath("redis-server");
+    if (binary.empty()) return nullptr;
+    std::string dir = (std::filesystem::temp_directory_path() / "kelvora-redis-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) throw std::runtime_error("cannot make a temp directory for Redis");
+    std::unique_ptr<RedisServer> server(new RedisServer(binary, dir, freePort()));
+    server->launch();
+    return server;
+}
+
+RedisServer::RedisServer(std::string binary, std::string dir, unsigned short port)
+    : binary_(std::move(binary)), dir_(std::move(dir)), port_(port) {}
+
+RedisServer::~RedisServer() {
+    kill();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::string RedisServer::url() const {
+    return "redis://127.0.0.1:" + std::to_string(port_) + "/0";
+}
+
+void RedisServer::launch() {
+    std::string port = std::to_string(port_);
+    std::string log = dir_ + "/redis.log";
+    std::vector<std::string> args{
+        binary_, "--port",       port, "--bind",    "127.0.0.1", "--dir",       dir_, "--save",
+        "",      "--appendonly", "no", "--logfile", log,         "--daemonize", "no"};
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(binary_.c_str(), argv.data());
+        ::_exit(127);
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!answers(port_)) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("redis-server exited at start; see " + log);
+        }
+        if (std::chrono::steady_clock::now() > until) {
+            kill();
+            throw std::runtime_error("redis-server did not answer within 10 s");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void RedisServer::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+void RedisServer::restart() {
+    kill();
+    launch();
+}
+
+}  // namespace kelvora::room::testing
