@@ -95,7 +95,7 @@ expect "after the code" OK LOGIN "email=$newmobile" "password=$new" "device=x" "
 expect "after the code" INVALID LOGIN "email=$mobile" "password=$new" "device=x" "token="
 
 for shot in 10-recovery 11-new-password 20-profile 21-profile-changed 22-game-profile \
-  23-change-password; do
+  23-change-password 24-mobile-code; do
   [ -s "$work/shots/$shot.png" ] || fail "no screenshot $shot"
 done
 [ -n "${KEEP_SHOTS:-}" ] && cp "$work"/shots/*.png "$KEEP_SHOTS"/
