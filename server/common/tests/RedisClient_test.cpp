@@ -1,5 +1,5 @@
 // The Redis client and subscriber against a real redis-server on loopback.
-#include "cluster/RedisClient.h"
+#include "kelvora/common/RedisClient.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <mutex>
 #include <thread>
 
-#include "testing/RedisServer.h"
+#include "kelvora/common/testing/RedisServer.h"
 
-using namespace kelvora::room;
-using kelvora::room::testing::RedisServer;
+using namespace kelvora::common;
+using kelvora::common::testing::RedisServer;
 using namespace std::chrono_literals;
 
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace kelvora::room::testing {
+namespace kelvora::common::testing {
 
 class RedisServer {
   public:
@@ -41,4 +41,4 @@ class RedisServer {
     pid_t pid_ = -1;
 };
 
-}  // namespace kelvora::room::testing
+}  // namespace kelvora::common::testing

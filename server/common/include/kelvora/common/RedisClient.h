@@ -1,4 +1,4 @@
-// RedisClient: the room server's connection to Redis, on hiredis. Commands go to a worker
+// RedisClient: a server's connection to Redis, on hiredis. Commands go to a worker
 // thread of their own (pipelined: whatever queued up while one batch was out goes in the next),
 // so an event loop never waits on the network; each reply is handed back through the caller's
 // poster (an event loop's post()). A lost connection is re-made with a growing pause; commands
@@ -23,7 +23,7 @@
 
 struct redisContext;
 
-namespace kelvora::room {
+namespace kelvora::common {
 
 // redis://host:port[/db]; host defaults to 127.0.0.1, port to 6379, db to 0.
 struct RedisAddress {
@@ -140,4 +140,4 @@ class RedisSubscriber {
     std::thread worker_;
 };
 
-}  // namespace kelvora::room
+}  // namespace kelvora::common

@@ -1,4 +1,4 @@
-#include "cluster/RedisClient.h"
+#include "kelvora/common/RedisClient.h"
 
 #include <hiredis/hiredis.h>
 #include <openssl/evp.h>
@@ -11,7 +11,7 @@
 #include <future>
 #include <stdexcept>
 
-namespace kelvora::room {
+namespace kelvora::common {
 
 namespace {
 
@@ -439,4 +439,4 @@ void RedisSubscriber::run() {
     if (c) redisFree(c);
 }
 
-}  // namespace kelvora::room
+}  // namespace kelvora::common

@@ -1,4 +1,4 @@
-#include "testing/RedisServer.h"
+#include "kelvora/common/testing/RedisServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace kelvora::room::testing {
+namespace kelvora::common::testing {
 
 namespace {
 
@@ -127,4 +127,4 @@ void RedisServer::restart() {
     launch();
 }
 
-}  // namespace kelvora::room::testing
+}  // namespace kelvora::common::testing
