@@ -123,6 +123,9 @@ void GotiScri::onRecivedMassage(const std::string&, const std::string& msg) {
 // "GOTI_WIN" comes right behind the "MOVE_GOTI" whose walk reaches 100: the goti goes to its
 // finish spot once that walk has ended, not from the middle of it.
 void GotiScri::finish(bool local) {
+    // A finished goti is not offered again: its glow goes with it.
+    Enable = false;
+    stopHighlight();
     const std::string spot = (local ? "Indexx" : "Indexxs") + std::to_string(index);
     auto put = [this, spot] {
         if (engine::GameObject* s = SnakeBoard::findSpot(engine(), spot))

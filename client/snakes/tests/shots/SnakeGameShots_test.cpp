@@ -65,11 +65,13 @@ TEST_F(SnakeGameShots, MidMatchSharedCellFeesAndTheNumberPanel) {
 TEST_F(SnakeGameShots, AFinishedGotiAndTheResultForWinnerAndLoser) {
     reset(kOpponent, 12);
     reset(kLocal, 97);
+    says({{"TAG", "READY_GOTI"}, {"PLAYER", kLocal}, {"POSITION", "1"}, {"STEPS", {3}}});
     says(move(kLocal, 97, 100, false));
     says({{"TAG", "GOTI_WIN"}, {"PLAYER", kLocal}, {"PLAYER_ID", kLocal}, {"FROM_POSITION", "1"}});
     h.seconds(1);
     EXPECT_EQ(at("CurrentPlayer/Goti1").worldPosition(), h.object("Indexx1").worldPosition());
     EXPECT_TRUE(drawn(goti("CurrentPlayer")));
+    EXPECT_FALSE(goti("CurrentPlayer").animator->activeSelf()) << "no glow on a finished goti";
     shot("finished");
     says({{"TAG", "WINNER_PLAYERS"}, {"RESULT", kLocal}, {"VALUE", "90"}});
     h.seconds(0.5);
