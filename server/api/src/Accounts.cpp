@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Ledger.h"
+#include "RoomNodes.h"
 #include "kelvora/common/JsonQuote.h"
 
 namespace kelvora::api {
@@ -518,7 +519,20 @@ Reply Accounts::userInfo(const User& u) {
                        {"facebook_id", u.facebookId},
                        {"mobile", u.mobile}});
     out += R"(,"game_info":)";
-    out += config->gameInfoJson;
+    if (!s_.roomNodes) {
+        out += config->gameInfoJson;
+    } else {
+        // A live node of each game when Redis names one, else the configured server.
+        std::string ludo = s_.roomNodes->pick("ludo", config->ludoKeyJson);
+        std::string snakes = s_.roomNodes->pick("snakes", config->snakeKeyJson);
+        out += R"({"offers":)";
+        out += config->offersJson;
+        out += R"(,"ludo_server":)";
+        out += ludo.empty() ? config->ludoServerJson : ludo;
+        out += R"(,"snake_server":)";
+        out += snakes.empty() ? config->snakeServerJson : snakes;
+        out += '}';
+    }
     out += R"(,"LUDO_DATA":)";
     out += config->ludoDataJson;
     out += R"(,"SNAKE_DATA":)";

@@ -40,6 +40,13 @@ ApiServer::ApiServer(Options options) : options_(std::move(options)) {
     hasher_ = std::make_unique<PasswordHasher>(s.passwordHashCost);
     services_ = std::unique_ptr<Services>(
         new Services{*db_, options_.settings, *service_, *sender_, *hasher_, options_.clock});
+    if (!s.redis.empty()) {
+        RoomNodes::Options nodes;
+        nodes.redis = common::RedisAddress::parse(s.redis);
+        nodes.keepLast = std::chrono::seconds(std::max(0, s.redisFallbackSeconds));
+        roomNodes_ = std::make_unique<RoomNodes>(nodes);
+        services_->roomNodes = roomNodes_.get();
+    }
     accounts_ = std::make_unique<Accounts>(*services_);
     wallet_ = std::make_unique<Wallet>(*services_);
     matches_ = std::make_unique<Matches>(*services_);
@@ -104,6 +111,7 @@ ApiServer::~ApiServer() {
 }
 
 void ApiServer::start() {
+    if (roomNodes_) roomNodes_->start();
     http_->start();
     watching_ = true;
     watcher_ = std::thread([this] {
@@ -130,6 +138,7 @@ void ApiServer::stop() {
     if (sessions_) sessions_->stop();
     watching_ = false;
     if (watcher_.joinable()) watcher_.join();
+    if (roomNodes_) roomNodes_->stop();
 }
 
 void ApiServer::wait() {

@@ -14,6 +14,7 @@
 #include "InternalApi.h"
 #include "Matches.h"
 #include "PaymentPage.h"
+#include "RoomNodes.h"
 #include "SessionBatcher.h"
 #include "Wallet.h"
 #include "WorkerPool.h"
@@ -59,6 +60,7 @@ class ApiServer {
     std::unique_ptr<ServiceConfigSource> service_;
     std::unique_ptr<OutboxOtpSender> sender_;
     std::unique_ptr<PasswordHasher> hasher_;
+    std::unique_ptr<RoomNodes> roomNodes_;  // only with a Redis configured
     std::unique_ptr<Services> services_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Wallet> wallet_;

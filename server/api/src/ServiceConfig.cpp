@@ -84,6 +84,11 @@ std::shared_ptr<const ServiceConfig> ServiceConfig::parse(const std::string& tex
     info["snake_server"] = j.at("snake_server");
     config->gameConstrainsJson = gc.dump();
     config->gameInfoJson = info.dump();
+    config->offersJson = info["offers"].dump();
+    config->ludoServerJson = info["ludo_server"].dump();
+    config->snakeServerJson = info["snake_server"].dump();
+    config->ludoKeyJson = info["ludo_server"]["key"].dump();
+    config->snakeKeyJson = info["snake_server"]["key"].dump();
     config->ludoDataJson = j.at("LUDO_DATA").dump();
     config->snakeDataJson = j.at("SNAKE_DATA").dump();
     return config;

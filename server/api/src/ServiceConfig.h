@@ -14,6 +14,11 @@ namespace kelvora::api {
 struct ServiceConfig {
     std::string gameConstrainsJson;
     std::string gameInfoJson;
+    // The parts of gameInfoJson, for a reply that names other room servers: the offers array,
+    // each configured server object and the JSON text of its key.
+    std::string offersJson;
+    std::string ludoServerJson, snakeServerJson;
+    std::string ludoKeyJson, snakeKeyJson;
     std::string ludoDataJson;
     std::string snakeDataJson;
     int64_t referralCoins = 0;

@@ -16,6 +16,8 @@
 
 namespace kelvora::api {
 
+class RoomNodes;
+
 using Clock = std::function<int64_t()>;
 
 // Seconds since the epoch from the system clock.
@@ -31,6 +33,7 @@ struct Services {
     OtpSender& otp;
     const PasswordHasher& hasher;
     Clock now = systemNow;
+    RoomNodes* roomNodes = nullptr;  // set when the room servers' nodes are read from Redis
 };
 
 // A signed-in user as the operations see it.

@@ -44,6 +44,10 @@ struct Settings {
     std::string sqliteSynchronous = "FULL";
     std::string passwordHashCost = "interactive";  // or "moderate", "min" (tests only)
     int timezoneOffsetMinutes = 330;
+    // redis://host:port[/db] of the room servers' cluster; empty: hand out the service file's
+    // room servers. The nodes last read stay in use this long while Redis does not answer.
+    std::string redis;
+    int redisFallbackSeconds = 30;
     Limits limits;
 
     // Reads the settings file; keys_file and service_file are relative to its folder. Names an

@@ -15,6 +15,7 @@ namespace {
 
 const char* kUsage =
     "usage: kelvora-api [--port N] [--data DIR] [--db URL] [--config FILE] [--threads N]\n"
+    "                   [--redis URL]\n"
     "       kelvora-api [--data DIR] [--db URL] [--config FILE] admin COMMAND ...\n"
     "\n"
     "Serves the app's operations (POST /app/vp3.4/), the room servers' internal operations\n"
@@ -28,6 +29,9 @@ const char* kUsage =
     "                 and the service file, which is re-read when it changes\n"
     "  --threads N    network threads (default: one per usable core; three per core on\n"
     "                 PostgreSQL); workers and connections follow the settings file\n"
+    "  --redis URL    hand out the room-server nodes alive in this Redis, e.g.\n"
+    "                 redis://127.0.0.1:6379 (default: the settings file's redis; none: the\n"
+    "                 service file's room servers)\n"
     "  --version      the version of this program\n"
     "  --help         this text\n"
     "\n";
@@ -42,7 +46,8 @@ std::string defaultConfig() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string config = defaultConfig(), data = "var/api", db;
+    std::string config = defaultConfig(), data = "var/api", db, redis;
+    bool haveRedis = false;
     int port = -1, threads = -1;
     std::vector<std::string> admin;
     bool isAdmin = false;
@@ -70,6 +75,9 @@ int main(int argc, char** argv) {
                 db = value();
             } else if (a == "--config") {
                 config = value();
+            } else if (a == "--redis") {
+                redis = value();
+                haveRedis = true;
             } else if (a == "--threads") {
                 threads = std::stoi(value());
             } else if (a == "admin") {
@@ -90,6 +98,7 @@ int main(int argc, char** argv) {
         options.settings = Settings::load(config);
         if (port >= 0) options.settings.port = port;
         if (threads > 0) options.settings.threads = threads;
+        if (haveRedis) options.settings.redis = redis;
         options.dataDir = data;
         options.dbUrl = db;
         if (isAdmin && !admin.empty() && admin[0] == "config") {
