@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Bounded loopback load runs of several room-server nodes (`--game chat`), each pinned to one
+# core, with the checking load client (build/kelvora_room_load_check) spread over them: one
+# client process per node, on cores of its own, which also answers that node's token checks.
+# Each run prints every node's figures (joins, deliveries, own-echo p50/p95/p99/max, server CPU
+# and memory) and a line over all nodes: clients held, deliveries on time and the worst p99.
+#
+#   scripts/bench-cluster.sh [BUILD_DIR] [WORKLOAD...]
+#
+# Workloads (default: one three):
+#   one     1 node,  CLIENTS_PER_NODE clients (4,500), rooms of 4, 1 chat/s each
+#   three   3 nodes, 3 x CLIENTS_PER_NODE clients, the same rooms and rate
+# Rooms are local to their node here: every room's players reach the same node. When the room
+# server takes --redis and --node, the nodes also join one Redis (started on loopback for the
+# run) under their names.
+# env: SECONDS_PER_RUN (20), CLIENTS_PER_NODE (4500), CLIENT_THREADS (2 per load client),
+#      ON_TIME_MS (1000), PORT (first node's port, 28591; the others follow),
+#      API_PORT (first load client's token port, 28580), REDIS_PORT (28579),
+#      SERVER_NICE (-10), CLIENT_NICE (-5), SERVER_BIN, CLIENT_BIN.
+set -euo pipefail
+BUILD=${1:-build}
+shift || true
+WORKLOADS=${*:-one three}
+WINDOW=${SECONDS_PER_RUN:-20}
+PER_NODE=${CLIENTS_PER_NODE:-4500}
+CLIENT_THREADS=${CLIENT_THREADS:-2}
+SERVER_BIN=${SERVER_BIN:-$BUILD/kelvora-room}
+CLIENT_BIN=${CLIENT_BIN:-$BUILD/kelvora_room_load_check}
+PORT=${PORT:-28591}
+API_PORT=${API_PORT:-28580}
+REDIS_PORT=${REDIS_PORT:-28579}
+ON_TIME_MS=${ON_TIME_MS:-1000}
+
+SERVER_NICE=${SERVER_NICE:--10}
+CLIENT_NICE=${CLIENT_NICE:--5}
+nice -n "$SERVER_NICE" true 2>/dev/null || SERVER_NICE=0
+nice -n "$CLIENT_NICE" true 2>/dev/null || CLIENT_NICE=0
+
+for exe in "$SERVER_BIN" "$CLIENT_BIN"; do
+  [[ -x "$exe" ]] || { echo "missing $exe (cmake --build $BUILD --target kelvora-room kelvora_room_load_check)"; exit 1; }
+done
+
+hard=$(ulimit -Hn)
+[[ "$hard" == unlimited ]] && hard=1048576
+ulimit -n "$hard"
+
+# Whether this room server joins a cluster; until it does, the nodes run side by side.
+clustered=0
+"$SERVER_BIN" --help 2>&1 | grep -q -- '--redis' && clustered=1
+
+work=$(mktemp -d)
+pids=()
+redis_pid=""
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  if [[ -n "$redis_pid" ]]; then kill "$redis_pid" 2>/dev/null || true; wait "$redis_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if (( clustered )); then
+  command -v redis-server > /dev/null || { echo "redis-server is not installed (scripts/packages.txt)"; exit 1; }
+  redis-server --bind 127.0.0.1 --port "$REDIS_PORT" --save '' --appendonly no --dir "$work" \
+    > "$work/redis.log" 2>&1 &
+  redis_pid=$!
+  sleep 0.3
+fi
+
+key="bench-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+printf '{"server_key":"%s"}\n' "$key" > "$work/keys.json"
+printf '{"connect_deadline_seconds":120,"idle_timeout_seconds":120,"frames_per_second":1000,"frame_burst":2000,"stats_log_seconds":5}\n' \
+  > "$work/room.json"
+
+# The idlest cores over the last second, most idle first.
+idle() { awk '/^cpu[0-9]/ {print substr($1, 4), $5}' /proc/stat; }
+idlest() {
+  local a b
+  a=$(idle); sleep 1; b=$(idle)
+  join <(echo "$a") <(echo "$b") | awk '{print $3 - $2, $1}' | sort -rn | awk '{print $2}'
+}
+
+# run NAME NODES
+run() {
+  local name=$1 nodes=$2
+  local order
+  order=$(idlest)
+  local need=$(( nodes * (1 + CLIENT_THREADS) ))
+  (( need <= $(echo "$order" | wc -l) )) || { echo "== $name: needs $need cores"; return; }
+  echo "== $name: $nodes node(s) of one core, $(( nodes * PER_NODE )) clients in rooms of 4, 1 chat/s each;" \
+       "load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  local servers=() clients=() i
+  for (( i = 0; i < nodes; i++ )); do
+    local core client_cores cluster_args=()
+    core=$(echo "$order" | sed -n "$(( i + 1 ))p")
+    client_cores=$(echo "$order" | sed -n "$(( nodes + i * CLIENT_THREADS + 1 )),$(( nodes + (i + 1) * CLIENT_THREADS ))p" | paste -sd,)
+    (( clustered )) && cluster_args=(--redis "redis://127.0.0.1:$REDIS_PORT/0" --node "node$i")
+    nice -n "$SERVER_NICE" taskset -c "$core" "$SERVER_BIN" --game chat --port $(( PORT + i )) \
+      --api "http://127.0.0.1:$(( API_PORT + i ))/app/v2.7/" --keys "$work/keys.json" \
+      --config "$work/room.json" --recovery-seconds 120 --threads 1 "${cluster_args[@]}" \
+      2> "$work/server$i.log" &
+    servers+=($!)
+    pids+=($!)
+    echo "   node$i on core $core, port $(( PORT + i )); its load client on cores $client_cores"
+    echo "$client_cores" > "$work/client-cores$i"
+  done
+  sleep 0.5
+  for (( i = 0; i < nodes; i++ )); do
+    timeout $(( WINDOW + 200 )) nice -n "$CLIENT_NICE" taskset -c "$(cat "$work/client-cores$i")" "$CLIENT_BIN" \
+      --port $(( PORT + i )) --api-port $(( API_PORT + i )) --server-key "$key" \
+      --clients "$PER_NODE" --room-size 4 --rate 1 --seconds "$WINDOW" --threads "$CLIENT_THREADS" \
+      --on-time-ms "$ON_TIME_MS" --server-pid "${servers[$i]}" --first-user $(( 100000 + i * 1000000 )) \
+      > "$work/out$i.log" 2>&1 &
+    clients+=($!)
+  done
+  local failed=0
+  for (( i = 0; i < nodes; i++ )); do
+    wait "${clients[$i]}" || { echo "   load client of node$i failed"; failed=1; }
+  done
+  for (( i = 0; i < nodes; i++ )); do
+    echo "-- node$i"
+    sed 's/^/   /' "$work/out$i.log"
+  done
+  for p in "${servers[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  pids=()
+  # Over all nodes: the clients that joined, the deliveries on time, the worst node's p99.
+  cat "$work"/out*.log | awk -v name="$name" -v nodes="$nodes" '
+    /^setup:/ { joined += $2 }
+    /^deliveries:/ { expected += $3; for (i = 1; i <= NF; i++) if ($i == "ms)") ontime += $(i + 1) }
+    /^checks:/ { gsub(/,/, ""); bad += $4 + $7 + $11 + $13 + $18 + $20 }
+    /^echo latency:/ { for (i = 1; i < NF; i++) if ($i == "p99") { v = $(i + 1) + 0; if (v > worst) worst = v } }
+    END { printf "== %s over %d node(s): %d clients joined, deliveries on time %.2f%% of %d, %d failed checks, worst node echo p99 %.2f ms\n",
+                 name, nodes, joined, expected ? 100 * ontime / expected : 0, expected, bad, worst }'
+  rm -f "$work"/out*.log
+  (( failed == 0 )) || echo "   (a load client failed: see above)"
+  sleep 1
+}
+
+for w in $WORKLOADS; do
+  case "$w" in
+    one) run one 1 ;;
+    three) run three 3 ;;
+    *) echo "unknown workload $w"; exit 2 ;;
+  esac
+done
