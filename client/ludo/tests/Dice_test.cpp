@@ -1,8 +1,8 @@
 // The local dice: a tap counts only after this turn's "DICE_ROLL"; the rolling faces, the
 // final face and the usable values; an opponent's roll.
-#include "match/DiceSample.h"
 #include "ludo/PlayerScript.h"
 #include "ludo/tests/LudoTableFixture.h"
+#include "match/DiceSample.h"
 
 namespace {
 
