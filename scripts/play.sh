@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the local stack (API server on SQLite, both room servers), then the client.
 # With a display the client opens its window; without one a computer-driven player signs
-# up and plays a practice match, then a paid one-on-one against a second headless client,
-# printing what happens and saving screenshots under var/play/.
+# up and plays practice matches of both games, then a paid Ludo one-on-one against a second
+# headless client, printing what happens and saving screenshots under var/play/.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,8 +49,8 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exit 0
 fi
 
-# Without a display two clients play headless: the autoplay player signs up, plays a practice
-# match and then a paid one-on-one against a second player, with coins the operator credits.
+# Without a display two clients play headless: the autoplay player signs up, plays practice
+# matches and then a paid one-on-one against a second player, with coins the operator credits.
 export SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy
 play="$var/play"
 second="$play/second"
@@ -65,12 +65,14 @@ echo "play: step output of the clients is in var/play/*.log; the match moves are
 # what it logs, its pictures, its result and its failures.
 show() {  # prefix, quiet (1: hide the numbered steps)
   awk -v p="$1" -v quiet="$2" '
-    /^autoplay: ludo: WinnerName / { print p "autoplay: ludo: the match took " moves " taps"; moves = 0 }
+    /^autoplay: (ludo|snakes): WinnerName / {
+      print p "autoplay: " $2 " the match took " moves " taps"; moves = 0
+    }
     /^(Dice verified|Warning: the dice)/ { print p "autoplay: " $0; fflush(); next }
     !/^autoplay: / { next }
     quiet != 1 && /^autoplay: wrote / { next }
-    /^autoplay: ludo: (roll the dice|move goti|pick )/ {
-      if (++moves % 50 == 0) { print p "autoplay: ludo: " moves " taps so far"; fflush() }
+    /^autoplay: (ludo|snakes): (roll the dice|move |pick )/ {
+      if (++moves % 50 == 0) { print p "autoplay: " $2 " " moves " taps so far"; fflush() }
       next
     }
     quiet == 1 && /^autoplay: \[[0-9]+\/[0-9]+\]/ { next }
