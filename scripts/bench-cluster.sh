@@ -7,20 +7,26 @@
 #
 #   scripts/bench-cluster.sh [BUILD_DIR] [WORKLOAD...]
 #
-# Workloads (default: one three):
-#   one     1 node,  CLIENTS_PER_NODE clients (4,500), rooms of 4, 1 chat/s each
-#   three   3 nodes, 3 x CLIENTS_PER_NODE clients, the same rooms and rate
+# Workloads (default: one three userinfo):
+#   one       1 node,  CLIENTS_PER_NODE clients (4,500), rooms of 4, 1 chat/s each
+#   three     3 nodes, 3 x CLIENTS_PER_NODE clients, the same rooms and rate
+#   userinfo  USER_INFO through wrk on one kelvora-api (SQLite, two cores) without Redis, then
+#             with a Redis naming three nodes of each game: handing out nodes costs the
+#             session reply nothing measurable
 # Rooms are local to their node here: every room's players reach the same node. When the room
 # server takes --redis and --node, the nodes also join one Redis (started on loopback for the
 # run) under their names.
 # env: SECONDS_PER_RUN (20), CLIENTS_PER_NODE (4500), CLIENT_THREADS (2 per load client),
 #      ON_TIME_MS (1000), PORT (first node's port, 28591; the others follow),
 #      API_PORT (first load client's token port, 28580), REDIS_PORT (28579),
-#      SERVER_NICE (-10), CLIENT_NICE (-5), SERVER_BIN, CLIENT_BIN.
+#      SERVER_NICE (-10), CLIENT_NICE (-5), SERVER_BIN, CLIENT_BIN; for userinfo:
+#      API_BIN (BUILD_DIR/kelvora-api), DURATION (10s), CONNECTIONS (64).
 set -euo pipefail
 BUILD=${1:-build}
 shift || true
-WORKLOADS=${*:-one three}
+WORKLOADS=${*:-one three userinfo}
+root=$(cd "$(dirname "$0")/.." && pwd)
+API_BIN=${API_BIN:-$BUILD/kelvora-api}
 WINDOW=${SECONDS_PER_RUN:-20}
 PER_NODE=${CLIENTS_PER_NODE:-4500}
 CLIENT_THREADS=${CLIENT_THREADS:-2}
@@ -59,7 +65,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if (( clustered )); then
+if (( clustered )) || [[ " $WORKLOADS " == *" userinfo "* ]]; then
   command -v redis-server > /dev/null || { echo "redis-server is not installed (scripts/packages.txt)"; exit 1; }
   redis-server --bind 127.0.0.1 --port "$REDIS_PORT" --save '' --appendonly no --dir "$work" \
     > "$work/redis.log" 2>&1 &
@@ -136,10 +142,69 @@ run() {
   sleep 1
 }
 
+# USER_INFO on one API server without, then with Redis; both on the same two idlest cores.
+userinfo() {
+  local tool
+  for tool in wrk curl python3 redis-cli; do
+    command -v "$tool" > /dev/null || { echo "== userinfo: $tool is needed"; return; }
+  done
+  [[ -x "$API_BIN" ]] || { echo "== userinfo: missing $API_BIN"; return; }
+  local order server_cores load_cores client_key
+  order=$(idlest)
+  server_cores=$(echo "$order" | sed -n 1,2p | paste -sd,)
+  load_cores=$(echo "$order" | sed -n 3,4p | paste -sd,)
+  client_key=$(python3 -c "import json;print(json.load(open('$root/config/keys.json'))['client_key'])")
+  local game i
+  for game in ludo snakes; do
+    for i in 0 1 2; do
+      redis-cli -p "$REDIS_PORT" HSET "kelvora:$game:node:n$i" host 127.0.0.1 port $(( PORT + i )) \
+        tls 0 sessions $(( i * 10 )) > /dev/null
+      redis-cli -p "$REDIS_PORT" PEXPIRE "kelvora:$game:node:n$i" 600000 > /dev/null
+      redis-cli -p "$REDIS_PORT" SADD "kelvora:$game:nodes" "n$i" > /dev/null
+    done
+  done
+  echo "== userinfo: kelvora-api on cores $server_cores, wrk on $load_cores, ${DURATION:-10s}, ${CONNECTIONS:-64} connections"
+  local mode
+  for mode in plain redis; do
+    local data="$work/api-$mode" port=$(( API_PORT + 10 )) redis_args=()
+    [[ $mode == redis ]] && redis_args=(--redis "redis://127.0.0.1:$REDIS_PORT/0")
+    taskset -c "$server_cores" "$API_BIN" --config "$root/config/api-server.json" --port "$port" \
+      --data "$data" "${redis_args[@]}" > "$work/api-$mode.log" 2>&1 &
+    local api_pid=$!
+    pids+=("$api_pid")
+    local base="http://127.0.0.1:$port/app/vp3.4/" up=0
+    for (( i = 0; i < 100; i++ )); do curl -sf "http://127.0.0.1:$port/health" > /dev/null && { up=1; break; }; sleep 0.1; done
+    (( up )) || { echo "   kelvora-api did not start: $(tail -2 "$work/api-$mode.log")"; return; }
+    # A user through the real sign-up: OTP, the code from the outbox, VERIFY_OTP, LOGIN.
+    local mobile=9811000001 record rec otp token
+    record="{\"name\":\"Bench\",\"email\":\"b@example.in\",\"mobile\":\"$mobile\",\"password\":\"bench-pass\",\"parent_r_code\":\"\",\"image\":\"AVTAR-1\"}"
+    rec=$(curl -s "$base" --data-urlencode TAG=OTP --data-urlencode "mobile=$mobile" --data-urlencode type=SIGN_UP \
+      --data-urlencode "data=$record" --data-urlencode "key=$client_key" | python3 -c 'import json,sys;print(json.load(sys.stdin)["data"][0])')
+    otp=$(python3 -c "import json
+for l in open('$data/otp-outbox.jsonl'): d = json.loads(l)
+print(d['otp'])")
+    curl -s "$base" -d "TAG=VERIFY_OTP&record=$rec&otp=$otp&key=$client_key" > /dev/null
+    token=$(curl -s "$base" -d "TAG=LOGIN&email=$mobile&password=bench-pass&key=$client_key" |
+      python3 -c 'import json,sys;print(json.load(sys.stdin)["data"][0]["token"])')
+    local handed
+    handed=$(curl -s "$base" -d "TAG=USER_INFO&token=$token&key=$client_key" |
+      python3 -c 'import json,sys;g=json.load(sys.stdin)["data"]["game_info"];print(g["ludo_server"]["port"], g["snake_server"]["port"])')
+    printf 'wrk.method = "POST"\nwrk.headers["Content-Type"] = "application/x-www-form-urlencoded"\nwrk.body = "TAG=USER_INFO&token=%s&key=%s&gameVersion=1.0&fcm=&device=bench"\n' \
+      "$token" "$client_key" > "$work/user-info.lua"
+    local out
+    out=$(taskset -c "$load_cores" wrk -t2 -c"${CONNECTIONS:-64}" -d"${DURATION:-10s}" --latency -s "$work/user-info.lua" "$base")
+    printf '   %-6s USER_INFO %10s req/s, p99 %-8s (ludo and snakes ports handed out first: %s) %s\n' "$mode" \
+      "$(echo "$out" | awk '/Requests\/sec/ {print $2}')" "$(echo "$out" | awk '$1 == "99%" {print $2}')" \
+      "$handed" "$(echo "$out" | awk '/Non-2xx|Socket errors/' | tr '\n' ' ')"
+    kill "$api_pid"; wait "$api_pid" 2> /dev/null || true
+  done
+}
+
 for w in $WORKLOADS; do
   case "$w" in
     one) run one 1 ;;
     three) run three 3 ;;
+    userinfo) userinfo ;;
     *) echo "unknown workload $w"; exit 2 ;;
   esac
 done
