@@ -12,7 +12,8 @@
 #   w10k   10,000 clients, rooms of 2, 1 chat per 5 s        (4k/s)
 #   w19k   19,000 clients, rooms of 4, 1 chat/s              (76k/s)
 #   peak   1,000 clients, rooms of 4, at 10, 15, 20 and 25 chat/s (40k to 100k/s)
-#   scale  4,500 clients per server thread (THREADS), rooms of 4, 1 chat/s (18k/s per thread):
+#   scale  4,500 clients per server thread (THREADS), rooms of 4, SCALE_RATE chat/s each
+#          (default 1: 18k deliveries/s per thread; 3: 54k/s, near what one core holds):
 #          run with THREADS=1, 2 and 4 to see whether N cores hold N times the clients
 #   joins  18,000 clients signing in and joining, a short chat
 #   waves  5 waves of 5,000 clients, every socket dropped without a goodbye after each; the
@@ -128,7 +129,7 @@ for w in $WORKLOADS; do
     w10k) run w10k 10000 2 0.2 ;;
     w19k) run w19k 19000 4 1 ;;
     peak) for r in 10 15 20 25; do run "peak-$r" 1000 4 "$r"; done ;;
-    scale) run "scale-$THREADS" $(( 4500 * THREADS )) 4 1 ;;
+    scale) run "scale-$THREADS" $(( 4500 * THREADS )) 4 "${SCALE_RATE:-1}" ;;
     joins) run joins 18000 4 0.2 --warmup 1 ;;
     waves) RECOVERY=5 run waves 5000 4 1 --waves 5 --wave-pause 8 --seconds 5 ;;
     *) echo "unknown workload $w"; exit 2 ;;
