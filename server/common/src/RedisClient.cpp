@@ -282,8 +282,9 @@ void RedisClient::run() {
                 reply = readReply(context_) ? readReply(context_) : std::nullopt;
                 broken = !reply;
             }
-            finish(job, reply ? std::move(*reply) : RedisReply::error(kUnavailable));
         }
+        // A broken connection is marked down before anyone hears of its failed commands, so a
+        // caller that sees a failure never finds the client still claiming to be connected.
         lock.lock();
         if (broken) {
             redisFree(context_);
@@ -293,6 +294,12 @@ void RedisClient::run() {
             retry_ = std::chrono::milliseconds(0);
             next_try_ = {};  // the first try again is at once
         }
+        lock.unlock();
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            auto& reply = replies[i];
+            finish(batch[i], reply ? std::move(*reply) : RedisReply::error(kUnavailable));
+        }
+        lock.lock();
     }
 }
 
