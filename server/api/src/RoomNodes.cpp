@@ -1,5 +1,6 @@
 #include "RoomNodes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <limits>
@@ -28,6 +29,12 @@ bool wholeNumber(const std::string& text, int64_t& out, int64_t most) {
     if (text.empty() || text.size() > 18) return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && out >= 0 && out <= most;
+}
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 bool printable(const std::string& text) {
@@ -103,7 +110,8 @@ bool RoomNodes::refreshNow() {
         common::RedisReply reply =
             redis_.callScript(kReadNodes, {prefix + "nodes"}, {prefix + "node:"});
         if (!reply.ok() || reply.type != common::RedisReply::Type::Array) {
-            if (!failing_.exchange(true))
+            int64_t none = 0;
+            if (failingSince_.compare_exchange_strong(none, std::max<int64_t>(1, nowMs())))
                 std::clog << "room nodes: reading Redis failed (" << reply.text
                           << "), handing out the last nodes read, then the configured servers"
                           << std::endl;
@@ -127,8 +135,7 @@ bool RoomNodes::refreshNow() {
             g.nodes.push_back(std::move(entry));
         }
     }
-    if (failing_.exchange(false)) std::clog << "room nodes: Redis answers again" << std::endl;
-    fresh->read = std::chrono::steady_clock::now();
+    if (failingSince_.exchange(0) != 0) std::clog << "room nodes: Redis answers again" << std::endl;
     std::lock_guard lock(mutex_);
     snapshot_ = std::move(fresh);
     return true;
@@ -141,8 +148,9 @@ std::shared_ptr<RoomNodes::Snapshot> RoomNodes::current() const {
 
 std::string RoomNodes::pick(const std::string& game, const std::string& keyJson) {
     auto snapshot = current();
-    if (!snapshot || std::chrono::steady_clock::now() - snapshot->read > options_.keepLast)
-        return "";
+    if (!snapshot) return "";
+    const int64_t since = failingSince_.load();
+    if (since != 0 && nowMs() - since > options_.keepLast.count()) return "";
     auto found = snapshot->games.find(game);
     if (found == snapshot->games.end() || found->second.nodes.empty()) return "";
     Game& g = found->second;

@@ -34,7 +34,7 @@ class RoomNodes {
     struct Options {
         common::RedisAddress redis;
         std::chrono::milliseconds refresh{1000};
-        // How long the last nodes read are still handed out while Redis does not answer.
+        // How long the last nodes read are still handed out once Redis stops answering.
         std::chrono::milliseconds keepLast{30000};
     };
     // The games whose nodes are read (the room server's --game names).
@@ -72,7 +72,6 @@ class RoomNodes {
     };
     struct Snapshot {
         std::map<std::string, Game> games;
-        std::chrono::steady_clock::time_point read;
     };
     std::shared_ptr<Snapshot> current() const;
 
@@ -82,7 +81,8 @@ class RoomNodes {
     std::shared_ptr<Snapshot> snapshot_;  // the last good read; null before the first
     std::condition_variable wake_;
     bool stopping_ = false;
-    std::atomic<bool> failing_{false};  // said once, not every second
+    // Steady-clock milliseconds of the first failed read since the last good one; 0: none.
+    std::atomic<int64_t> failingSince_{0};
     std::thread refresher_;
 };
 

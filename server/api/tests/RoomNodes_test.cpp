@@ -148,6 +148,15 @@ TEST_F(RoomNodesApi, RedisDownKeepsTheLastNodesThenFallsBackAndRecovers) {
     EXPECT_TRUE(eventually([&] { return handed().ludo == "10.0.0.7:9002"; }));
 }
 
+TEST_F(RoomNodesApi, NoGraceHandsOutLiveNodesUntilTheFirstFailedRead) {
+    beat("ludo", "l1", "9001", 0, "0", 60000);
+    startApi(0);
+    std::this_thread::sleep_for(1500ms);  // reads after the first one
+    EXPECT_EQ(handed().ludo, "10.0.0.7:9001");
+    redis->kill();
+    EXPECT_TRUE(eventually([&] { return handed().ludo == "127.0.0.1:8491"; }, 3s));
+}
+
 TEST_F(RoomNodesApi, WithoutRedisOrWithoutNodesTheReplyIsTheServiceFilesExactly) {
     startApi();
     TempDir plainDir;
