@@ -1,5 +1,6 @@
 // What a game plugged into a room sees and can do through its context.
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "core/tests/RoomServerFixture.h"
@@ -187,14 +188,17 @@ TEST_F(RoomGameContext, StoppingLetsGamesSettleBeforeTheLoopEnds) {
 }
 
 TEST_F(RoomGameContext, StartHooksReachTheApi) {
-    std::atomic<bool> answered{false};
-    host->runStartHooks({[&](ServerContext& server) {
+    // Every event loop runs the hook, so replies may still arrive after the first one: they
+    // write to state they share, not to this test's stack.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    host->runStartHooks({[answered](ServerContext& server) {
         EXPECT_EQ(server.gameName(), "ludo");
-        server.callApi("MATCH_RECORD", {{"match_id", "left-open"}},
-                       [&](const ApiReply& r) { answered = r.ok(); });
+        server.callApi("MATCH_RECORD", {{"match_id", "left-open"}}, [answered](const ApiReply& r) {
+            if (r.ok()) *answered = true;
+        });
     }});
-    for (int i = 0; i < 100 && !answered; ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(answered);
+    for (int i = 0; i < 100 && !*answered; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(*answered);
 }
 
 }  // namespace
