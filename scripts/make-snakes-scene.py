@@ -202,10 +202,13 @@ def top_bar():
     back["children"].append(obj("Icon", (0, 0), (36, 36), image=image("Icons/back", raycast=False)))
     return obj("TopBar", (0, -605), (720, 70), image=image("UI/topbar", raycast=False), children=[
         back,
-        obj("GameIdPanel", (10, 0), (380, 50), children=[label("GameID", "", (0, 0), (380, 40), size=22,
+        # the wallet beside the back button, the table's price at the right as on the Ludo screen
+        obj("WalletIcon", (-250, 0), (32, 32), image=image("Icons/wallet", raycast=False)),
+        label("userCoins", "", (-170, 0), (120, 40), size=24, bold=True, align="left"),
+        obj("GameIdPanel", (60, 0), (300, 50), children=[label("GameID", "", (0, 0), (300, 40), size=22,
                                                              color="#C5CAE9")]),
-        obj("Coin", (250, 0), (36, 36), image=image("Icons/coin", raycast=False)),
-        label("userCoins", "", (310, 0), (80, 40), size=24, bold=True, align="left"),
+        obj("CoinIcon", (250, 0), (36, 36), image=image("Icons/coin", raycast=False)),
+        label("Coin", "", (310, 0), (80, 40), size=24, bold=True, align="left"),
     ])
 
 

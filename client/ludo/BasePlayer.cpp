@@ -135,7 +135,7 @@ void BasePlayer::handle(const MatchMessage& m) {
         if (mine) resetGoti(need(m.integer(TO_POSITION)), need(m.integer(INDEX)));
     } else if (m.is(FEE_SUBMIT)) {
         if (mine) onFeeSubmit();
-    } else if (m.is(WINNER_PLAYER) || m.is(DRAW_GAME)) {
+    } else if (match::endsMatch(m)) {
         stopClock();  // the match is over: no turn runs under the result
     } else if (m.is(CHATTING_START) || m.is(EMOJI)) {
         const bool sender = !Player_ID.empty() && m.textOr(PLAYER_NAME) == Player_ID;
@@ -178,8 +178,7 @@ void BasePlayer::stopClock() {
     if (timerId_) cancelInvoke(timerId_);
     timerId_ = 0;
     isTimeOn = false;
-    screen::setShown(TimerBg, false);
-    screen::setText(TimerText, "");
+    match::hideClock(TimerBg, TimerText);
 }
 
 void BasePlayer::StartTimer() {

@@ -24,12 +24,6 @@ std::string pref(const char* key) {
 bool isLocal(const std::string& id) {
     return id == pref(PreferenceKeys::PLAYER_ID);
 }
-// The top bar's price of the table: its entry fee, "Free" at practice, nothing while a
-// friend's table has not said its fee yet.
-std::string tablePrice() {
-    if (GameConstantData::GameType == GameConstantData::Practice) return "Free";
-    return GameConstantData::entryFee > 0 ? std::to_string(GameConstantData::entryFee) : "";
-}
 
 }  // namespace
 
@@ -69,7 +63,9 @@ void GameScene::Awake() {
     ErrorMsgPanel = ref("ErrorMsgPanel");
     drawGame = ref("drawGame");
 
-    screen::setText(Coin, tablePrice());
+    screen::setText(Coin,
+                    match::tablePrice(GameConstantData::GameType == GameConstantData::Practice,
+                                      GameConstantData::entryFee));
     screen::setShown(CoinValidationPanel, false);
     engine().device().setRunInBackground(true);
     engine().device().setKeepAwake(true);

@@ -20,6 +20,11 @@ std::string pref(const char* key) {
 
 }  // namespace
 
+std::string tablePrice(bool practice, int entryFee) {
+    if (practice) return "Free";
+    return entryFee > 0 ? std::to_string(entryFee) : "";
+}
+
 void showWaiting(engine::GameObject* loadingPanel, const std::string& text) {
     if (!loadingPanel) return;
     loadingPanel->setActive(true);  // its own set-up runs now and clears the label first

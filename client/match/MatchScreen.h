@@ -12,6 +12,10 @@ class Liveness;
 
 namespace match {
 
+// The top bar's price of the table: its entry fee, "Free" at practice, nothing while a
+// friend's table has not said its fee yet.
+std::string tablePrice(bool practice, int entryFee);
+
 // Shows the waiting overlay with a message.
 void showWaiting(engine::GameObject* loadingPanel, const std::string& text);
 // The view of the table the lobby chose, while the room is found: the join panel for a

@@ -54,6 +54,15 @@ void showUsableValues(const std::vector<engine::GameObject*>& dice, const nlohma
     }
 }
 
+void hideClock(engine::GameObject* timerBg, engine::GameObject* timerText) {
+    screen::setShown(timerBg, false);
+    screen::setText(timerText, "");
+}
+
+bool endsMatch(const MatchMessage& m) {
+    return m.is("WINNER_PLAYER") || m.is("WINNER_PLAYERS") || m.is("DRAW_GAME");
+}
+
 void colourMissMarks(const std::vector<engine::GameObject*>& marks, int miss) {
     for (size_t i = 0; i < marks.size(); ++i) {
         engine::GameObject* mark = marks[i];

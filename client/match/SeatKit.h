@@ -13,6 +13,7 @@ namespace engine {
 class Engine;
 class GameObject;
 }  // namespace engine
+class MatchMessage;
 class PictureDownload;
 
 namespace match {
@@ -30,6 +31,11 @@ void colourMissMarks(const std::vector<engine::GameObject*>& marks, int miss);
 // `lastSeconds` true from 10 to 1) and counts down. False once the clock has run out.
 bool clockTick(int& totalTime, int& lossSecond, engine::GameObject* timerBg,
                engine::GameObject* timerText, bool& lastSeconds);
+
+// Hides a seat's turn clock.
+void hideClock(engine::GameObject* timerBg, engine::GameObject* timerText);
+// Whether a room message ends the match (the result or the draw): no turn runs after it.
+bool endsMatch(const MatchMessage& m);
 
 // The time the app was away during a turn, for the clock: whole seconds of `now` (a clock
 // that never goes back), less the ticks that still ran meanwhile, never more than is left.

@@ -162,6 +162,8 @@ void BasePlay::handle(const MatchMessage& m) {
             placeAt(*g, need(m.integer(TO_POSITION)));
     } else if (m.is(FEE_SUBMIT)) {
         if (mine) onFeeSubmit();
+    } else if (match::endsMatch(m)) {
+        stopPlay();  // the match is over: no turn runs under the result or the draw
     } else if (m.is(BOOSTER_WALLET)) {
         if (player != localPlayer()) return;
         screen::setShown(boosterbtn, need(m.integer(VALUE)) > 0);
@@ -187,10 +189,7 @@ void BasePlay::onTurn(const std::string& player) {
     blink(false);
     screen::setShown(Highlight, false);
     turnStarted();
-    screen::setShown(TimerBg, false);
-    screen::setText(TimerText, "");
-    if (timerId_) cancelInvoke(timerId_);
-    timerId_ = 0;
+    stopClock();
     lossSecond = 0;
     TotalTime = kTurnSeconds;
     ticks_ = 0;
@@ -203,6 +202,21 @@ void BasePlay::onTurn(const std::string& player) {
     } else {
         resetDices();
     }
+}
+
+void BasePlay::stopClock() {
+    if (timerId_) cancelInvoke(timerId_);
+    timerId_ = 0;
+    match::hideClock(TimerBg, TimerText);
+}
+
+void BasePlay::stopPlay() {
+    stopClock();
+    isTimeOn = false;
+    blink(false);
+    screen::setShown(Highlight, false);
+    screen::setShown(showArrow, false);
+    matchEnded();
 }
 
 void BasePlay::StartTimer() {

@@ -90,6 +90,8 @@ class BasePlay : public engine::Behaviour {
     virtual void StartClockSound() {}
     // Every "TURN", whoever's it is, before the seat's own turn handling.
     virtual void turnStarted() {}
+    // The result or the draw has come: the seat takes no more turns.
+    virtual void matchEnded() {}
 
     void onRecivedMassage(const std::string& sender, const std::string& msg);
 
@@ -138,6 +140,10 @@ class BasePlay : public engine::Behaviour {
 
     void handle(const MatchMessage& m);
     void onTurn(const std::string& player);
+    // Ends the running turn clock and hides it.
+    void stopClock();
+    // The end of the match: the clock, the turn highlight and the arrow stop.
+    void stopPlay();
     void onFeeSubmit();
     void flyCoin();
     void updatemissCounter(int miss);

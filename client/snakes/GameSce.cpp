@@ -69,6 +69,8 @@ void GameSce::Awake() {
     ErrorMsgPanel = ref("ErrorMsgPanel");
     drawGame = ref("drawGame");
 
+    screen::setText(Coin, match::tablePrice(GameConstant::GameType == GameConstant::Practice,
+                                            GameConstant::entryFee));
     for (engine::GameObject* o :
          {CoinValidationPanel, MessageText, drawGame, CreatePrivateTatble, JoinGamePanel,
           QuitGamePanel, WinnerPanel, ErrorMsgPanel, WinnerAnimation, GotiWinAnimation})
@@ -191,7 +193,9 @@ void GameSce::showResult(const MatchMessage& m) {
     if (panel) {
         screen::setShown(panel->WinText, localWon);
         if (localWon) {
-            panel->updateName(pref(PreferenceKeys::PLAYER_NAME), m.textOr(MatchTags::VALUE));
+            // The winner's name as the seat shows it.
+            panel->updateName(UppercaseFirst(pref(PreferenceKeys::PLAYER_NAME)),
+                              m.textOr(MatchTags::VALUE));
         } else {
             screen::setText(panel->WinnerName, opponent_name);
             screen::setText(panel->WinnerCoin, " ");

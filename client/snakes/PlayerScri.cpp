@@ -87,6 +87,11 @@ void PlayerScri::turnStarted() {
     DisableDiecesAction();
 }
 
+void PlayerScri::matchEnded() {
+    rollAnnounced_ = false;
+    DisableDiecesAction();
+}
+
 void PlayerScri::TurnPlayer() {
     color = Green;
     screen::setShown(DiceHolder, true);

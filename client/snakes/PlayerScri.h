@@ -33,6 +33,7 @@ class PlayerScri : public BasePlay {
     void TurnPlayer() override;
     void StartClockSound() override;
     void turnStarted() override;
+    void matchEnded() override;
 
     void TapDiceAction();
     void EnableDiecesAction();

@@ -15,7 +15,8 @@ TEST_F(SnakeMatch, TheWinnerSeesName_PrizeAndTheCelebration) {
     says({{"TAG", "WINNER_PLAYERS"}, {"RESULT", kLocal}, {"VALUE", "90"}});
     h.frames(1);
     EXPECT_TRUE(h.shown("WinnerPanel"));
-    EXPECT_EQ(h.text("WinnerName"), "asha");
+    EXPECT_EQ(h.text("WinnerName"), "Asha") << "the stored name is \"asha\"";
+    EXPECT_EQ(h.text("WinnerName"), textAt("CurrentPlayer/userName"));
     EXPECT_EQ(h.text("WinAmount"), "90");
     EXPECT_TRUE(h.shown("WinText"));
     EXPECT_TRUE(h.shown("WinnerAnimation"));
@@ -63,4 +64,62 @@ TEST_F(SnakeMatch, BackKeyWaitsForTheQuitDialogDuringPlay) {
     h.frames(1);
     EXPECT_TRUE(h.shown("QuitGamePanel"));
     EXPECT_EQ(h.scene(), "SnakeGame");
+}
+
+TEST_F(SnakeMatch, TheClockAndTheTurnHighlightStopUnderTheResultAndTheDraw) {
+    struct Case {
+        const char* name;
+        std::string turnOf, seat;
+        nlohmann::json end;
+    } cases[] = {
+        {"result during the local turn",
+         kLocal,
+         "CurrentPlayer",
+         {{"TAG", "WINNER_PLAYERS"}, {"RESULT", kOpponent}, {"VALUE", "90"}}},
+        {"draw during the opponent's turn", kOpponent, "Opponent0", {{"TAG", "DRAW_GAME"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        const int clockSounds = events.clockSounds;
+        says({{"TAG", "TURN"}, {"PLAYER", c.turnOf}});
+        says({{"TAG", "DICE_ROLL"}, {"PLAYER", c.turnOf}, {"VALUE", "4"}});
+        h.seconds(3.5);
+        ASSERT_EQ(textAt(c.seat + "/TimerText"), "27");
+        says(c.end);
+        h.frames(1);
+        // Past the red last ten seconds; the blinking would have turned the highlight on.
+        for (int i = 0; i < 10; ++i) {
+            h.seconds(2.5);
+            EXPECT_FALSE(at(c.seat + "/TimerBg").activeInHierarchy());
+            EXPECT_FALSE(at(c.seat + "/Highlight").activeInHierarchy());
+        }
+        EXPECT_EQ(textAt(c.seat + "/TimerText"), "");
+        EXPECT_EQ(events.clockSounds, clockSounds);
+        EXPECT_FALSE(h.controller<BasePlay>(c.seat).isTimeOn);
+        h.tryTap("LudoDice");
+        h.frames(1);
+        EXPECT_TRUE(sent("DICE_ROLL_DONE").empty()) << "no roll after the end";
+    }
+}
+
+TEST_F(SnakeMatch, TheTopBarShowsTheTablesPriceBesideTheWallet) {
+    struct Case {
+        int gameType, fee;
+        std::string type, shown;
+    } cases[] = {
+        {GameConstant::OneToOne, 100, "ghjghg", "100"},
+        {GameConstant::Private, 250, "CREATE_TABLE", "250"},
+        {GameConstant::Practice, 0, "ghjghg", "Free"},
+        {GameConstant::Private, 0, "JOIN_TABLE", ""},  // the friend's fee is not known
+    };
+    for (const auto& c : cases) {
+        GameConstant::GameType = c.gameType;
+        GameConstant::entryFee = c.fee;
+        SecurePlayerPrefs::SetString("PRIVATE_TABLE_TYPE", c.type);
+        h.load("SnakeGame");
+        h.frames(1);
+        EXPECT_EQ(textAt("Coin"), c.shown) << c.type << " " << c.fee;
+        EXPECT_EQ(textAt("userCoins"), "250");
+    }
 }

@@ -32,19 +32,23 @@
 #include "startup/StartupControllers.h"
 #include "testing/SceneHarness.h"
 
-// The hub events of a match, in order, as short words ("move 14", "ladder 35", "clap").
+// The hub events of a match, in order, as short words ("move 14", "ladder 35", "clap"), and
+// a count of the clock's last-seconds sound.
 struct MatchEvents {
     std::vector<std::string> log;
+    int clockSounds = 0;
     MatchEvents() {
         heard.add(GameDelegate::onMoveGoti.subscribe(this, &MatchEvents::move));
         heard.add(GameDelegate::onLadderSound.subscribe(this, &MatchEvents::ladder));
         heard.add(GameDelegate::onSnakeSound.subscribe(this, &MatchEvents::snake));
         heard.add(GameDelegate::onClappingSound.subscribe(this, &MatchEvents::clap));
+        heard.add(GameDelegate::onTimerSound.subscribe(this, &MatchEvents::clock));
     }
     void move(int cell) { log.push_back("move " + std::to_string(cell)); }
     void ladder(int cell) { log.push_back("ladder " + std::to_string(cell)); }
     void snake(int cell) { log.push_back("snake " + std::to_string(cell)); }
     void clap() { log.push_back("clap"); }
+    void clock() { ++clockSounds; }
     SubscriptionSet heard;
 };
 
