@@ -22,6 +22,8 @@ class Connection {
     // being handled wait, what is queued is still sent first, and `arrived` runs on that loop
     // with the connection as it is there. This loop hears nothing more of it (no onClosed).
     virtual void moveTo(std::size_t loop, std::function<void(Connection&)> arrived) = 0;
+    // A client of another node of the cluster, relayed here (core/ClusterLink.h).
+    virtual bool relayed() const { return false; }
 };
 
 // Receives a connection's events; each connection reports onOpen once, then frames, then

@@ -130,6 +130,7 @@ bool RoomServer::admitFrame(ConnState& st, const Json& req) {
 void RoomServer::onText(Connection& connection, std::string frame) {
     ConnState* st = state(connection.id());
     if (!st) return;
+    if (!st->relay_node.empty() || st->asking) return takeFrame(*st, false, std::move(frame));
     Json req = Json::parse(frame, nullptr, false);
     if (!admitFrame(*st, req.is_object() ? req : Json::object())) return;
     if (req.is_discarded() || !req.is_object())
@@ -143,6 +144,8 @@ void RoomServer::onText(Connection& connection, std::string frame) {
 
 void RoomServer::onBinary(Connection& connection, std::string bytes) {
     ConnState* st = state(connection.id());
+    if (st && (!st->relay_node.empty() || st->asking))
+        return takeFrame(*st, true, std::move(bytes));
     if (!st || !admitFrame(*st, Json::object())) return;
     if (!st->session) return error(*st, Json::object(), kBadRequest, "not_connected");
     binaryUpdate(*st, *st->session, bytes);
@@ -252,6 +255,10 @@ void RoomServer::opRecover(ConnState& st, const Json& req) {
     if (it == sessions_.end()) {
         auto where = directory_.sessionLoop(*secret);
         if (where && *where != index_ && mayMove(st)) return moveConnection(st, *where, req);
+        if (!where && askCluster(st, req, [&](ClusterLink::Where done) {
+                cluster_->sessionNode(*secret, loop_, std::move(done));
+            }))
+            return;
         return result(kNotFound);
     }
     Session& session = *it->second;
@@ -301,6 +308,7 @@ void RoomServer::onClosed(Connection& connection) {
     ConnState* st = state(connection.id());
     if (!st) return;
     if (st->deadline) loop_.cancelTimer(st->deadline);
+    if (!st->relay_node.empty()) cluster_->relayClosed(st->relay_node, connection.id());
     Session* session = st->session;
     connections_.erase(connection.id());
     if (session) {

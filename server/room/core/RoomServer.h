@@ -7,12 +7,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "core/ClusterLink.h"
 #include "core/Connection.h"
 #include "core/Protocol.h"
 #include "core/RoomDirectory.h"
@@ -68,6 +70,16 @@ class RoomServer : public ConnectionHandler {
     };
     Stats stats() const;
 
+    // One node of a cluster (core/ClusterLink.h); set before any client arrives.
+    void setCluster(ClusterLink* cluster) { cluster_ = cluster; }
+    // Home side: a client of another node arrives with its session (none for a recovery);
+    // `request` is handled first, as if it had come in here.
+    void adoptRelayed(Connection& connection, const Account* account, const std::string& secret,
+                      const std::string& request);
+    // Edge side: what the home node sends a relayed client (-1: a text, -2: binary, else
+    // closed with that code).
+    void relayedOut(std::uint64_t connection_id, int kind, std::string payload);
+
   private:
     struct ConnState {
         Connection* connection = nullptr;
@@ -78,6 +90,12 @@ class RoomServer : public ConnectionHandler {
         int refused_in_row = 0;
         TimerId deadline = 0;
         int moves = 0;  // loops the request in hand has been moved through
+        // Cluster: the node serving this client from now on (empty: this one); while a
+        // lookup is out the next frames wait here, and the request is then placed.
+        std::string relay_node;
+        bool asking = false;
+        bool placed = false;
+        std::deque<std::pair<bool, std::string>> held;
     };
     // A connection on its way to another loop, with its session and the request that moves it.
     struct Moving {
@@ -96,6 +114,11 @@ class RoomServer : public ConnectionHandler {
     void moveConnection(ConnState& st, std::size_t loop, const Json& req);
     void arrive(Connection& connection, Moving& moving);
     bool mayMove(const ConnState& st) const { return st.moves < kMaxMoves; }
+    // Cluster (RoomServerCluster.cpp): whether the request waits for the cluster's answer of
+    // where it is served; it is then relayed there or handled here again.
+    bool askCluster(ConnState& st, const Json& req, std::function<void(ClusterLink::Where)> lookup);
+    void relayTo(ConnState& st, const std::string& node, const Json& req);
+    void takeFrame(ConnState& st, bool binary, std::string frame);
 
     ConnState* state(std::uint64_t connection_id);
     // Token bucket per connection; a refused frame is answered with its own seq.
@@ -144,6 +167,7 @@ class RoomServer : public ConnectionHandler {
     std::unordered_map<std::string, std::unique_ptr<Session>> sessions_;  // by secret
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ServerServices services_{*this};
+    ClusterLink* cluster_ = nullptr;
 };
 
 }  // namespace kelvora::room

@@ -112,6 +112,13 @@ void RoomServer::opCreate(ConnState& st, Session& session, const Json& req) {
         return fail(kBadRequest);
     int max_users = max->get<int>();
     if (max_users < 1 || max_users > kMaxUsers) return fail(kBadRequest);
+    // Public tables of the cluster: the node that makes the next one of these terms.
+    if (RoomDirectory::isPublicTable(*properties) && !session.room &&
+        askCluster(st, req, [&](ClusterLink::Where done) {
+            cluster_->tableNode(RoomDirectory::bucketKey(*properties, max_users), loop_,
+                                std::move(done));
+        }))
+        return;
     if (st.moves == 0) {  // counted once, on the loop the request came to first
         using Limit = ServerDirectory::Limit;
         if (directory_.limitReached(session.user(), Limit::Creates, settings_.creates_per_minute))
@@ -153,6 +160,10 @@ void RoomServer::opJoin(ConnState& st, Session& session, const Json& req) {
     if (!room && id && mayMove(st)) {
         auto where = directory_.roomLoop(*id);
         if (where && *where != index_) return moveConnection(st, *where, req);
+        if (!where && askCluster(st, req, [&](ClusterLink::Where done) {
+                cluster_->roomNode(*id, loop_, std::move(done));
+            }))
+            return;
     }
     if (!room || room->isClosing()) {
         directory_.count(session.user(), Limit::FailedJoins);
@@ -164,6 +175,10 @@ void RoomServer::opJoin(ConnState& st, Session& session, const Json& req) {
 void RoomServer::opJoinProperties(ConnState& st, Session& session, const Json& req) {
     auto properties = readProperties(req);
     if (!properties) return reply(st, req, Object{{"op", "room_joined"}, {"code", kBadRequest}});
+    if (askCluster(st, req, [&](ClusterLink::Where done) {
+            cluster_->matchingNode(*properties, loop_, std::move(done));
+        }))
+        return;
     if (mayMove(st)) {
         // The oldest open table of any loop; this loop's own index decides among its tables.
         auto where = directory_.matchingLoop(*properties);

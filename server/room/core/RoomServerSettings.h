@@ -17,6 +17,11 @@ struct RoomServerSettings {
     std::string api_url;      // internal API base address
     std::string server_key;   // sent with every internal API request
     std::string app_key;      // empty: not checked
+    // Both set: one node of a cluster of this game's room servers sharing this Redis
+    // (redis://host:port[/db]); empty: a server on its own.
+    std::string redis;
+    std::string node;
+    std::string public_host;  // the address clients reach a node at; empty: `bind`
     // Both set: clients connect over TLS (wss) with this certificate chain and key (PEM
     // files); both empty: plain TCP, for this machine.
     std::string tls_certificate;

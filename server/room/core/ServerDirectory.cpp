@@ -9,7 +9,9 @@ ServerDirectory::ServerDirectory(std::size_t loops) : servers_(std::max<std::siz
 
 bool ServerDirectory::claimRoom(const std::string& id, std::size_t loop) {
     std::lock_guard lock(mutex_);
-    return rooms_.emplace(id, loop).second;
+    bool fresh = rooms_.emplace(id, loop).second;
+    if (fresh && mirror_) mirror_->roomClaimed(id);
+    return fresh;
 }
 
 std::optional<std::size_t> ServerDirectory::roomLoop(const std::string& id) const {
@@ -21,7 +23,7 @@ std::optional<std::size_t> ServerDirectory::roomLoop(const std::string& id) cons
 
 void ServerDirectory::eraseRoom(const std::string& id) {
     std::lock_guard lock(mutex_);
-    rooms_.erase(id);
+    if (rooms_.erase(id) && mirror_) mirror_->roomErased(id);
 }
 
 std::uint64_t ServerDirectory::nextRoomSeq() {
@@ -52,12 +54,20 @@ void ServerDirectory::openTables(const std::string& bucket_key, const Properties
         auto it = tables_.find(bucket_key);
         if (it == tables_.end()) return;
         it->second.by_loop.erase(loop);
+        std::size_t left = 0;
+        for (const auto& [l, count] : it->second.by_loop) left += count.first;
+        if (mirror_) mirror_->tablesOpen(bucket_key, properties, left);
         if (it->second.by_loop.empty()) tables_.erase(it);
         return;
     }
     Tables& tables = tables_[bucket_key];
     if (tables.by_loop.empty()) tables.properties = properties;
     tables.by_loop[loop] = {open, oldest_seq};
+    if (mirror_) {
+        std::size_t all = 0;
+        for (const auto& [l, count] : tables.by_loop) all += count.first;
+        mirror_->tablesOpen(bucket_key, properties, all);
+    }
 }
 
 std::optional<std::size_t> ServerDirectory::matchingLoop(const Properties& wanted) const {
@@ -84,6 +94,7 @@ std::optional<std::pair<std::string, std::size_t>> ServerDirectory::placeSession
     const std::string& secret, const std::string& user, std::size_t loop) {
     std::lock_guard lock(mutex_);
     sessions_[secret] = loop;
+    if (mirror_) mirror_->sessionPlaced(secret, user);
     auto [it, fresh] = session_of_user_.try_emplace(user, secret);
     if (fresh) return std::nullopt;
     std::string previous = std::exchange(it->second, secret);
@@ -109,9 +120,14 @@ std::optional<std::size_t> ServerDirectory::sessionLoop(const std::string& secre
     return it->second;
 }
 
+std::size_t ServerDirectory::sessionCount() const {
+    std::lock_guard lock(mutex_);
+    return sessions_.size();
+}
+
 void ServerDirectory::eraseSession(const std::string& secret, const std::string& user) {
     std::lock_guard lock(mutex_);
-    sessions_.erase(secret);
+    if (sessions_.erase(secret) && mirror_) mirror_->sessionErased(secret, user);
     if (auto it = session_of_user_.find(user); it != session_of_user_.end() && it->second == secret)
         session_of_user_.erase(it);
 }

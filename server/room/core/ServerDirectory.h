@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/ClusterLink.h"
 #include "plugin/RoomGame.h"
 
 namespace kelvora::room {
@@ -29,6 +30,8 @@ class ServerDirectory {
     // The server of each loop, set once before any client arrives.
     void attach(std::size_t loop, RoomServer& server) { servers_.at(loop) = &server; }
     RoomServer& server(std::size_t loop) const { return *servers_.at(loop); }
+    // The other nodes of a cluster hear of rooms, open tables and sessions; set before start.
+    void mirrorTo(DirectoryMirror* mirror) { mirror_ = mirror; }
 
     // Rooms. A room id is taken once, by the loop that creates the room.
     bool claimRoom(const std::string& id, std::size_t loop);
@@ -58,6 +61,7 @@ class ServerDirectory {
     // A session moved to `loop`; false: it was replaced on the way and must end.
     bool sessionArrived(const std::string& secret, std::size_t loop);
     std::optional<std::size_t> sessionLoop(const std::string& secret) const;
+    std::size_t sessionCount() const;
     void eraseSession(const std::string& secret, const std::string& user);
 
     // Per-user windows of one minute: whether `which` reached `limit`; count() adds one.
@@ -90,6 +94,7 @@ class ServerDirectory {
     std::unordered_map<std::string, UserLimits> limits_;
     std::size_t prune_limits_at_ = 4096;
     std::uint64_t next_seq_ = 1;
+    DirectoryMirror* mirror_ = nullptr;
 };
 
 }  // namespace kelvora::room

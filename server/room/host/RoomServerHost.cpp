@@ -16,6 +16,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "cluster/ClusterNode.h"
 #include "core/EventLoop.h"
 #include "core/ServerDirectory.h"
 #include "host/Failure.h"
@@ -101,6 +102,7 @@ struct RoomServerHost::Impl {
     std::unique_ptr<net::ssl::context> tls;    // null: plain TCP
     std::unique_ptr<tcp::acceptor> acceptor;
     std::unique_ptr<net::steady_timer> accept_pause;
+    std::unique_ptr<ClusterNode> cluster;  // with --redis; gone before the loops
     std::thread thread;
     std::uint64_t next_id = 1;
     std::size_t next_loop = 0;
@@ -246,6 +248,19 @@ RoomServerHost::RoomServerHost(RoomServerSettings settings, RoomGameFactory fact
                                  std::to_string(settings.port) + ": " + ec.message());
     a.non_blocking(true, ec);
     m.port = a.local_endpoint().port();
+    if (!settings.redis.empty()) {
+        m.cluster = std::make_unique<ClusterNode>(
+            ClusterSettings{settings.redis, settings.node, settings.game,
+                            settings.public_host.empty() ? settings.bind : settings.public_host,
+                            m.port, m.tls != nullptr},
+            *m.directory);
+        m.directory->mirrorTo(m.cluster.get());
+        for (auto& l : m.loops) l->server->setCluster(m.cluster.get());
+        if (!m.cluster->start(std::chrono::seconds(2)))
+            std::cerr << "kelvora-room: Redis at " << settings.redis
+                      << " does not answer yet; node " << settings.node
+                      << " serves its own clients until it does\n";
+    }
     m.accept();
     for (auto& l : m.loops) m.logStats(*l);
 }
@@ -254,6 +269,7 @@ RoomServerHost::~RoomServerHost() {
     stop();
     error_code ec;
     impl_->acceptor->close(ec);
+    if (impl_->cluster) impl_->cluster->stop();
     for (auto& l : impl_->loops) l->server.reset();
 }
 

@@ -22,6 +22,9 @@ void applySettingsFile(RoomServerSettings& settings, const nlohmann::json& confi
     read(config, "bind", settings.bind);
     read(config, "threads", settings.threads);
     read(config, "app_key", settings.app_key);
+    read(config, "redis", settings.redis);
+    read(config, "node", settings.node);
+    read(config, "public_host", settings.public_host);
     read(config, "tls_certificate", settings.tls_certificate);
     read(config, "tls_key", settings.tls_key);
     readSeconds(config, "recovery_allowance_seconds", settings.recovery_allowance);

@@ -188,7 +188,9 @@ void WebSocketConnection::onRead(const boost::system::error_code& ec, std::size_
 }
 
 void WebSocketConnection::consume(std::size_t total) {
+    consuming_ = true;
     std::size_t used = process(in_.data(), total);
+    consuming_ = false;
     in_used_ = total - used;
     if (in_used_ && used) std::memmove(in_.data(), in_.data() + used, in_used_);
     if (moving_) return completeMove();
@@ -202,6 +204,11 @@ void WebSocketConnection::moveTo(std::size_t loop, std::function<void(Connection
     moving_ = true;
     move_to_ = loop;
     arrived_ = std::move(arrived);
+    // Asked outside a frame (an answer that came later, such as the cluster's): go now.
+    if (!consuming_)
+        net::post(loop_.io_, [self = shared_from_this()] {
+            if (!self->moved_) self->completeMove();
+        });
 }
 
 void WebSocketConnection::completeMove() {

@@ -137,6 +137,7 @@ class WebSocketConnection : public Connection,
     bool close_sent_ = false, close_after_flush_ = false, ping_sent_ = false;
     bool draining_ = false;  // our side shut down after the close frame
     bool moving_ = false, moved_ = false;
+    bool consuming_ = false;  // handling the frames of one read
     std::size_t move_to_ = 0;
     std::function<void(Connection&)> arrived_;
 };

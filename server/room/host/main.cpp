@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "cluster/ClusterNode.h"
 #include "host/RoomServerHost.h"
 #include "host/SettingsFile.h"
 #include "match/VerifyCommand.h"
@@ -27,6 +28,10 @@ const char* kUsage = R"(usage: kelvora-room --game NAME --port N --api URL [opti
                           process may run on; with TLS always one)
   --config PATH           server settings (default config/room-server.json of the source tree)
   --keys PATH             keys file with "server_key" (default config/keys.json)
+  --redis URL             join the cluster of this game's room servers on that Redis,
+                          redis://host:port[/db] (with --node; docs/cluster.md)
+  --node NAME             this server's name in the cluster (letters, digits, . - _)
+  --public-host HOST      the address clients reach this node at (default: --bind)
   --app-key KEY           refuse connects with another application key (default: not checked)
   --recovery-seconds N    how long a dropped session can be recovered (default 120)
   --tls-cert PATH         serve wss:// with this certificate chain (PEM; with --tls-key)
@@ -54,7 +59,7 @@ int main(int argc, char** argv) {
     std::string config_path = std::string(KELVORA_SOURCE_ROOT) + "/config/room-server.json";
     std::string keys_path = std::string(KELVORA_SOURCE_ROOT) + "/config/keys.json";
     bool config_given = false;
-    std::string app_key, bind;
+    std::string app_key, bind, redis, node, public_host;
     long long recovery = -1;
     std::string tls_certificate, tls_key;
     int port = -1;
@@ -86,6 +91,12 @@ int main(int argc, char** argv) {
                 config_path = value(), config_given = true;
             else if (arg == "--keys")
                 keys_path = value();
+            else if (arg == "--redis")
+                redis = value();
+            else if (arg == "--node")
+                node = value();
+            else if (arg == "--public-host")
+                public_host = value();
             else if (arg == "--app-key")
                 app_key = value();
             else if (arg == "--recovery-seconds")
@@ -108,6 +119,17 @@ int main(int argc, char** argv) {
         if (threads > 0) settings.threads = threads;
         if (!bind.empty()) settings.bind = bind;
         if (!app_key.empty()) settings.app_key = app_key;
+        if (!redis.empty()) settings.redis = redis;
+        if (!node.empty()) settings.node = node;
+        if (!public_host.empty()) settings.public_host = public_host;
+        if (!settings.redis.empty()) {
+            kelvora::common::RedisAddress::parse(settings.redis);  // names what is wrong
+            if (!ClusterNode::validNodeName(settings.node))
+                throw std::runtime_error(
+                    "--redis needs --node NAME (letters, digits, '.', '-' or '_')");
+        } else if (!settings.node.empty()) {
+            throw std::runtime_error("--node needs --redis URL");
+        }
         if (recovery >= 0) settings.recovery_allowance = std::chrono::seconds(recovery);
         if (!tls_certificate.empty()) settings.tls_certificate = tls_certificate;
         if (!tls_key.empty()) settings.tls_key = tls_key;
@@ -145,7 +167,10 @@ int main(int argc, char** argv) {
         waiter.detach();
         std::cerr << "kelvora-room: " << settings.game << " on " << settings.bind << ":"
                   << host.port() << " with " << host.threads() << " event loops, API "
-                  << settings.api_url << '\n';
+                  << settings.api_url;
+        if (!settings.redis.empty())
+            std::cerr << ", node " << settings.node << " of the cluster on " << settings.redis;
+        std::cerr << '\n';
         host.run();
         std::cerr << "kelvora-room: stopped\n";
     } catch (const std::exception& e) {

@@ -1,0 +1,110 @@
+// ClusterNode: one room server process as a node of a cluster of its game, on Redis
+// (docs/cluster.md has the key layout). It keeps the node's heartbeat key alive, mirrors the
+// node's directory (rooms, open public tables, sessions) into Redis, answers the loops'
+// lookups with one Lua script each, and relays clients between nodes over pub/sub: one
+// channel per node, so everything one node sends another arrives in the order it was sent.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "core/ClusterLink.h"
+#include "core/ServerDirectory.h"
+#include "kelvora/common/RedisClient.h"
+
+namespace kelvora::room {
+
+using common::RedisClient;
+using common::RedisPoster;
+using common::RedisReply;
+using common::RedisSubscriber;
+
+struct ClusterSettings {
+    std::string redis_url;  // redis://host:port[/db]
+    std::string node;       // this node's name, unique in the cluster
+    std::string game;
+    // Where clients reach this node (for the API servers; docs/cluster.md).
+    std::string public_host;
+    unsigned short port = 0;
+    bool tls = false;
+    std::chrono::milliseconds heartbeat{1000};
+    std::chrono::milliseconds heartbeat_ttl{3000};
+};
+
+class RelayConnection;
+
+class ClusterNode : public ClusterLink, public DirectoryMirror {
+  public:
+    // Throws std::invalid_argument for a bad address or node name.
+    ClusterNode(ClusterSettings settings, ServerDirectory& directory);
+    ~ClusterNode() override;
+    ClusterNode(const ClusterNode&) = delete;
+    ClusterNode& operator=(const ClusterNode&) = delete;
+
+    // Starts listening on this node's channel and beating; waits up to `up_to` for the
+    // subscription (false: Redis is not there yet, the node keeps trying and acts alone).
+    bool start(std::chrono::milliseconds up_to);
+    // Leaves the cluster: the heartbeat key goes at once, nothing more is relayed here.
+    void stop();
+    static bool validNodeName(const std::string& name);
+    // Every key and channel of the game starts with this: "kelvora:<game>:".
+    const std::string& prefix() const { return prefix_; }
+
+    // ClusterLink
+    const std::string& node() const override { return settings_.node; }
+    void tableNode(const std::string& bucket_key, EventLoop& loop, Where done) override;
+    void matchingNode(const Properties& wanted, EventLoop& loop, Where done) override;
+    void roomNode(const std::string& id, EventLoop& loop, Where done) override;
+    void sessionNode(const std::string& secret, EventLoop& loop, Where done) override;
+    void relayOpen(const std::string& node, std::uint64_t id, std::size_t loop,
+                   const Account* account, const std::string& secret,
+                   const std::string& request) override;
+    void relayFrame(const std::string& node, std::uint64_t id, bool binary,
+                    const std::string& frame) override;
+    void relayClosed(const std::string& node, std::uint64_t id) override;
+
+    // DirectoryMirror
+    void roomClaimed(const std::string& id) override;
+    void roomErased(const std::string& id) override;
+    void tablesOpen(const std::string& bucket_key, const Properties& properties,
+                    std::size_t open) override;
+    void sessionPlaced(const std::string& secret, const std::string& user) override;
+    void sessionErased(const std::string& secret, const std::string& user) override;
+
+  private:
+    friend class RelayConnection;
+    using Json = nlohmann::json;
+    std::string key(const std::string& rest) const { return prefix_ + rest; }
+    std::string channel(const std::string& node) const { return prefix_ + "to:" + node; }
+    void send(const std::string& node, const Json& header, const std::string& payload);
+    void sendToEdge(const std::string& edge, std::uint64_t id, const char* kind,
+                    const std::string& payload, int code = 0);
+    void onMessage(const std::string& payload);  // on the subscriber's thread
+    void forget(const std::string& edge, std::uint64_t id);
+    void beat();
+    void answerNode(RedisReply reply, const Where& done);
+    RedisPoster posterFor(EventLoop& loop) const;
+
+    ClusterSettings settings_;
+    std::string prefix_;
+    ServerDirectory& directory_;
+    RedisClient redis_;
+    std::unique_ptr<RedisSubscriber> subscriber_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread heart_;
+    std::map<std::pair<std::string, std::uint64_t>, std::shared_ptr<RelayConnection>> relayed_in_;
+    std::map<std::uint64_t, std::size_t> relayed_out_;  // edge connection -> its loop
+    std::atomic<std::uint64_t> next_relay_id_{std::uint64_t(1) << 62};
+};
+
+}  // namespace kelvora::room

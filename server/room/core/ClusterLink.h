@@ -1,0 +1,58 @@
+// ClusterLink: what a room server asks of the other nodes of its game when several processes
+// share one directory (cluster/ClusterNode.h, on Redis). Network-free: the core sees node
+// names, lookups answered on its own loop, and frames handed on to another node.
+//
+// A room lives on its home node. A client connected elsewhere is relayed: its node (the edge)
+// keeps the socket, hands the session and the request to the home node once, then passes
+// every later frame through; the home node handles them as its own connection's.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/Connection.h"
+#include "core/EventLoop.h"
+#include "plugin/RoomGame.h"
+
+namespace kelvora::room {
+
+// What ServerDirectory tells the other nodes: the rooms, open tables and sessions of this one.
+// Called under the directory's lock; an implementation only queues the news.
+class DirectoryMirror {
+  public:
+    virtual ~DirectoryMirror() = default;
+    virtual void roomClaimed(const std::string& id) = 0;
+    virtual void roomErased(const std::string& id) = 0;
+    // `open` public tables of a property set have a free seat on this node (every loop).
+    virtual void tablesOpen(const std::string& bucket_key, const Properties& properties,
+                            std::size_t open) = 0;
+    virtual void sessionPlaced(const std::string& secret, const std::string& user) = 0;
+    virtual void sessionErased(const std::string& secret, const std::string& user) = 0;
+};
+
+class ClusterLink {
+  public:
+    // The node named, or nullopt: this node (or no answer: the node acts alone meanwhile).
+    using Where = std::function<void(std::optional<std::string> node)>;
+    virtual ~ClusterLink() = default;
+    virtual const std::string& node() const = 0;
+
+    // Each answer runs on `loop`.
+    virtual void tableNode(const std::string& bucket_key, EventLoop& loop, Where done) = 0;
+    virtual void matchingNode(const Properties& wanted, EventLoop& loop, Where done) = 0;
+    virtual void roomNode(const std::string& id, EventLoop& loop, Where done) = 0;
+    virtual void sessionNode(const std::string& secret, EventLoop& loop, Where done) = 0;
+
+    // Edge side: from now on connection `id` of loop `loop` is served by `node`. `account`
+    // and `secret` are the session handed over (none for a recovery); `request` is handled
+    // there first.
+    virtual void relayOpen(const std::string& node, std::uint64_t id, std::size_t loop,
+                           const Account* account, const std::string& secret,
+                           const std::string& request) = 0;
+    virtual void relayFrame(const std::string& node, std::uint64_t id, bool binary,
+                            const std::string& frame) = 0;
+    virtual void relayClosed(const std::string& node, std::uint64_t id) = 0;
+};
+
+}  // namespace kelvora::room

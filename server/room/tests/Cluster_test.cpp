@@ -1,0 +1,232 @@
+// Three room server nodes of one game sharing a real Redis on loopback: players reaching
+// different nodes meet in one room, whose home node runs the referee and relays the others.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <thread>
+
+#include "core/RandomIds.h"
+#include "games/ludo/LudoReferee.h"
+#include "host/RoomServerHost.h"
+#include "kelvora/common/RedisClient.h"
+#include "kelvora/common/testing/RedisServer.h"
+#include "testing/FakeApiServer.h"
+#include "testing/MatchOrder.h"
+#include "testing/RoomTestClient.h"
+#include "testing/ScriptedClient.h"
+#include "testing/ScriptedPlayer.h"
+
+using namespace kelvora::room;
+using namespace kelvora::room::testing;
+using Json = nlohmann::json;
+using kelvora::common::RedisAddress;
+using kelvora::common::RedisClient;
+using kelvora::common::testing::RedisServer;
+
+namespace {
+
+class Cluster : public ::testing::Test {
+  protected:
+    static constexpr int kNodes = 3;
+
+    void SetUp() override {
+        redis = RedisServer::start();
+        if (!redis) GTEST_SKIP() << RedisServer::kAbsent;
+        for (int i = 0; i < kNodes; ++i) {
+            RoomServerSettings s;
+            s.api_url = api.baseUrl();
+            s.server_key = api.serverKey();
+            s.game = "ludo";
+            s.threads = 2;  // moves between a node's loops happen too
+            s.frames_per_second = 100000;
+            s.frame_burst = 100000;
+            s.games = {{"ludo", {{"turn_seconds", 0}, {"computer_delay_seconds", 0}}}};
+            s.redis = redis->url();
+            s.node = "n" + std::to_string(i + 1);
+            RoomGameFactory factory = [](RoomContext& ctx) -> std::unique_ptr<RoomGame> {
+                auto& services = ctx.shared().get<MatchServices>();
+                if (!services.match_log) services.match_log = std::make_shared<MemoryMatchLog>();
+                return std::make_unique<LudoReferee>(ctx);
+            };
+            nodes.push_back(std::make_unique<RoomServerHost>(s, factory));
+            nodes.back()->start();
+        }
+        redis_client = std::make_unique<RedisClient>(RedisAddress::parse(redis->url()));
+    }
+    void TearDown() override { nodes.clear(); }
+
+    // A signed-in player of user `id` on node `node` (0-based).
+    std::unique_ptr<RoomTestClient> player(const std::string& id, int node, long long coin = 1000) {
+        api.addUser("tok-" + id, Account{id, "Name" + id, "AVTAR-1", coin, 12, 3});
+        auto c = std::make_unique<RoomTestClient>("127.0.0.1", nodes.at(node)->port());
+        EXPECT_EQ(c->connect(id, "tok-" + id), 0) << "player " << id;
+        return c;
+    }
+    static Json table(int type, int fee, const std::string& limit) {
+        return Json{{"GameType", type},
+                    {"GAME_ENTRY", fee},
+                    {"GAME_PRICE", fee * 2},
+                    {"UserLimit", limit},
+                    {"DOMAIN", "http://127.0.0.1:8480/app/v2.7/"}};
+    }
+    std::string homeOf(const std::string& room) {
+        return redis_client->call({"GET", "kelvora:ludo:room:" + room}).text;
+    }
+    long long waitForRequests(const std::string& tag, std::size_t n) {
+        for (int i = 0; i < 100 && api.requests(tag).size() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return static_cast<long long>(api.requests(tag).size());
+    }
+    static int code(const Json& result) {
+        return result.is_object() ? result.value("code", -1) : -1;
+    }
+    // A chat line as the match screen sends it (a referee drops plain text).
+    static std::string chatLine(const std::string& text) {
+        return Json{{"TAG", "CHATTING_START"}, {"MESSAGE", text}}.dump();
+    }
+
+    FakeApiServer api;
+    std::unique_ptr<RedisServer> redis;
+    std::unique_ptr<RedisClient> redis_client;
+    std::vector<std::unique_ptr<RoomServerHost>> nodes;
+};
+
+TEST_F(Cluster, PlayersOnTwoNodesMeetAndPlayAPaidMatchBookedOnce) {
+    // Each node's heartbeat record, as the API servers read it.
+    EXPECT_EQ(redis_client->call({"SMEMBERS", "kelvora:ludo:nodes"}).elements.size(), 3u);
+    auto record = redis_client->call({"HMGET", "kelvora:ludo:node:n2", "host", "port", "tls"});
+    ASSERT_EQ(record.elements.size(), 3u);
+    EXPECT_EQ(record.elements[0].text, "127.0.0.1");
+    EXPECT_EQ(record.elements[1].text, std::to_string(nodes[1]->port()));
+    EXPECT_EQ(record.elements[2].text, "0");
+    EXPECT_GT(redis_client->call({"PTTL", "kelvora:ludo:node:n2"}).integer, 0);
+    std::vector<std::unique_ptr<RoomTestClient>> clients;
+    clients.push_back(player("501", 0));
+    clients.push_back(player("502", 1));
+    Json terms = table(1, 50, "2");
+    std::string room = clients[0]->findOrCreate("One2One", 2, terms);
+    ASSERT_FALSE(room.empty());
+    ASSERT_EQ(clients[1]->findOrCreate("One2One", 2, terms), room);
+    EXPECT_EQ(homeOf(room), "n1");
+
+    // Chat and binary updates cross the nodes with the sender stamped by its own node.
+    clients[1]->chat(chatLine("hello from n2"));
+    ASSERT_TRUE(clients[0]->waitChat("502", "hello from n2"));
+    clients[1]->sendBinary(std::string(12, '\x07'));
+    auto update = clients[0]->waitBinary();
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->size(), 12u + 6u) << "the update carries the sender's id";
+    EXPECT_EQ(update->substr(12), std::string("5\0"
+                                              "0\0"
+                                              "2\0",
+                                              6));
+
+    std::vector<std::unique_ptr<ScriptedPlayer>> scripted;
+    for (auto& c : clients)
+        scripted.push_back(std::make_unique<ScriptedPlayer>(c->user(), ScriptedGame::Ludo));
+    std::vector<std::vector<std::string>> seen(2);
+    std::vector<std::thread> seats;
+    for (int i = 0; i < 2; ++i)
+        seats.emplace_back([&, i] { seen[i] = playSeat(*clients[i], *scripted[i]); });
+    for (auto& t : seats) t.join();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(scripted[i]->finished()) << clients[i]->user();
+        EXPECT_EQ(checkMatchOrder(seen[i]), "");
+    }
+    EXPECT_EQ(seen[0], seen[1]) << "both nodes' players see the same match";
+
+    auto result = Json::parse(seen[0].back());
+    std::string winner = result["RESULT"][0]["PLAYER_ID"];
+    long long prize = std::stoll(result["VALUE"].get<std::string>());
+    EXPECT_EQ(waitForRequests("MATCH_RECORD", 1), 1);
+    EXPECT_EQ(api.requests("TAKE_FEE").size(), 2u);
+    auto prizes = api.requests("PAY_PRIZE");
+    ASSERT_EQ(prizes.size(), 1u);
+    EXPECT_EQ(prizes[0].at("user_id"), winner);
+    for (const char* id : {"501", "502"})
+        EXPECT_EQ(api.balance(id), 1000 - 50 + (id == winner ? prize : 0)) << id;
+}
+
+TEST_F(Cluster, SimultaneousJoinOrCreatesOnEveryNodeNeverOverfillATable) {
+    constexpr int kPlayers = 18;
+    std::vector<std::unique_ptr<RoomTestClient>> p;
+    for (int i = 0; i < kPlayers; ++i) p.push_back(player(std::to_string(600 + i), i % kNodes));
+    Json terms = table(1, 50, "2");
+    std::vector<std::future<std::string>> rooms;
+    for (auto& c : p)
+        rooms.push_back(
+            std::async(std::launch::async, [&] { return c->findOrCreate("One2One", 2, terms); }));
+    std::map<std::string, int> seated;
+    for (auto& f : rooms) {
+        std::string room = f.get();
+        EXPECT_FALSE(room.empty());
+        ++seated[room];
+    }
+    for (const auto& [room, count] : seated) EXPECT_LE(count, 2) << room;
+    int half = 0;
+    for (const auto& [room, count] : seated) half += count == 1;
+    EXPECT_LE(half, kNodes) << seated.size() << " tables for " << kPlayers;
+}
+
+TEST_F(Cluster, APrivateTableMadeOnOneNodeIsJoinedByCodeFromAnother) {
+    auto owner = player("701", 0);
+    auto guest = player("702", 2);
+    Json created = owner->create("private", "ludo", 2, table(4, 50, "2"));
+    ASSERT_EQ(code(created), 0);
+    std::string room = created["room"];
+    ASSERT_EQ(code(owner->join(room)), 0);
+    ASSERT_EQ(code(owner->subscribe(room)), 0);
+    EXPECT_EQ(homeOf(room), "n1");
+
+    auto joined = guest->join(room);
+    ASSERT_EQ(code(joined), 0) << joined.dump();
+    EXPECT_EQ(joined["members"], Json::array({"701", "702"}));
+    ASSERT_EQ(code(guest->subscribe(room)), 0);
+    EXPECT_TRUE(owner->waitFor([](const Json& j) { return j.value("op", "") == "member_joined"; }));
+    owner->chat(chatLine("welcome"));
+    EXPECT_TRUE(guest->waitChat("701", "welcome"));
+    guest->chat(chatLine("thanks"));
+    EXPECT_TRUE(owner->waitChat("702", "thanks"));
+
+    // A code no node has is not found, and a full table is refused, across nodes too.
+    EXPECT_EQ(code(player("703", 1)->join(randomRoomId())), 2);
+    EXPECT_EQ(code(player("704", 1)->join(room)), 6);
+}
+
+TEST_F(Cluster, ADroppedPlayerRecoversOnAnotherNode) {
+    auto owner = player("801", 0);
+    auto guest = player("802", 1);
+    Json created = owner->create("private", "ludo", 2, table(4, 50, "2"));
+    std::string room = created["room"];
+    ASSERT_EQ(code(owner->join(room)), 0);
+    ASSERT_EQ(code(owner->subscribe(room)), 0);
+    ASSERT_EQ(code(guest->join(room)), 0);
+    ASSERT_EQ(code(guest->subscribe(room)), 0);
+
+    guest->drop();
+    ASSERT_TRUE(owner->waitFor([](const Json& j) { return j.value("op", "") == "user_paused"; }));
+    owner->chat(chatLine("while you were away"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The next socket goes to the third node, which knows neither the session nor the room.
+    RoomTestClient elsewhere("127.0.0.1", nodes[2]->port());
+    ASSERT_TRUE(elsewhere.open());
+    auto back = elsewhere.request(Json{{"op", "recover"}, {"session", guest->session()}});
+    ASSERT_EQ(code(back), 8) << back.dump();
+    EXPECT_EQ(back["room"], room);
+    EXPECT_TRUE(elsewhere.waitChat("801", "while you were away"));
+    EXPECT_TRUE(owner->waitFor([](const Json& j) { return j.value("op", "") == "user_resumed"; }));
+    elsewhere.chat(chatLine("back again"));
+    EXPECT_TRUE(owner->waitChat("802", "back again"));
+
+    // The owner signing in again on a third node ends the first session, on its node.
+    RoomTestClient again("127.0.0.1", nodes[2]->port());
+    ASSERT_EQ(again.connect("801", "tok-801"), 0);
+    EXPECT_TRUE(
+        owner->waitFor([](const Json& j) { return j.value("op", "") == "session_replaced"; }));
+    auto left = elsewhere.waitFor([](const Json& j) { return j.value("op", "") == "member_left"; });
+    ASSERT_TRUE(left);
+    EXPECT_EQ((*left)["user"], "801");
+}
+
+}  // namespace
