@@ -1,6 +1,7 @@
 #include "cluster/ClusterNode.h"
 
 #include <iostream>
+#include <set>
 #include <stdexcept>
 
 #include "core/RoomServer.h"
@@ -302,6 +303,45 @@ void ClusterNode::beat() {
         {});
     redis_.command({"PEXPIRE", record, std::to_string(settings_.heartbeat_ttl.count())}, {});
     redis_.command({"SADD", key("nodes"), settings_.node}, {});
+    sweepDeadNodes();
+}
+
+void ClusterNode::sweepDeadNodes() {
+    std::set<std::string> peers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [from, connection] : relayed_in_) peers.insert(from.first);
+        for (const auto& [id, to] : relayed_out_) peers.insert(to.second);
+    }
+    for (const auto& peer : peers) {
+        redis_.command({"EXISTS", key("node:" + peer)}, [this, peer](RedisReply r) {
+            // Only a record Redis says is gone counts: Redis away is no news of the node.
+            if (r.type != RedisReply::Type::Integer || r.integer != 0) return;
+            std::vector<std::shared_ptr<RelayConnection>> in;
+            std::vector<std::pair<std::uint64_t, std::size_t>> out;
+            {
+                std::lock_guard lock(mutex_);
+                for (const auto& [from, connection] : relayed_in_)
+                    if (from.first == peer) in.push_back(connection);
+                for (auto it = relayed_out_.begin(); it != relayed_out_.end();) {
+                    if (it->second.second != peer) {
+                        ++it;
+                        continue;
+                    }
+                    out.emplace_back(it->first, it->second.first);
+                    it = relayed_out_.erase(it);
+                }
+            }
+            // Its clients here will never send again: dropped, as if their sockets closed
+            // (the sessions wait out the recovery allowance).
+            for (auto& connection : in) connection->inbound('x', {});
+            // Clients whose room was there: closed as "going away", so they sign in again.
+            for (auto [id, loop] : out) {
+                RoomServer& server = directory_.server(loop);
+                server.loop().post([&server, id] { server.relayedOut(id, 1001, {}); });
+            }
+        });
+    }
 }
 
 RedisPoster ClusterNode::posterFor(EventLoop& loop) const {
@@ -365,7 +405,7 @@ void ClusterNode::relayOpen(const std::string& node, std::uint64_t id, std::size
                             const std::string& request) {
     {
         std::lock_guard lock(mutex_);
-        relayed_out_[id] = loop;
+        relayed_out_[id] = {loop, node};
     }
     Json header{{"k", "open"}, {"f", settings_.node}, {"c", id}};
     if (account) {
@@ -433,7 +473,7 @@ void ClusterNode::onMessage(const std::string& message) {
             std::lock_guard lock(mutex_);
             auto it = relayed_out_.find(id);
             if (it == relayed_out_.end()) return;
-            loop = it->second;
+            loop = it->second.first;
             if (kind == "q") relayed_out_.erase(it);
         }
         int code = kind == "o" ? -1 : kind == "p" ? -2 : header.value("code", 1000);

@@ -89,6 +89,8 @@ class ClusterNode : public ClusterLink, public DirectoryMirror {
     void onMessage(const std::string& payload);  // on the subscriber's thread
     void forget(const std::string& edge, std::uint64_t id);
     void beat();
+    // Ends the relays to and from nodes whose heartbeat record is gone.
+    void sweepDeadNodes();
     void answerNode(RedisReply reply, const Where& done);
     RedisPoster posterFor(EventLoop& loop) const;
 
@@ -103,7 +105,8 @@ class ClusterNode : public ClusterLink, public DirectoryMirror {
     bool stopping_ = false;
     std::thread heart_;
     std::map<std::pair<std::string, std::uint64_t>, std::shared_ptr<RelayConnection>> relayed_in_;
-    std::map<std::uint64_t, std::size_t> relayed_out_;  // edge connection -> its loop
+    // A connection of this node served by another: its loop and that node.
+    std::map<std::uint64_t, std::pair<std::size_t, std::string>> relayed_out_;
     std::atomic<std::uint64_t> next_relay_id_{std::uint64_t(1) << 62};
 };
 

@@ -229,4 +229,61 @@ TEST_F(Cluster, ADroppedPlayerRecoversOnAnotherNode) {
     EXPECT_EQ((*left)["user"], "801");
 }
 
+TEST_F(Cluster, ANodeGoneEndsTheRelaysThroughIt) {
+    auto owner = player("901", 0);
+    auto guest = player("902", 1);
+    Json created = owner->create("private", "ludo", 2, table(4, 50, "2"));
+    std::string room = created["room"];
+    ASSERT_EQ(code(owner->join(room)), 0);
+    ASSERT_EQ(code(owner->subscribe(room)), 0);
+    ASSERT_EQ(code(guest->join(room)), 0);
+    ASSERT_EQ(code(guest->subscribe(room)), 0);
+
+    // The guest's node goes: the room's home hears the guest dropped.
+    nodes[1].reset();
+    EXPECT_TRUE(owner->waitFor([](const Json& j) { return j.value("op", "") == "user_paused"; }));
+
+    // The home of a room goes: a client relayed to it is closed as "going away".
+    auto visitor = player("904", 2);
+    ASSERT_EQ(code(visitor->join(room)), 6) << "the guest's seat is held while it may recover";
+    std::string open_room = owner->create("private", "ludo", 2, table(4, 50, "2"))["room"];
+    ASSERT_EQ(code(visitor->join(open_room)), 0);
+    nodes[0].reset();
+    for (int i = 0; i < 100 && visitor->isOpen(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(visitor->isOpen());
+    EXPECT_EQ(visitor->closeCode(), 1001);
+}
+
+TEST_F(Cluster, WithoutRedisEachNodePlaysAloneAndMeetsAgainOnceRedisIsBack) {
+    redis->kill();
+    // Lookups fail at once: the node seats its own players and the match is played and booked.
+    std::vector<std::unique_ptr<RoomTestClient>> local;
+    local.push_back(player("951", 0));
+    local.push_back(player("952", 0));
+    Json terms = table(1, 50, "2");
+    std::string room = local[0]->findOrCreate("One2One", 2, terms);
+    ASSERT_FALSE(room.empty());
+    ASSERT_EQ(local[1]->findOrCreate("One2One", 2, terms), room);
+    std::vector<std::thread> seats;
+    std::vector<std::unique_ptr<ScriptedPlayer>> scripted;
+    for (auto& c : local)
+        scripted.push_back(std::make_unique<ScriptedPlayer>(c->user(), ScriptedGame::Ludo));
+    for (int i = 0; i < 2; ++i) seats.emplace_back([&, i] { playSeat(*local[i], *scripted[i]); });
+    for (auto& t : seats) t.join();
+    EXPECT_TRUE(scripted[0]->finished() && scripted[1]->finished());
+    EXPECT_EQ(waitForRequests("MATCH_RECORD", 1), 1);
+    EXPECT_EQ(api.requests("PAY_PRIZE").size(), 1u);
+
+    // Redis comes back empty: the heartbeats refill it and players on two nodes meet again.
+    redis->restart();
+    for (int i = 0; i < 100 && redis_client->call({"SCARD", "kelvora:ludo:nodes"}).integer < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto a = player("961", 1);
+    auto b = player("962", 2);
+    std::string again = a->findOrCreate("One2One", 2, terms);
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(b->findOrCreate("One2One", 2, terms), again);
+}
+
 }  // namespace
