@@ -25,12 +25,15 @@ def snakes_board():
     s = 72
     palette = ["#FFE082", "#A5D6A7", "#90CAF9", "#F48FB1", "#CE93D8"]
     out = ['<rect width="720" height="720" fill="#FFF8E1"/>']
+    numbers = []
     for n in range(1, 101):
         x, y = cell_centre(n)
         fill = palette[(n + ((n - 1) // 10)) % len(palette)]
         out.append(f'<rect x="{x - s / 2}" y="{y - s / 2}" width="{s}" height="{s}" fill="{fill}"/>')
-        out.append(f'<text x="{x - s / 2 + 6}" y="{y - s / 2 + 18}" font-family="DejaVu Sans" '
-                   f'font-weight="bold" font-size="15" fill="#4E342E" opacity="0.8">{n}</text>')
+        # drawn over the ladders and snakes, with a halo of the cell's colour, so each stays readable
+        numbers.append(f'<text x="{x - s / 2 + 6}" y="{y - s / 2 + 18}" font-family="DejaVu Sans" '
+                       f'font-weight="bold" font-size="15" fill="#4E342E" stroke="{fill}" stroke-width="4" '
+                       f'stroke-linejoin="round" paint-order="stroke">{n}</text>')
     for a, b in LADDERS.items():
         (x1, y1), (x2, y2) = cell_centre(a), cell_centre(b)
         dx, dy = x2 - x1, y2 - y1
@@ -70,5 +73,6 @@ def snakes_board():
                    f'<circle cx="{hx + 5:.1f}" cy="{hy - 3:.1f}" r="3.5" fill="#FFF"/>'
                    f'<circle cx="{hx - 5:.1f}" cy="{hy - 3:.1f}" r="1.6" fill="#000"/>'
                    f'<circle cx="{hx + 5:.1f}" cy="{hy - 3:.1f}" r="1.6" fill="#000"/>')
+    out.extend(numbers)
     out.append('<rect width="720" height="720" fill="none" stroke="#5D4037" stroke-width="8"/>')
     return "".join(out)
