@@ -150,17 +150,19 @@ def seat(name, place, pos, local):
     m = 1 if left else -1                   # mirrored on the right: the dice sits inwards
     top = pos[1] < 0
     toward_board = 1 if top else -1         # bubbles open over the board
-    avatar_x, text_x, dice_x = -112 * m, 22 * m, 118 * m
+    # The text column runs from the timer ring to the dice frame: wide enough for a 12-letter
+    # name and for the fee lines of a 10000 table (prize 36000), each on one line.
+    avatar_x, text_x, dice_x = -118 * m, 3 * m, 124 * m
     children = [
         obj("SeatFrame", (0, 0), SEAT_SIZE, image=image("Ludo/seat", raycast=False)),
-        obj("TimerBg", (avatar_x, -4), (118, 118), active=False, image=image("Ludo/timer", raycast=False),
-            children=[label("TimerText", "", (0, 44), (60, 30), size=22, color="#000000", bold=True)]),
-        obj("Image", (avatar_x, -6), (80, 80), image=image("images/user-default", raycast=False)),
-        obj("AvatarFrame", (avatar_x, -6), (86, 86), image=image("Ludo/avatar_frame", raycast=False)),
-        obj("ColourMark", (avatar_x + 34 * m, 30), (30, 30), image=image(f"Ludo/goti_{colour}", raycast=False)),
-        label("userName", "", (text_x, -36), (150, 32), size=23, bold=True, align="left" if left else "right"),
-        label("investAmount", "", (text_x, 18), (150, 24), size=16, color="#C5CAE9", align="left" if left else "right"),
-        label("earnAmount", "", (text_x, 40), (150, 24), size=16, color="#FFE082", align="left" if left else "right"),
+        obj("TimerBg", (avatar_x, -4), (106, 106), active=False, image=image("Ludo/timer", raycast=False),
+            children=[label("TimerText", "", (0, 40), (56, 28), size=20, color="#000000", bold=True)]),
+        obj("Image", (avatar_x, -6), (72, 72), image=image("images/user-default", raycast=False)),
+        obj("AvatarFrame", (avatar_x, -6), (78, 78), image=image("Ludo/avatar_frame", raycast=False)),
+        obj("ColourMark", (avatar_x + 31 * m, 27), (28, 28), image=image(f"Ludo/goti_{colour}", raycast=False)),
+        label("userName", "", (text_x, -36), (154, 32), size=18, bold=True, align="left" if left else "right"),
+        label("investAmount", "", (text_x, 18), (154, 24), size=13, color="#C5CAE9", align="left" if left else "right"),
+        label("earnAmount", "", (text_x, 40), (154, 24), size=13, color="#FFE082", align="left" if left else "right"),
     ]
     for i in range(3):
         children.append(obj(f"TurnMiss{i + 1}", (text_x + m * (-60 + 22 * i), -6), (16, 16),

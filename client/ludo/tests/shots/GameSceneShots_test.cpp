@@ -1,8 +1,10 @@
 // Pictures of the board in the states people look at: every seat's gotis at base; mid-match
 // with gotis on the track, two and three sharing a cell, in home columns and the number
 // panel open; an opponent's turn with the clock running; the board turned for a local
-// player who is not Red. They are written under the build tree (shots/) to be looked at;
-// the checks prove the gotis are drawn where the layout puts them.
+// player who is not Red; the seats with long names at the highest stake. They are written
+// under the build tree (shots/) to be looked at; the checks prove the gotis are drawn where
+// the layout puts them and the seats' texts fit.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -120,6 +122,51 @@ TEST_F(GameSceneShots, TheResultWithItsDiceCheck) {
         const engine::Rect last = rows.back()->worldRect();
         const engine::Rect check = h.object("DiceCheck").worldRect();
         EXPECT_LE(last.center.y + last.size.y / 2, check.center.y - check.size.y / 2);
+    }
+}
+
+// The seats of a four-player table at the highest stake, with long names: every name and fee
+// line fits its box on one line, and no text box runs under the dice.
+TEST_F(GameSceneShots, LongNamesAndTheHighestStakeFitTheSeats) {
+    GameConstantData::GameType = GameConstantData::OneToFour;
+    GameConstantData::entryFee = 10000;  // a prize of 36000
+    nlohmann::json data = nlohmann::json::array();
+    const char* names[][2] = {{"17", "Autoplayer12"},
+                              {"21", "Mohammed Ali"},
+                              {"22", "Aishwarya_99"},
+                              {"23", "Venkataraman"}};
+    for (int c = 0; c < 4; ++c)
+        data.push_back({{"PLAYER_ID", names[c][0]},
+                        {"COLOR", std::to_string(c + 1)},
+                        {"DISPLAY_NAME", names[c][1]},
+                        {"PIC", ""}});
+    says({{"TAG", "ROOM_INFO"}, {"ROOM_DATA", data}});
+    h.frames(2);
+    for (const auto& n : names) says({{"TAG", "FEE_SUBMIT"}, {"PLAYER", n[0]}});
+    says({{"TAG", "START_DEAL"}});
+    h.frames(1);
+    ASSERT_EQ(textAt("Opponent1/earnAmount"), "Earn Amount : 36000");
+    shot("long-names-top-stake");
+
+    engine::sdl::OffscreenCanvas canvas(h.engine());
+    ASSERT_TRUE(canvas.ready()) << canvas.error();
+    const auto overlaps = [](const engine::Rect& a, const engine::Rect& b) {
+        return std::abs(a.center.x - b.center.x) < (a.size.x + b.size.x) / 2 &&
+               std::abs(a.center.y - b.center.y) < (a.size.y + b.size.y) / 2;
+    };
+    for (const char* seat : {"CurrentPlayer", "Opponent0", "Opponent1", "Opponent2"}) {
+        engine::GameObject* dice = at(std::string(seat) + "/DiceHolder").findDescendant("LudoDice");
+        if (!dice) dice = &at(std::string(seat) + "/DiceFrame");
+        for (const char* label : {"userName", "investAmount", "earnAmount"}) {
+            const engine::GameObject& o = at(std::string(seat) + "/" + label);
+            const engine::Text& t = *o.text();
+            ASSERT_FALSE(t.value.empty()) << seat << "/" << label;
+            // The picture at 1:1, unwrapped: its one line is as wide as the box takes.
+            const engine::sdl::TextPicture line = canvas.scene().texts().get(
+                t.value, int(std::lround(t.fontSize)), t.bold, 0, t.align, t.color);
+            EXPECT_LE(line.width, o.worldRect().size.x) << seat << " \"" << t.value << "\"";
+            EXPECT_FALSE(overlaps(o.worldRect(), dice->worldRect())) << seat << "/" << label;
+        }
     }
 }
 
