@@ -28,7 +28,7 @@ play: build
 	bash scripts/play.sh $(BUILD)
 
 bench: build
-	@KELVORA_EXTRA_PACKAGES="wrk nginx-light" bash scripts/setup.sh
+	@KELVORA_EXTRA_PACKAGES="wrk nginx-light nftables iproute2" bash scripts/setup.sh
 	bash scripts/bench.sh $(BUILD)
 
 format:

@@ -11,7 +11,7 @@ for b in $(find "$build" -type f -executable \( -name '*_bench' \) | sort); do
   echo "== $b"
   "$b" --benchmark_min_time=0.2 2>&1 | grep -v '^\*\*\*'
 done
-for s in bench-api.sh bench-room.sh bench-cluster.sh; do
+for s in bench-api.sh bench-room.sh bench-cluster.sh cluster-partition.sh; do
   [ -x "$root/scripts/$s" ] || [ -f "$root/scripts/$s" ] || continue
   echo "== scripts/$s"
   bash "$root/scripts/$s" "$build"
