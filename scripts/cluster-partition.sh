@@ -141,7 +141,7 @@ node_args=()
 for i in 0 1 2; do node_args+=(--node "${addr[n$i]}:8491"); done
 start players play "$PLAYERS_BIN" --api "http://${addr[api]}:8480" --api-data "$work/api" \
   --client-key "$client_key" "${node_args[@]}" --tables "$TABLES" --fee 50 --pace-ms "$PACE_MS" \
-  --recover-seconds "$RECOVERY_SECONDS" --seconds "$RUN_SECONDS"
+  --recover-seconds "$RECOVERY_SECONDS" --seconds "$RUN_SECONDS" --cut-file "$work/cut"
 players_pid=${pids[-1]}
 
 for _ in $(seq 600); do
@@ -164,6 +164,7 @@ table inet partition {
 }
 NFT
 cut_at=$(date +%s)
+date +%s%3N > "$work/cut"
 for _ in $(seq 60); do
   [[ -z $(in_ns redis redis-cli -h "${addr[redis]}" EXISTS "kelvora:ludo:node:node$CUT_NODE" | grep 1) ]] && break
   sleep 0.1

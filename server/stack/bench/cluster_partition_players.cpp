@@ -3,7 +3,8 @@
 // (a pair's two players on two different nodes) and plays every seat with a scripted player,
 // slowed to `--pace-ms` a move so a match lasts long enough to be cut in the middle.
 // A seat whose node goes quiet or closes tries to recover its session on each other node
-// until `--recover-seconds` have passed. One line per seat at the end says what became of it.
+// until `--recover-seconds` have passed; times are counted from the cut the run writes to
+// `--cut-file`. One line per seat at the end says what became of it.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -44,7 +45,19 @@ struct Options {
     int quietMs = 8000;
     int recoverSeconds = 20;
     int seconds = 120;
+    std::string cutFile;  // holds the time of the cut (ms since 1970) once it is made
 };
+
+// Milliseconds since the cut the run wrote to `--cut-file`; -1 before it (or without one).
+long long sinceCut(const Options& o) {
+    std::ifstream in(o.cutFile);
+    long long at = 0;
+    if (o.cutFile.empty() || !(in >> at) || at <= 0) return -1;
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+    return now - at;
+}
 
 std::mutex outMutex;
 void say(const std::string& line) {
@@ -114,7 +127,8 @@ struct Seat {
     std::string room, session;
     // What became of it.
     std::string recoveredOn = "-";
-    long long quietMs = -1, recoverMs = -1;
+    bool lost = false;
+    long long noticedMs = -1, recoverMs = -1;  // after the cut
     std::string failedRecoveries;
     Json result;
     int moves = 0;
@@ -139,9 +153,7 @@ bool recover(const Options& o, Seat& s, Clock::time_point deadline) {
             if (code == 0 || code == 8) {  // 8: recovered
                 s.client = std::move(c);
                 s.recoveredOn = nodeName(o, n);
-                s.recoverMs =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lost)
-                        .count();
+                s.recoverMs = sinceCut(o);
                 return true;
             }
             if (++wrongAnswers <= 3)
@@ -153,7 +165,7 @@ bool recover(const Options& o, Seat& s, Clock::time_point deadline) {
     return false;
 }
 
-void play(const Options& o, Seat& s, Clock::time_point deadline, Clock::time_point& cutSeen) {
+void play(const Options& o, Seat& s, Clock::time_point deadline) {
     ScriptedPlayer scripted(s.player.id, ScriptedGame::Ludo);
     s.client->chat(scripted.gameRequest());
     bool recovered = false;
@@ -161,10 +173,9 @@ void play(const Options& o, Seat& s, Clock::time_point deadline, Clock::time_poi
         auto chat = s.client->waitChat(std::string(kelvora::room::kServerSender), "",
                                        std::chrono::milliseconds(o.quietMs));
         if (!chat) {
-            if (recovered || s.quietMs >= 0) break;  // one recovery per seat
-            s.quietMs =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - cutSeen)
-                    .count();
+            if (recovered || s.lost) break;  // one recovery per seat
+            s.lost = true;
+            s.noticedMs = sinceCut(o);
             say("seat " + s.player.id + " on " + nodeName(o, s.node) +
                 ": quiet or closed (close code " + std::to_string(s.client->closeCode()) +
                 "), recovering elsewhere");
@@ -213,6 +224,8 @@ int main(int argc, char** argv) {
             o.recoverSeconds = std::stoi(v);
         else if (k == "--seconds")
             o.seconds = std::stoi(v);
+        else if (k == "--cut-file")
+            o.cutFile = v;
         else {
             std::cerr << "unknown option " << k << "\n";
             return 2;
@@ -253,10 +266,9 @@ int main(int argc, char** argv) {
         }
         say("player " + s.player.id + " on " + nodeName(o, s.node) + " in room " + s.room);
     }
-    Clock::time_point start = Clock::now();
     say("playing");
     std::vector<std::thread> threads;
-    for (auto& s : seats) threads.emplace_back([&] { play(o, s, deadline, start); });
+    for (auto& s : seats) threads.emplace_back([&] { play(o, s, deadline); });
     for (auto& t : threads) t.join();
     int unfinished = 0;
     for (const auto& s : seats) {
@@ -268,10 +280,11 @@ int main(int argc, char** argv) {
             (done ? " finished match " + s.result.value("MATCH_ID", "?") + " " +
                         s.result.value("TAG", "") + " winner " + (winner.empty() ? "-" : winner)
                   : " unfinished") +
-            (s.quietMs >= 0
-                 ? " lost its node (noticed " + std::to_string(s.quietMs) +
-                       " ms into play), recovered on " + s.recoveredOn +
-                       (s.recoverMs >= 0 ? " after " + std::to_string(s.recoverMs) + " ms" : "") +
+            (s.lost
+                 ? " lost its node (noticed " + std::to_string(s.noticedMs) +
+                       " ms after the cut), recovered on " + s.recoveredOn +
+                       (s.recoverMs >= 0 ? " " + std::to_string(s.recoverMs) + " ms after the cut"
+                                         : "") +
                        (s.failedRecoveries.empty() ? "" : "; answers:" + s.failedRecoveries)
                  : ""));
     }
