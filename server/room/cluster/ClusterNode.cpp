@@ -304,6 +304,7 @@ void ClusterNode::beat() {
     redis_.command({"PEXPIRE", record, std::to_string(settings_.heartbeat_ttl.count())}, {});
     redis_.command({"SADD", key("nodes"), settings_.node}, {});
     sweepDeadNodes();
+    settleDeadNodes();
 }
 
 void ClusterNode::sweepDeadNodes() {

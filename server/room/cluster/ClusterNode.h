@@ -17,6 +17,7 @@
 
 #include "core/ClusterLink.h"
 #include "core/ServerDirectory.h"
+#include "core/SettlementLedger.h"
 #include "kelvora/common/RedisClient.h"
 
 namespace kelvora::room {
@@ -36,11 +37,13 @@ struct ClusterSettings {
     bool tls = false;
     std::chrono::milliseconds heartbeat{1000};
     std::chrono::milliseconds heartbeat_ttl{3000};
+    // How long a node's heartbeat record must stay gone before a survivor settles its matches.
+    std::chrono::milliseconds settle_dead_after{30000};
 };
 
 class RelayConnection;
 
-class ClusterNode : public ClusterLink, public DirectoryMirror {
+class ClusterNode : public ClusterLink, public DirectoryMirror, public SettlementLedger {
   public:
     // Throws std::invalid_argument for a bad address or node name.
     ClusterNode(ClusterSettings settings, ServerDirectory& directory);
@@ -78,6 +81,14 @@ class ClusterNode : public ClusterLink, public DirectoryMirror {
     void sessionPlaced(const std::string& secret, const std::string& user) override;
     void sessionErased(const std::string& secret, const std::string& user) override;
 
+    // SettlementLedger (cluster/ClusterSettlement.cpp)
+    void feeAsked(const std::string& match, const std::string& fee) override;
+    void settled(const std::string& match, const std::string& bookings) override;
+    void answered(const std::string& match, const std::string& key) override;
+    void keepOwn(std::vector<std::string> matches, EventLoop& loop,
+                 std::function<void(std::set<std::string> mine)> done) override;
+    void adopt(EventLoop& loop, std::function<void(OwedMatch)> owe) override;
+
   private:
     friend class RelayConnection;
     using Json = nlohmann::json;
@@ -91,6 +102,9 @@ class ClusterNode : public ClusterLink, public DirectoryMirror {
     void beat();
     // Ends the relays to and from nodes whose heartbeat record is gone.
     void sweepDeadNodes();
+    // Claims the open matches of nodes gone longer than the allowance (on the heartbeat).
+    void settleDeadNodes();
+    void claimMatchesOf(const std::string& node);
     void answerNode(RedisReply reply, const Where& done);
     RedisPoster posterFor(EventLoop& loop) const;
 
@@ -108,6 +122,11 @@ class ClusterNode : public ClusterLink, public DirectoryMirror {
     // A connection of this node served by another: its loop and that node.
     std::map<std::uint64_t, std::pair<std::size_t, std::string>> relayed_out_;
     std::atomic<std::uint64_t> next_relay_id_{std::uint64_t(1) << 62};
+    // Settling dead nodes' matches: where claimed matches go, and since when each node that
+    // owes something has been seen without a heartbeat record.
+    EventLoop* adopt_loop_ = nullptr;
+    std::function<void(OwedMatch)> adopt_;
+    std::map<std::string, std::chrono::steady_clock::time_point> missing_since_;
 };
 
 }  // namespace kelvora::room

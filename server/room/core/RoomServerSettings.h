@@ -22,6 +22,9 @@ struct RoomServerSettings {
     std::string redis;
     std::string node;
     std::string public_host;  // the address clients reach a node at; empty: `bind`
+    // How long another node's heartbeat record must stay gone before this node settles its
+    // open matches (refunds, or the bookings of a result it recorded).
+    std::chrono::seconds settle_dead_node{30};
     // Both set: clients connect over TLS (wss) with this certificate chain and key (PEM
     // files); both empty: plain TCP, for this machine.
     std::string tls_certificate;

@@ -249,13 +249,17 @@ RoomServerHost::RoomServerHost(RoomServerSettings settings, RoomGameFactory fact
     a.non_blocking(true, ec);
     m.port = a.local_endpoint().port();
     if (!settings.redis.empty()) {
-        m.cluster = std::make_unique<ClusterNode>(
-            ClusterSettings{settings.redis, settings.node, settings.game,
-                            settings.public_host.empty() ? settings.bind : settings.public_host,
-                            m.port, m.tls != nullptr},
-            *m.directory);
+        ClusterSettings cluster{
+            settings.redis, settings.node,
+            settings.game,  settings.public_host.empty() ? settings.bind : settings.public_host,
+            m.port,         m.tls != nullptr};
+        cluster.settle_dead_after = settings.settle_dead_node;
+        m.cluster = std::make_unique<ClusterNode>(std::move(cluster), *m.directory);
         m.directory->mirrorTo(m.cluster.get());
-        for (auto& l : m.loops) l->server->setCluster(m.cluster.get());
+        for (auto& l : m.loops) {
+            l->server->setCluster(m.cluster.get());
+            l->server->shared().get<ClusterServices>() = {m.cluster.get(), &l->loop};
+        }
         if (!m.cluster->start(std::chrono::seconds(2)))
             std::cerr << "kelvora-room: Redis at " << settings.redis
                       << " does not answer yet; node " << settings.node

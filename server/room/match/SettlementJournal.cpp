@@ -53,6 +53,25 @@ bool writeAll(int fd, const std::string& data) {
 
 }  // namespace
 
+std::string SettlementJournal::toJson(const std::vector<SettlementBooking>& bookings) {
+    Json list = Json::array();
+    for (const auto& b : bookings) list.push_back(bookingJson(b));
+    return list.dump();
+}
+
+std::vector<SettlementBooking> SettlementJournal::fromJson(const std::string& text) {
+    std::vector<SettlementBooking> out;
+    Json list = Json::parse(text, nullptr, false);
+    if (!list.is_array()) return out;
+    for (const auto& j : list)
+        if (SettlementBooking b; readBooking(j, b)) out.push_back(std::move(b));
+    return out;
+}
+
+std::string SettlementJournal::keyWithin(const SettlementBooking& booking) {
+    return booking.tag + "|" + booking.field("user_id");
+}
+
 std::string SettlementBooking::field(std::string_view name) const {
     for (const auto& [k, v] : fields)
         if (k == name) return v;
@@ -99,6 +118,7 @@ void SettlementJournal::feeAsked(const SettlementBooking& takeFee) {
     Json j = bookingJson(takeFee);
     append(Json{{"event", "fee"}, {"match", takeFee.field("match_id")}, {"booking", j}}.dump(),
            true);
+    if (auto* ledger = ledger_.load()) ledger->feeAsked(takeFee.field("match_id"), j.dump());
 }
 
 void SettlementJournal::settled(const std::string& match,
@@ -106,9 +126,10 @@ void SettlementJournal::settled(const std::string& match,
     Json list = Json::array();
     for (const auto& b : bookings) list.push_back(bookingJson(b));
     append(Json{{"event", "settle"}, {"match", match}, {"bookings", list}}.dump(), true);
+    if (auto* ledger = ledger_.load()) ledger->settled(match, list.dump());
 }
 
-void SettlementJournal::answered(const SettlementBooking& booking) {
+void SettlementJournal::answered(const SettlementBooking& booking, bool mirror) {
     // Not synced: losing it only repeats a booking the API already treats as done.
     append(Json{{"event", "answered"},
                 {"match", booking.field("match_id")},
@@ -116,6 +137,8 @@ void SettlementJournal::answered(const SettlementBooking& booking) {
                 {"user", booking.field("user_id")}}
                .dump(),
            false);
+    if (auto* ledger = ledger_.load(); ledger && mirror)
+        ledger->answered(booking.field("match_id"), keyWithin(booking));
     bool due;
     {
         std::lock_guard lock(mutex_);

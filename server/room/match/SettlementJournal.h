@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/SettlementLedger.h"
 #include "plugin/RoomGame.h"
 
 namespace kelvora::room {
@@ -41,8 +42,17 @@ class SettlementJournal {
     void feeAsked(const SettlementBooking& takeFee);
     // The match has an outcome: these bookings, and only these, settle it.
     void settled(const std::string& match, const std::vector<SettlementBooking>& bookings);
-    // The API answered the booking for good (booked, or refused with a reason).
-    void answered(const SettlementBooking& booking);
+    // The API answered the booking for good (booked, or refused with a reason). `mirror`
+    // false: the ledger is not told (another node settles that match).
+    void answered(const SettlementBooking& booking, bool mirror = true);
+    // From now on fees, settlements and answers are also reported to `ledger` (not owned).
+    void mirrorTo(SettlementLedger* ledger) { ledger_ = ledger; }
+
+    // Bookings as the journal writes them (a JSON array), and back (unreadable ones skipped).
+    static std::string toJson(const std::vector<SettlementBooking>& bookings);
+    static std::vector<SettlementBooking> fromJson(const std::string& text);
+    // A booking's key within its match, as the ledger keeps it: "<tag>|<user>".
+    static std::string keyWithin(const SettlementBooking& booking);
 
     // What an earlier run left owing: the unanswered bookings of settled matches, and a
     // "REFUND" of every fee asked for in a match that never got a settlement.
@@ -70,6 +80,7 @@ class SettlementJournal {
     mutable std::mutex mutex_;
     std::vector<std::string> memory_;
     std::atomic<bool> resume_claimed_{false};
+    std::atomic<SettlementLedger*> ledger_{nullptr};
 };
 
 }  // namespace kelvora::room

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "match/MatchServices.h"
 #include "match/MatchTerms.h"
@@ -78,11 +79,60 @@ void Settler::attempt(SettlementBooking booking, int tries, std::shared_ptr<Grou
     });
 }
 
-std::size_t Settler::resume() {
+std::size_t Settler::resume(SettlementLedger* ledger, EventLoop* loop) {
     std::vector<SettlementBooking> owed = journal_->unfinished();
     if (!journal_->rewrite(owed)) io_.log("settlement journal could not be shortened");
-    for (auto& b : owed) book(std::move(b));
+    if (!ledger || !loop || owed.empty()) {
+        for (auto& b : owed) book(std::move(b));
+        return owed.size();
+    }
+    std::vector<std::string> matches;
+    for (const auto& b : owed)
+        if (std::find(matches.begin(), matches.end(), b.field("match_id")) == matches.end())
+            matches.push_back(b.field("match_id"));
+    std::weak_ptr<Settler> weak = weak_from_this();
+    ledger->keepOwn(std::move(matches), *loop, [weak, owed](std::set<std::string> mine) {
+        auto self = weak.lock();
+        if (!self) return;
+        std::size_t theirs = 0;
+        for (const auto& b : owed) {
+            if (mine.count(b.field("match_id"))) {
+                self->book(b);
+            } else {
+                // Another node claimed the match while this one was down: it is settled there.
+                self->journal_->answered(b, false);
+                ++theirs;
+            }
+        }
+        if (theirs)
+            self->io_.log(std::to_string(theirs) +
+                          " bookings left unfinished were settled by another node");
+    });
     return owed.size();
+}
+
+void Settler::adopt(const OwedMatch& owed) {
+    // The journal's own rules decide what is still owed: the unanswered bookings of its
+    // settlement, or a refund of every fee when it has none.
+    SettlementJournal replay;
+    for (const auto& fee : owed.fees)
+        for (const auto& b : SettlementJournal::fromJson("[" + fee + "]")) replay.feeAsked(b);
+    if (!owed.settlement.empty())
+        replay.settled(owed.match, SettlementJournal::fromJson(owed.settlement));
+    for (const auto& key : owed.answered) {
+        auto bar = key.find('|');
+        if (bar == std::string::npos) continue;
+        replay.answered(
+            {key.substr(0, bar), {{"match_id", owed.match}, {"user_id", key.substr(bar + 1)}}});
+    }
+    std::vector<SettlementBooking> due = replay.unfinished();
+    io_.log("settling match " + owed.match +
+            " of a node that is gone: " + std::to_string(due.size()) + " bookings");
+    // Journaled here too (and so recorded as this node's): a restart of this node finishes it.
+    if (due.empty())
+        journal_->settled(owed.match, {});
+    else
+        settle(owed.match, std::move(due));
 }
 
 ServerStartHook Settler::startHook(std::string game) {
@@ -112,8 +162,15 @@ ServerStartHook Settler::startHook(std::string game) {
             std::make_shared<Settler>(journal, std::move(io), settings.booking_retry_seconds,
                                       settings.booking_retry_longest_seconds);
         server.shared().get<MatchServices>().settler = settler;
+        const ClusterServices& cluster = server.shared().get<ClusterServices>();
+        if (cluster.ledger) journal->mirrorTo(cluster.ledger);
         if (!journal->claimResume()) return;
-        if (std::size_t owed = settler->resume())
+        if (cluster.ledger && cluster.loop)
+            cluster.ledger->adopt(*cluster.loop,
+                                  [weak = std::weak_ptr<Settler>(settler)](OwedMatch owed) {
+                                      if (auto s = weak.lock()) s->adopt(owed);
+                                  });
+        if (std::size_t owed = settler->resume(cluster.ledger, cluster.loop))
             server.log("settling " + std::to_string(owed) +
                        " bookings an earlier run left unfinished");
     };

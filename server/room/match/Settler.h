@@ -41,7 +41,11 @@ class Settler : public std::enable_shared_from_this<Settler> {
     // match that never got a settlement).
     void book(SettlementBooking booking, std::function<void()> done = {});
     // Books what an earlier run left owing and shortens the journal to it. Returns the count.
-    std::size_t resume();
+    // With a ledger, only the matches the cluster still gives this node are booked (`loop`
+    // is where its answer comes); the others a survivor has settled.
+    std::size_t resume(SettlementLedger* ledger = nullptr, EventLoop* loop = nullptr);
+    // Settles a match claimed from a dead node: what it still owes, as the cluster recorded it.
+    void adopt(const OwedMatch& owed);
     // Bookings without an answer yet (in flight or waiting to try again).
     std::size_t pending() const { return pending_; }
 
