@@ -14,7 +14,8 @@
 # RUN_SECONDS (90); the bookings are waited for SETTLE_SECONDS (30) at most.
 # env: TABLES (3 one-on-one tables of fee 50), CUT_AFTER (4 s after play starts), CUT_NODE
 #      (0, 1 or 2; 0), PACE_MS (120 per move), RECOVERY_SECONDS (15, the room setting
-#      recovery_allowance_seconds), NET (10.77.0; the bridge's /24), KEEP (set: keep the logs).
+#      recovery_allowance_seconds), SETTLE_DEAD (10, settle_dead_node_seconds: a survivor
+#      settles the matches of a node gone that long; the ledger is read again after it), NET (10.77.0; the bridge's /24), KEEP (set: keep the logs).
 set -uo pipefail
 BUILD=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +26,7 @@ PACE_MS=${PACE_MS:-120}
 RECOVERY_SECONDS=${RECOVERY_SECONDS:-15}
 RUN_SECONDS=${RUN_SECONDS:-90}
 SETTLE_SECONDS=${SETTLE_SECONDS:-30}
+SETTLE_DEAD=${SETTLE_DEAD:-10}
 NET=${NET:-10.77.0}
 API_BIN=$BUILD/kelvora-api
 ROOM_BIN=$BUILD/kelvora-room
@@ -103,15 +105,16 @@ redis_url="redis://${addr[redis]}:6379/0"
 
 # The API server on its own SQLite, with cheap password hashing for the sign-ups.
 mkdir -p "$work/api"
-python3 - "$root" "$work" "${addr[api]}" "$redis_url" "$RECOVERY_SECONDS" << 'PY'
+python3 - "$root" "$work" "${addr[api]}" "$redis_url" "$RECOVERY_SECONDS" "$SETTLE_DEAD" << 'PY'
 import json, sys
-root, work, api, redis, recovery = sys.argv[1:]
+root, work, api, redis, recovery, dead = sys.argv[1:]
 a = json.load(open(root + "/config/api-server.json"))
 a.update(bind=api, port=8480, password_hash_cost="min", pages_dir=root + "/server/api/pages", redis=redis)
 json.dump(a, open(work + "/api-server.json", "w"), indent=2)
 r = json.load(open(root + "/config/room-server.json"))
 r.update(recovery_allowance_seconds=int(recovery), hold_seat_seconds=int(recovery),
-         frames_per_second=1000, frame_burst=2000, stats_log_seconds=5)
+         frames_per_second=1000, frame_burst=2000, stats_log_seconds=5,
+         settle_dead_node_seconds=int(dead))
 r["games"]["ludo"] = {"turn_seconds": 3, "computer_delay_seconds": 0, "booking_retry_seconds": 0.5,
                       "seat_seconds": 5, "match_log": work + "/ludo-matches.log"}
 json.dump(r, open(work + "/room-server.json", "w"), indent=2)
@@ -199,16 +202,25 @@ open_ = sorted(r for r in matches if not any(rr == r for _, rr in prizes) and no
 paid = sorted(r for r in matches if any(rr == r for _, rr in prizes))
 refunded = sorted(r for r in matches if any(rr == r for _, rr in refunds))
 print(f"matches with fees {len(matches)}, paid out {len(paid)}, refunded {len(refunded)}, neither yet {len(open_)}")
+both = sorted(set(paid) & set(refunded))
 for t in twice: print("BOOKED TWICE:", t)
+for r in both: print("BOOKED TWICE: match", r, "paid out and refunded")
 for r in open_: print("FEES WITHOUT PRIZE OR REFUND:", r)
-sys.exit(1 if twice or open_ else 0)'
+sys.exit(2 if twice or both else 1 if open_ else 0)'
 }
 settled=0
 for _ in $(seq $(( SETTLE_SECONDS * 2 ))); do
-  check > "$work/check.txt" && { settled=1; break; }
-  grep -q 'BOOKED TWICE' "$work/check.txt" && break
+  check > "$work/check.txt"
+  rc=$?
+  (( rc == 0 )) && settled=1
+  (( rc == 1 )) || break
   sleep 0.5
 done
+# A survivor settles a node it takes for dead after settle_dead_node_seconds: look again then.
+if (( settled )); then
+  while (( $(date +%s) < cut_at + 3 + SETTLE_DEAD + 5 )); do sleep 0.5; done
+  check > "$work/check.txt" || settled=0
+fi
 echo "cluster-partition: the API's ledger"
 sed 's/^/   /' "$work/check.txt"
 in_ns api "$API_BIN" "${api_args[@]}" admin audit > "$work/audit.txt" 2>&1
@@ -217,7 +229,7 @@ sed 's/^/   audit: /' "$work/audit.txt"
 
 faults=()
 (( players_rc == 0 )) && grep -q '^players: ' "$work/players.log" || faults+=("the players' program failed (exit $players_rc)")
-(( settled )) || faults+=("money booked twice or fees neither paid out nor refunded after ${SETTLE_SECONDS} s")
+(( settled )) || faults+=("money booked twice, or fees neither paid out nor refunded (see the ledger above)")
 (( audit == 0 )) || faults+=("the ledger audit failed")
 lost=$(grep -c "lost its node" "$work/players.log")
 back=$(grep "lost its node" "$work/players.log" | grep -vc "recovered on -")
