@@ -37,8 +37,9 @@ struct ClusterSettings {
     bool tls = false;
     std::chrono::milliseconds heartbeat{1000};
     std::chrono::milliseconds heartbeat_ttl{3000};
-    // How long a node's heartbeat record must stay gone before a survivor settles its matches.
-    std::chrono::milliseconds settle_dead_after{30000};
+    // How long a node's heartbeat record must stay gone before a survivor settles its matches;
+    // 0: this node never settles another's.
+    std::chrono::milliseconds settle_dead_after{0};
 };
 
 class RelayConnection;

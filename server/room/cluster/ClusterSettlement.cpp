@@ -147,6 +147,7 @@ void ClusterNode::adopt(EventLoop& loop, std::function<void(OwedMatch)> owe) {
 }
 
 void ClusterNode::settleDeadNodes() {
+    if (settings_.settle_dead_after.count() == 0) return;
     {
         std::lock_guard lock(mutex_);
         if (!adopt_) return;  // nothing here could settle what it claims

@@ -23,8 +23,11 @@ struct RoomServerSettings {
     std::string node;
     std::string public_host;  // the address clients reach a node at; empty: `bind`
     // How long another node's heartbeat record must stay gone before this node settles its
-    // open matches (refunds, or the bookings of a result it recorded).
-    std::chrono::seconds settle_dead_node{30};
+    // open matches (refunds, or the bookings of a result it recorded). 0, the default: never.
+    // A node cut off from Redis but not from the API still books its own matches, and a
+    // survivor that took it for dead would then refund a match that was also paid out; turn
+    // this on only where losing Redis also means losing the API.
+    std::chrono::seconds settle_dead_node{0};
     // Both set: clients connect over TLS (wss) with this certificate chain and key (PEM
     // files); both empty: plain TCP, for this machine.
     std::string tls_certificate;
