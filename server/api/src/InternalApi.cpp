@@ -73,6 +73,17 @@ Reply InternalApi::booking(const common::Form& f, const std::string& kind) {
             if (auto previous = Ledger::find(conn, *userId, kind, matchId)) {
                 b = *previous;
             } else {
+                // A match whose prize is booked has been played out: giving fees back now
+                // would pay it twice. The claim row is taken in this transaction, so a prize
+                // booked at the same moment for another player waits for it or is seen here.
+                conn.query(
+                    "INSERT INTO match_settlements (match_id, kind) VALUES (?, 'REFUND') "
+                    "ON CONFLICT (match_id) DO NOTHING",
+                    {matchId});
+                auto claim =
+                    conn.query("SELECT kind FROM match_settlements WHERE match_id = ?", {matchId});
+                if (!claim.empty() && claim[0][0] == "PAY_PRIZE")
+                    return Reply::fail("SETTLED", "The match's prize is already booked.");
                 auto fee = Ledger::find(conn, *userId, "TAKE_FEE", matchId);
                 if (!fee)
                     return unknown() ? unknownPlayer
@@ -85,6 +96,12 @@ Reply InternalApi::booking(const common::Form& f, const std::string& kind) {
         } else {
             b = Ledger::book(conn, *userId, *amount, kind, matchId, f.get("game"), now);
             if (!b.done) return unknownPlayer;  // a credit fails only for a missing player
+            // A refund before the prize (a joiner who could not pay, a player given the fee
+            // back before the start) stays; only later refunds are refused.
+            conn.query(
+                "INSERT INTO match_settlements (match_id, kind) VALUES (?, 'PAY_PRIZE') "
+                "ON CONFLICT (match_id) DO UPDATE SET kind = 'PAY_PRIZE'",
+                {matchId});
         }
         Reply r;
         r.data = json{{"coin", std::to_string(b.balance)}};

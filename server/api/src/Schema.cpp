@@ -92,6 +92,13 @@ CREATE TABLE IF NOT EXISTS ledger (
 CREATE UNIQUE INDEX IF NOT EXISTS ledger_once ON ledger (kind, ref, user_id);
 CREATE INDEX IF NOT EXISTS ledger_user ON ledger (user_id, id);
 
+-- The first prize booked for a match claims it: a refund for that match is refused from then
+-- on, so a match is never both paid out and given back.
+CREATE TABLE IF NOT EXISTS match_settlements (
+  match_id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL
+);
+
 CREATE TABLE IF NOT EXISTS orders (
   id TEXT PRIMARY KEY,
   user_id BIGINT NOT NULL REFERENCES users (id),

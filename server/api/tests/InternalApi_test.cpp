@@ -2,6 +2,8 @@
 // records and everything the app reads from them.
 #include "InternalApi.h"
 
+#include <thread>
+
 #include "Admin.h"
 #include "BackendTest.h"
 
@@ -98,6 +100,53 @@ TEST_P(InternalApiTest, AmountsThatAreNotPositiveWholeCoinsAreRefusedAndTakeNoKe
     EXPECT_EQ(book("REFUND", "z1", u, 30)["data"]["coin"], "100");
     EXPECT_EQ(book("PAY_PRIZE", "z1", u, 55)["data"]["coin"], "155");
     EXPECT_EQ(server->balance(u), 155);
+    EXPECT_TRUE(kelvora::api::auditLedger(server->server().database()).empty());
+}
+
+// A match is paid out or given back, never both: once its prize is booked a refund for it is
+// refused, while a refund booked before the prize (a player let go before the start) stays.
+TEST_P(InternalApiTest, ARefundAfterTheMatchsPrizeIsRefused) {
+    TestUser a = server->signUp("9300000011");
+    TestUser b = server->signUp("9300000012");
+    server->buyCoins(a, 100);
+    server->buyCoins(b, 100);
+    ASSERT_EQ(book("TAKE_FEE", "s1", a, 50)["status"], "OK");
+    ASSERT_EQ(book("TAKE_FEE", "s1", b, 50)["status"], "OK");
+    ASSERT_EQ(book("PAY_PRIZE", "s1", a, 90)["status"], "OK");
+    for (const TestUser* u : {&a, &b}) EXPECT_EQ(book("REFUND", "s1", *u, 50)["status"], "SETTLED");
+    EXPECT_EQ(book("PAY_PRIZE", "s1", a, 90)["data"]["coin"], "140");  // a repeat still answers
+    EXPECT_EQ(server->balance(a) + server->balance(b), 190);
+
+    ASSERT_EQ(book("TAKE_FEE", "s2", a, 50)["status"], "OK");
+    ASSERT_EQ(book("TAKE_FEE", "s2", b, 50)["status"], "OK");
+    ASSERT_EQ(book("REFUND", "s2", b, 50)["status"], "OK");
+    EXPECT_EQ(book("PAY_PRIZE", "s2", a, 45)["status"], "OK");
+    EXPECT_EQ(book("REFUND", "s2", b, 50)["data"]["coin"], "50");  // its repeat, not a new one
+    EXPECT_EQ(book("REFUND", "s2", a, 50)["status"], "SETTLED");
+    EXPECT_TRUE(kelvora::api::auditLedger(server->server().database()).empty());
+}
+
+// The prize and a refund of one match arriving at once on two connections: one of them wins.
+TEST_P(InternalApiTest, APrizeAndARefundAtOnceBookOnlyOne) {
+    TestUser a = server->signUp("9300000013");
+    TestUser b = server->signUp("9300000014");
+    server->buyCoins(a, 1000);
+    server->buyCoins(b, 1000);
+    for (int i = 0; i < 20; ++i) {
+        const std::string match = "race-" + std::to_string(i);
+        ASSERT_EQ(book("TAKE_FEE", match, a, 10)["status"], "OK");
+        ASSERT_EQ(book("TAKE_FEE", match, b, 10)["status"], "OK");
+        Json prize, refund;
+        std::thread t1([&] { prize = book("PAY_PRIZE", match, a, 18); });
+        std::thread t2([&] { refund = book("REFUND", match, b, 10); });
+        t1.join();
+        t2.join();
+        ASSERT_EQ(prize["status"], "OK") << prize.dump();
+        // A refund that came first stays (it looked like one before the start); one that came
+        // second is refused. Either way the refund of the winner is refused now.
+        EXPECT_TRUE(refund["status"] == "OK" || refund["status"] == "SETTLED") << refund.dump();
+        EXPECT_EQ(book("REFUND", match, a, 10)["status"], "SETTLED");
+    }
     EXPECT_TRUE(kelvora::api::auditLedger(server->server().database()).empty());
 }
 
