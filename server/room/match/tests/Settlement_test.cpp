@@ -177,4 +177,40 @@ TEST_F(SettlementTest, AKilledServerRefundsTheCutOffMatchOnceWhenItStartsAgain) 
     std::filesystem::remove_all(dir);
 }
 
+// The API refuses a refund for a match whose prize is already booked ("SETTLED"): that answer
+// is final, so the booking is asked once, logged once and owed no more after a restart.
+TEST_F(SettlementTest, ARefundRefusedAsSettledIsNotAskedAgain) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("settlement-refused-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "ludo-settlements.log").string();
+    int asked = 0, timers = 0;
+    std::vector<std::string> logged;
+    Settler::Io io{[&](std::string, ApiFields, std::function<void(const ApiReply&)> done) {
+                       ++asked;
+                       done(ApiReply{true, "SETTLED", "The match's prize is already booked.", {}});
+                   },
+                   [&](std::chrono::milliseconds, std::function<void()>) { ++timers; },
+                   [&](std::string_view line) { logged.emplace_back(line); }};
+    auto journal = std::make_shared<SettlementJournal>(path);
+    auto settler = std::make_shared<Settler>(journal, io, 1, 1);
+    SettlementBooking fee{
+        "TAKE_FEE",
+        {{"match_id", "ludo-x"}, {"user_id", "2"}, {"amount", "100"}, {"game", "ludo"}}};
+    journal->feeAsked(fee);
+    journal->answered(fee);
+    SettlementBooking refund = fee;
+    refund.tag = "REFUND";
+    bool done = false;
+    settler->settle("ludo-x", {refund}, [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(timers, 0);
+    EXPECT_EQ(settler->pending(), 0u);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("SETTLED"), std::string::npos) << logged[0];
+    EXPECT_TRUE(SettlementJournal(path).unfinished().empty());
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
