@@ -9,6 +9,11 @@ using json = nlohmann::ordered_json;
 bool validGame(const std::string& g) {
     return g == "ludo" || g == "snakes";
 }
+// How a match's settlement was claimed: "PAY_PRIZE", "REFUND", "TAKEOVER" or "" (not yet).
+std::string claimOf(Connection& conn, const std::string& matchId) {
+    auto rows = conn.query("SELECT kind FROM match_settlements WHERE match_id = ?", {matchId});
+    return rows.empty() ? "" : rows[0][0];
+}
 }  // namespace
 
 InternalApi::InternalApi(Services& services, Accounts& accounts, Matches& matches)
@@ -76,13 +81,14 @@ Reply InternalApi::booking(const common::Form& f, const std::string& kind) {
                 // A match whose prize is booked has been played out: giving fees back now
                 // would pay it twice. The claim row is taken in this transaction, so a prize
                 // booked at the same moment for another player waits for it or is seen here.
+                // A refund from a node that took over a gone node's match marks the claim
+                // "TAKEOVER": the gone node may still be playing it and must not pay it out.
                 conn.query(
-                    "INSERT INTO match_settlements (match_id, kind) VALUES (?, 'REFUND') "
-                    "ON CONFLICT (match_id) DO NOTHING",
-                    {matchId});
-                auto claim =
-                    conn.query("SELECT kind FROM match_settlements WHERE match_id = ?", {matchId});
-                if (!claim.empty() && claim[0][0] == "PAY_PRIZE")
+                    "INSERT INTO match_settlements (match_id, kind) VALUES (?, ?) "
+                    "ON CONFLICT (match_id) DO UPDATE SET kind = excluded.kind "
+                    "WHERE match_settlements.kind = 'REFUND'",
+                    {matchId, f.get("takeover") == "1" ? "TAKEOVER" : "REFUND"});
+                if (claimOf(conn, matchId) == "PAY_PRIZE")
                     return Reply::fail("SETTLED", "The match's prize is already booked.");
                 auto fee = Ledger::find(conn, *userId, "TAKE_FEE", matchId);
                 if (!fee)
@@ -94,14 +100,17 @@ Reply InternalApi::booking(const common::Form& f, const std::string& kind) {
                 b = Ledger::book(conn, *userId, *amount, kind, matchId, f.get("game"), now);
             }
         } else {
-            b = Ledger::book(conn, *userId, *amount, kind, matchId, f.get("game"), now);
-            if (!b.done) return unknownPlayer;  // a credit fails only for a missing player
             // A refund before the prize (a joiner who could not pay, a player given the fee
-            // back before the start) stays; only later refunds are refused.
+            // back before the start) stays; a takeover's refunds settled the match for good.
             conn.query(
                 "INSERT INTO match_settlements (match_id, kind) VALUES (?, 'PAY_PRIZE') "
-                "ON CONFLICT (match_id) DO UPDATE SET kind = 'PAY_PRIZE'",
+                "ON CONFLICT (match_id) DO UPDATE SET kind = 'PAY_PRIZE' "
+                "WHERE match_settlements.kind <> 'TAKEOVER'",
                 {matchId});
+            if (claimOf(conn, matchId) == "TAKEOVER")
+                return Reply::fail("SETTLED", "The match's fees were already given back.");
+            b = Ledger::book(conn, *userId, *amount, kind, matchId, f.get("game"), now);
+            if (!b.done) return unknownPlayer;  // a credit fails only for a missing player
         }
         Reply r;
         r.data = json{{"coin", std::to_string(b.balance)}};

@@ -123,6 +123,20 @@ TEST_P(InternalApiTest, ARefundAfterTheMatchsPrizeIsRefused) {
     EXPECT_EQ(book("PAY_PRIZE", "s2", a, 45)["status"], "OK");
     EXPECT_EQ(book("REFUND", "s2", b, 50)["data"]["coin"], "50");  // its repeat, not a new one
     EXPECT_EQ(book("REFUND", "s2", a, 50)["status"], "SETTLED");
+
+    // Refunds booked by a node that took the match over settle it: the prize of the node that
+    // went on playing it is refused.
+    ASSERT_EQ(book("TAKE_FEE", "s3", a, 50)["status"], "OK");
+    ASSERT_EQ(book("TAKE_FEE", "s3", b, 50)["status"], "OK");
+    ASSERT_EQ(book("REFUND", "s3", b, 50)["status"], "OK");  // given back before the start
+    EXPECT_EQ(server->internal("REFUND", {{"match_id", "s3"},
+                                          {"user_id", a.id},
+                                          {"amount", "50"},
+                                          {"game", "ludo"},
+                                          {"takeover", "1"}})["status"],
+              "OK");
+    EXPECT_EQ(book("PAY_PRIZE", "s3", a, 90)["status"], "SETTLED");
+    EXPECT_EQ(server->balance(a) + server->balance(b), 185);
     EXPECT_TRUE(kelvora::api::auditLedger(server->server().database()).empty());
 }
 

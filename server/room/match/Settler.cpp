@@ -126,6 +126,10 @@ void Settler::adopt(const OwedMatch& owed) {
             {key.substr(0, bar), {{"match_id", owed.match}, {"user_id", key.substr(bar + 1)}}});
     }
     std::vector<SettlementBooking> due = replay.unfinished();
+    // The gone node may still reach the API and play the match out: refunds booked here tell
+    // the API so, and it then refuses that node's prize.
+    for (auto& b : due)
+        if (b.tag == "REFUND") b.fields.emplace_back("takeover", "1");
     io_.log("settling match " + owed.match +
             " of a node that is gone: " + std::to_string(due.size()) + " bookings");
     // Journaled here too (and so recorded as this node's): a restart of this node finishes it.
