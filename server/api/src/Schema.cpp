@@ -92,8 +92,8 @@ CREATE TABLE IF NOT EXISTS ledger (
 CREATE UNIQUE INDEX IF NOT EXISTS ledger_once ON ledger (kind, ref, user_id);
 CREATE INDEX IF NOT EXISTS ledger_user ON ledger (user_id, id);
 
--- The first prize booked for a match claims it: a refund for that match is refused from then
--- on, so a match is never both paid out and given back.
+-- How a match was settled, so it is never both paid out and given back: after its prize a
+-- refund is refused; after a takeover's refund ("TAKEOVER") its prize is refused.
 CREATE TABLE IF NOT EXISTS match_settlements (
   match_id TEXT PRIMARY KEY,
   kind TEXT NOT NULL
