@@ -121,11 +121,21 @@ TEST_F(RoomLoops, SimultaneousCreatorsOfPublicTablesPairUp) {
         EXPECT_FALSE(room.empty());
         ++seated[room];
     }
+    // Racing creators may each open a table (finding, creating and joining are three requests),
+    // but no table is ever overfilled.
     for (const auto& [room, count] : seated) EXPECT_LE(count, 2) << room;
-    // Racing creators may each open a table, but never more than one table stays half full.
-    int half = 0;
-    for (const auto& [room, count] : seated) half += count == 1;
-    EXPECT_LE(half, 1) << seated.size() << " tables for " << kPlayers;
+
+    // One after another, on connections spread over every loop, each second player finds the
+    // table the first opened on whichever loop it lives: exactly one table per pair.
+    auto q = players(1400, kPlayers);
+    std::map<std::string, int> paired;
+    for (auto& c : q) {
+        std::string room = c->findOrCreate("One2One", 2, table(7, 13));
+        EXPECT_FALSE(room.empty());
+        ++paired[room];
+    }
+    EXPECT_EQ(paired.size(), static_cast<std::size_t>(kPlayers / 2));
+    for (const auto& [room, count] : paired) EXPECT_EQ(count, 2) << room;
 }
 
 }  // namespace
