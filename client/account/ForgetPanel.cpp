@@ -69,8 +69,7 @@ std::string ForgetPanel::problemWith(const std::string& text) const {
 void ForgetPanel::showError(const std::string& message) {
     screen::setShown(ErrorMsgPanel, true);
     if (!ErrorMsgPanel) return;
-    for (auto& c : ErrorMsgPanel->controllers())
-        if (auto* box = dynamic_cast<ErrorMessagePanel*>(c.get())) box->ShowMessage(message);
+    if (auto* box = ErrorMsgPanel->controller<ErrorMessagePanel>()) box->ShowMessage(message);
 }
 
 void ForgetPanel::SendEmail() {

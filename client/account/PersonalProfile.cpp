@@ -96,8 +96,7 @@ void PersonalProfile::setButtonText(const std::string& text, bool centred) {
 void PersonalProfile::showError(const std::string& message) {
     screen::setShown(ErrorMsg, true);
     if (!ErrorMsg) return;
-    for (auto& c : ErrorMsg->controllers())
-        if (auto* box = dynamic_cast<ErrorMessagePanel*>(c.get())) box->ShowMessage(message);
+    if (auto* box = ErrorMsg->controller<ErrorMessagePanel>()) box->ShowMessage(message);
 }
 
 bool PersonalProfile::ValidateMobile() {
