@@ -192,8 +192,11 @@ TEST_F(ClusterSettlement, AKilledNodesMatchesAreSettledOnceByTheOthers) {
     for (auto& t : seats) t.join();
     ASSERT_TRUE(scripted_a[0]->finished() && scripted_a[1]->finished());
     const std::string winner = Json::parse(seen[0].back())["RESULT"][0]["PLAYER_ID"];
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the result is journaled
-    EXPECT_EQ(redis_client->call({"SCARD", "kelvora:ludo:owing:n3"}).integer, 2);
+    // The result is journaled and both matches' records reach Redis a moment later.
+    auto owing = [&] { return redis_client->call({"SCARD", "kelvora:ludo:owing:n3"}).integer; };
+    for (int i = 0; i < 100 && owing() != 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(owing(), 2);
 
     stopProcess(SIGKILL);
     api.setUnreachable(false);
