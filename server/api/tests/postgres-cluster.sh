@@ -27,6 +27,13 @@ start)
     echo "no postgres user to run the cluster as: the PostgreSQL cases are skipped"
     exit 0
   fi
+  # initdb's helper shells write to /dev/null as the postgres user. A machine whose null
+  # device lost its usual mode (seen on a CI machine: 0644) fails every run, so as
+  # root the device gets its standard mode back.
+  if [ "$(id -u)" = 0 ] && [ -c /dev/null ] && [ "$(stat -c %a /dev/null)" != 666 ]; then
+    echo "/dev/null had mode $(stat -c %a /dev/null); restoring 0666 so the postgres user can write to it"
+    chmod 666 /dev/null
+  fi
   # A stale cluster from an interrupted run is stopped first.
   "$0" stop "$dir"
   mkdir -p "$dir"
