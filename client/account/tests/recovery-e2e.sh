@@ -20,14 +20,9 @@ trap cleanup EXIT
 export SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy
 fail() { echo "FAILED: $*"; exit 1; }
 
-port=$((20000 + RANDOM % 20000))
 mkdir -p "$work/api" "$work/shots"
-"$api" --port "$port" --data "$work/api" >"$work/api.log" 2>&1 &
-api_pid=$!
-for _ in $(seq 1 100); do
-  (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && break
-  sleep 0.1
-done
+source "$(dirname "$0")/start-api.sh"
+start_api "$work/api" "$work/api.log"
 key=$(sed -n 's/.*"client_key": *"\([^"]*\)".*/\1/p' "$root/config/keys.json")
 [ -n "$key" ] || fail "no client key in $root/config/keys.json"
 

@@ -17,14 +17,9 @@ cleanup() {
 trap cleanup EXIT
 export SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy
 
-port=$((20000 + RANDOM % 20000))
 mkdir -p "$work/api" "$work/shots"
-"$api" --port "$port" --data "$work/api" >"$work/api.log" 2>&1 &
-api_pid=$!
-for _ in $(seq 1 100); do
-  (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && break
-  sleep 0.1
-done
+source "$(dirname "$0")/start-api.sh"
+start_api "$work/api" "$work/api.log"
 
 run() {  # script [prefs file]
   local prefs=${2:-$work/prefs.json}
