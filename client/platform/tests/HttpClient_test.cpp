@@ -136,7 +136,11 @@ TEST(HttpClient, BlackHoledHostTimesOutWhileTheLoopKeepsRunning) {
     const int frames = runFrames(client, nullptr, [&] { return got.has_value(); });
     ASSERT_TRUE(got) << "the limits never ended the request";
     EXPECT_FALSE(got->ok);
-    EXPECT_NE(got->error.find("Failed to connect"), std::string::npos) << got->error;
+    // curl words it either way, depending on whether the limit fired before its own retry.
+    const bool connectFailed = got->error.find("Failed to connect") != std::string::npos ||
+                               got->error.find("Connection timeout") != std::string::npos ||
+                               got->error.find("Connection timed out") != std::string::npos;
+    EXPECT_TRUE(connectFailed) << got->error;
     // Each poll returned at once: the loop ran many frames while the request waited.
     EXPECT_GT(frames, 20);
 }
