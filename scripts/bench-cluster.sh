@@ -1,30 +1,35 @@
 #!/usr/bin/env bash
 # Bounded loopback load runs of several room-server nodes (`--game chat`), each pinned to one
-# core, with the checking load client (build/kelvora_room_load_check) spread over them: one
-# client process per node, on cores of its own, which also answers that node's token checks.
-# Each run prints every node's figures (joins, deliveries, own-echo p50/p95/p99/max, server CPU
-# and memory) and a line over all nodes: clients held, deliveries on time and the worst p99.
+# core, joined to one Redis (started on loopback for each run, on a core of its own), with the
+# checking load client (build/kelvora_room_load_check) on cores of their own, which also answers
+# the nodes' token checks. Each run prints every node's figures (joins, deliveries, own-echo
+# p50/p95/p99/max, server CPU and memory) and a line over all nodes: clients held, deliveries on
+# time, the worst node's p99, server CPU per node and Redis CPU.
 #
 #   scripts/bench-cluster.sh [BUILD_DIR] [WORKLOAD...]
 #
-# Workloads (default: one three userinfo):
+# Workloads (default: one three spread userinfo):
 #   one       1 node,  CLIENTS_PER_NODE clients (4,500), rooms of 4, 1 chat/s each
-#   three     3 nodes, 3 x CLIENTS_PER_NODE clients, the same rooms and rate
+#   three     3 nodes, 3 x CLIENTS_PER_NODE clients, the same rooms and rate; every room's
+#             players on one node (one load client per node)
+#   spread    3 nodes, 3 x CLIENTS_PER_NODE clients, the same rooms and rate; every room's
+#             players spread over the nodes (member k of a room on the node k after its home),
+#             so half of each room's members are relayed through Redis; one load client on
+#             all the client cores, which also reports members on the room's node against
+#             members relayed to it
 #   userinfo  USER_INFO through wrk on one kelvora-api (SQLite, two cores) without Redis, then
 #             with a Redis naming three nodes of each game: handing out nodes costs the
 #             session reply nothing measurable
-# Rooms are local to their node here: every room's players reach the same node. When the room
-# server takes --redis and --node, the nodes also join one Redis (started on loopback for the
-# run) under their names.
 # env: SECONDS_PER_RUN (20), CLIENTS_PER_NODE (4500), CLIENT_THREADS (2 per load client),
 #      ON_TIME_MS (1000), PORT (first node's port, 28591; the others follow),
 #      API_PORT (first load client's token port, 28580), REDIS_PORT (28579),
-#      SERVER_NICE (-10), CLIENT_NICE (-5), SERVER_BIN, CLIENT_BIN; for userinfo:
+#      SERVER_NICE (-10), CLIENT_NICE (-5), SERVER_BIN, CLIENT_BIN,
+#      PERF=1 (perf record -g of every node over 10 s of the window, reports in /tmp); for userinfo:
 #      API_BIN (BUILD_DIR/kelvora-api), DURATION (10s), CONNECTIONS (64).
 set -euo pipefail
 BUILD=${1:-build}
 shift || true
-WORKLOADS=${*:-one three userinfo}
+WORKLOADS=${*:-one three spread userinfo}
 root=$(cd "$(dirname "$0")/.." && pwd)
 API_BIN=${API_BIN:-$BUILD/kelvora-api}
 WINDOW=${SECONDS_PER_RUN:-20}
@@ -60,18 +65,37 @@ redis_pid=""
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  if [[ -n "$redis_pid" ]]; then kill "$redis_pid" 2>/dev/null || true; wait "$redis_pid" 2>/dev/null || true; fi
+  stop_redis
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 if (( clustered )) || [[ " $WORKLOADS " == *" userinfo "* ]]; then
   command -v redis-server > /dev/null || { echo "redis-server is not installed (scripts/packages.txt)"; exit 1; }
-  redis-server --bind 127.0.0.1 --port "$REDIS_PORT" --save '' --appendonly no --dir "$work" \
-    > "$work/redis.log" 2>&1 &
-  redis_pid=$!
-  sleep 0.3
 fi
+[[ " $WORKLOADS " == *" spread "* ]] && ! (( clustered )) && { echo "spread needs a room server that takes --redis"; exit 1; }
+
+# start_redis [CORE]: a fresh loopback Redis for one run (pinned when a core is given).
+start_redis() {
+  local pin=()
+  [[ -n "${1:-}" ]] && pin=(taskset -c "$1")
+  nice -n "$SERVER_NICE" "${pin[@]}" redis-server --bind 127.0.0.1 --port "$REDIS_PORT" --save '' \
+    --appendonly no --dir "$work" > "$work/redis.log" 2>&1 &
+  redis_pid=$!
+  local i
+  for (( i = 0; i < 50; i++ )); do
+    redis-cli -p "$REDIS_PORT" ping > /dev/null 2>&1 && return
+    sleep 0.1
+  done
+  echo "redis-server did not start: $(tail -2 "$work/redis.log")"
+  exit 1
+}
+stop_redis() {
+  [[ -n "$redis_pid" ]] || return 0
+  kill "$redis_pid" 2>/dev/null || true
+  wait "$redis_pid" 2>/dev/null || true
+  redis_pid=""
+}
 
 key="bench-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 printf '{"server_key":"%s"}\n' "$key" > "$work/keys.json"
@@ -86,57 +110,111 @@ idlest() {
   join <(echo "$a") <(echo "$b") | awk '{print $3 - $2, $1}' | sort -rn | awk '{print $2}'
 }
 
-# run NAME NODES
+# run NAME NODES [spread]
 run() {
-  local name=$1 nodes=$2
+  local name=$1 nodes=$2 spread=${3:-}
   local order
   order=$(idlest)
-  local need=$(( nodes * (1 + CLIENT_THREADS) ))
+  local redis_cores=$(( clustered ? 1 : 0 ))
+  local need=$(( nodes * (1 + CLIENT_THREADS) + redis_cores ))
   (( need <= $(echo "$order" | wc -l) )) || { echo "== $name: needs $need cores"; return; }
-  echo "== $name: $nodes node(s) of one core, $(( nodes * PER_NODE )) clients in rooms of 4, 1 chat/s each;" \
-       "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-  local servers=() clients=() i
+  local how="rooms local to a node"
+  [[ -n $spread ]] && how="every room's players spread over the nodes"
+  echo "== $name: $nodes node(s) of one core, $(( nodes * PER_NODE )) clients in rooms of 4, 1 chat/s each," \
+       "$how; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  local redis_core="" redis_args=()
+  if (( clustered )); then
+    redis_core=$(echo "$order" | sed -n "$(( nodes + 1 ))p")
+    start_redis "$redis_core"
+    redis_args=(--redis-pid "$redis_pid")
+    echo "   redis on core $redis_core, port $REDIS_PORT"
+  fi
+  local servers=() clients=() endpoints=() i
+  local first_client=$(( nodes + redis_cores + 1 ))
   for (( i = 0; i < nodes; i++ )); do
-    local core client_cores cluster_args=()
+    local core client_cores cluster_args=() api=$(( API_PORT + i ))
+    [[ -n $spread ]] && api=$API_PORT  # one load client answers every node's token checks
     core=$(echo "$order" | sed -n "$(( i + 1 ))p")
-    client_cores=$(echo "$order" | sed -n "$(( nodes + i * CLIENT_THREADS + 1 )),$(( nodes + (i + 1) * CLIENT_THREADS ))p" | paste -sd,)
+    client_cores=$(echo "$order" | sed -n "$(( first_client + i * CLIENT_THREADS )),$(( first_client + (i + 1) * CLIENT_THREADS - 1 ))p" | paste -sd,)
     (( clustered )) && cluster_args=(--redis "redis://127.0.0.1:$REDIS_PORT/0" --node "node$i")
     nice -n "$SERVER_NICE" taskset -c "$core" "$SERVER_BIN" --game chat --port $(( PORT + i )) \
-      --api "http://127.0.0.1:$(( API_PORT + i ))/app/v2.7/" --keys "$work/keys.json" \
+      --api "http://127.0.0.1:$api/app/v2.7/" --keys "$work/keys.json" \
       --config "$work/room.json" --recovery-seconds 120 --threads 1 "${cluster_args[@]}" \
       2> "$work/server$i.log" &
     servers+=($!)
     pids+=($!)
-    echo "   node$i on core $core, port $(( PORT + i )); its load client on cores $client_cores"
+    endpoints+=("127.0.0.1:$(( PORT + i ))")
+    if [[ -n $spread ]]; then
+      echo "   node$i on core $core, port $(( PORT + i ))"
+    else
+      echo "   node$i on core $core, port $(( PORT + i )); its load client on cores $client_cores"
+    fi
     echo "$client_cores" > "$work/client-cores$i"
   done
   sleep 0.5
-  for (( i = 0; i < nodes; i++ )); do
-    timeout $(( WINDOW + 200 )) nice -n "$CLIENT_NICE" taskset -c "$(cat "$work/client-cores$i")" "$CLIENT_BIN" \
-      --port $(( PORT + i )) --api-port $(( API_PORT + i )) --server-key "$key" \
-      --clients "$PER_NODE" --room-size 4 --rate 1 --seconds "$WINDOW" --threads "$CLIENT_THREADS" \
-      --on-time-ms "$ON_TIME_MS" --server-pid "${servers[$i]}" --first-user $(( 100000 + i * 1000000 )) \
-      > "$work/out$i.log" 2>&1 &
+  local common=(--server-key "$key" --room-size 4 --rate 1 --seconds "$WINDOW" --on-time-ms "$ON_TIME_MS")
+  if [[ -n $spread ]]; then
+    local all_cores
+    all_cores=$(cat "$work"/client-cores* | paste -sd,)
+    echo "   the load client on cores $all_cores"
+    timeout $(( WINDOW + 200 )) nice -n "$CLIENT_NICE" taskset -c "$all_cores" "$CLIENT_BIN" \
+      --servers "$(IFS=,; echo "${endpoints[*]}")" --spread --api-port "$API_PORT" "${common[@]}" \
+      --clients $(( nodes * PER_NODE )) --threads $(( nodes * CLIENT_THREADS )) \
+      --server-pids "$(IFS=,; echo "${servers[*]}")" "${redis_args[@]}" --first-user 100000 \
+      > "$work/out0.log" 2>&1 &
     clients+=($!)
+  else
+    for (( i = 0; i < nodes; i++ )); do
+      local extra=()
+      (( i == 0 )) && extra=("${redis_args[@]}")
+      timeout $(( WINDOW + 200 )) nice -n "$CLIENT_NICE" taskset -c "$(cat "$work/client-cores$i")" "$CLIENT_BIN" \
+        --port $(( PORT + i )) --api-port $(( API_PORT + i )) "${common[@]}" \
+        --clients "$PER_NODE" --threads "$CLIENT_THREADS" --server-pid "${servers[$i]}" "${extra[@]}" \
+        --first-user $(( 100000 + i * 1000000 )) > "$work/out$i.log" 2>&1 &
+      clients+=($!)
+    done
+  fi
+  local perf_pid=""
+  if [[ ${PERF:-0} == 1 ]] && command -v perf > /dev/null; then
+    # 10 s of every node from the middle of the chatting window (sign-ins take a few seconds).
+    ( sleep $(( 8 + WINDOW / 4 )); for (( i = 0; i < nodes; i++ )); do
+        perf record -g -o "/tmp/bench-cluster-$name-node$i.perf" -p "${servers[$i]}" -- sleep 10 \
+          > /dev/null 2>&1 &
+      done; wait ) &
+    perf_pid=$!
+  fi
+  local failed=0 c
+  for c in "${clients[@]}"; do
+    wait "$c" || { echo "   a load client failed"; failed=1; }
   done
-  local failed=0
-  for (( i = 0; i < nodes; i++ )); do
-    wait "${clients[$i]}" || { echo "   load client of node$i failed"; failed=1; }
-  done
-  for (( i = 0; i < nodes; i++ )); do
-    echo "-- node$i"
+  if [[ -n $perf_pid ]]; then wait "$perf_pid" || true; fi
+  for (( i = 0; i < ${#clients[@]}; i++ )); do
+    [[ -n $spread ]] && echo "-- the load client over all nodes" || echo "-- node$i"
     sed 's/^/   /' "$work/out$i.log"
   done
   for p in "${servers[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   pids=()
-  # Over all nodes: the clients that joined, the deliveries on time, the worst node's p99.
+  stop_redis
+  # Over all nodes: the clients that joined, the deliveries on time, the worst node's p99, the
+  # CPU of each node and of Redis.
   cat "$work"/out*.log | awk -v name="$name" -v nodes="$nodes" '
     /^setup:/ { joined += $2 }
     /^deliveries:/ { expected += $3; for (i = 1; i <= NF; i++) if ($i == "ms)") ontime += $(i + 1) }
     /^checks:/ { gsub(/,/, ""); bad += $4 + $7 + $11 + $13 + $18 + $20 }
-    /^echo latency:/ { for (i = 1; i < NF; i++) if ($i == "p99") { v = $(i + 1) + 0; if (v > worst) worst = v } }
-    END { printf "== %s over %d node(s): %d clients joined, deliveries on time %.2f%% of %d, %d failed checks, worst node echo p99 %.2f ms\n",
-                 name, nodes, joined, expected ? 100 * ontime / expected : 0, expected, bad, worst }'
+    /echo latency:/ { for (i = 1; i < NF; i++) if ($i == "p99") { v = $(i + 1) + 0; if (v > worst) worst = v } }
+    /^server: CPU/ { cpu[++n] = $3 }
+    /^node [0-9]+ .*server CPU/ { for (i = 1; i < NF; i++) if ($i == "CPU") cpu[++n] = $(i + 1) }
+    /^redis: CPU/ { redis = $3 }
+    /^echo on the room/ { home = $0; sub(/.*node: /, "", home) }
+    /^echo relayed/ { edge = $0; sub(/.*node: /, "", edge) }
+    END {
+      lo = hi = cpu[1]
+      for (i = 2; i <= n; i++) { if (cpu[i] < lo) lo = cpu[i]; if (cpu[i] > hi) hi = cpu[i] }
+      printf "== %s over %d node(s): %d clients joined, deliveries on time %.2f%% of %d, %d failed checks, worst node echo p99 %.2f ms, server CPU %s core(s) per node, redis CPU %s core\n",
+             name, nodes, joined, expected ? 100 * ontime / expected : 0, expected, bad, worst,
+             lo == hi ? lo : lo "-" hi, redis == "" ? "-" : redis
+      if (home != "") printf "== %s echo, members on the room node: %s; members on another node: %s\n", name, home, edge
+    }'
   rm -f "$work"/out*.log
   (( failed == 0 )) || echo "   (a load client failed: see above)"
   sleep 1
@@ -154,6 +232,7 @@ userinfo() {
   server_cores=$(echo "$order" | sed -n 1,2p | paste -sd,)
   load_cores=$(echo "$order" | sed -n 3,4p | paste -sd,)
   client_key=$(python3 -c "import json;print(json.load(open('$root/config/keys.json'))['client_key'])")
+  start_redis ""
   local game i
   for game in ludo snakes; do
     for i in 0 1 2; do
@@ -198,12 +277,14 @@ print(d['otp'])")
       "$handed" "$(echo "$out" | awk '/Non-2xx|Socket errors/' | tr '\n' ' ')"
     kill "$api_pid"; wait "$api_pid" 2> /dev/null || true
   done
+  stop_redis
 }
 
 for w in $WORKLOADS; do
   case "$w" in
     one) run one 1 ;;
     three) run three 3 ;;
+    spread) run spread 3 spread ;;
     userinfo) userinfo ;;
     *) echo "unknown workload $w"; exit 2 ;;
   esac

@@ -6,6 +6,11 @@
 // time, and, given --server-pid, the server's CPU and memory. With --waves W it repeats the
 // whole run W times, dropping every socket without a goodbye at the end of each wave, and
 // prints the server's memory after each, to show dropped sessions do not pile up.
+//
+// With --servers it drives several nodes of one cluster: each room at home on one of them (the
+// room's creator connects there), and with --spread its other members on the other nodes, so
+// they reach it through the cluster's directory and relay. Echo latency is then reported per
+// node and, when spread, for members on the room's own node against members relayed to it.
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -42,6 +48,11 @@ namespace {
 
 struct Options {
     unsigned short port = 8491;
+    std::vector<tcp::endpoint> servers;  // from --servers, else 127.0.0.1:port
+    bool spread = false;                 // a room's members over all servers, not one
+    std::vector<int> server_pids;        // one per server, for per-node CPU
+    int redis_pid = 0;
+    int join_retries = 10;  // a code just made elsewhere may not have reached the directory yet
     unsigned short api_port = 0;
     std::string server_key = "bench-server-key";
     int clients = 1000;
@@ -87,6 +98,14 @@ double processCpuSeconds(int pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+double processMemoryMiB(int pid, const char* field);
+
+double serversCpuSeconds(const Options& o) {
+    double sum = 0;
+    for (int pid : o.server_pids) sum += processCpuSeconds(pid);
+    return sum;
+}
+
 double processMemoryMiB(int pid, const char* field) {
     if (pid <= 0) return 0;
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -101,6 +120,8 @@ struct Stats {
               on_time = 0, errors = 0, wrong_room = 0, wrong_sender = 0, out_of_order = 0,
               duplicate = 0, lost = 0;
     std::vector<std::uint32_t> echo_us;  // own echoes of messages sent in the window
+    std::vector<std::uint16_t> echo_at;  // per echo: its client's server * 2 + (relayed ? 1 : 0)
+    long long join_retries = 0;
 
     void add(const Stats& o) {
         joined += o.joined;
@@ -116,6 +137,8 @@ struct Stats {
         duplicate += o.duplicate;
         lost += o.lost;
         echo_us.insert(echo_us.end(), o.echo_us.begin(), o.echo_us.end());
+        echo_at.insert(echo_at.end(), o.echo_at.begin(), o.echo_at.end());
+        join_retries += o.join_retries;
     }
 };
 
@@ -124,6 +147,7 @@ class Client;
 // A room's worth of clients on one worker; the first creates the room, the others join by id.
 struct Group {
     std::string room;
+    std::size_t home = 0;  // the server its creator is on, where the room lives
     std::vector<std::string> users;
     std::vector<std::shared_ptr<Client>> waiting;
 };
@@ -141,13 +165,14 @@ struct Worker {
 
 class Client : public std::enable_shared_from_this<Client> {
   public:
-    Client(Worker& worker, int user, Group& group, int seat)
+    Client(Worker& worker, int user, Group& group, int seat, std::size_t server)
         : worker_(worker),
           ws_(worker.io),
           timer_(worker.io),
           user_(std::to_string(user)),
           group_(group),
           seat_(seat),
+          server_(server),
           next_from_(static_cast<std::size_t>(worker.options->room_size), 1) {}
 
     void start() {
@@ -160,9 +185,8 @@ class Client : public std::enable_shared_from_this<Client> {
                                 0),
                   ec);
         sock.set_option(tcp::no_delay(true), ec);
-        tcp::endpoint server(net::ip::make_address("127.0.0.1"), worker_.options->port);
         beast::get_lowest_layer(ws_).async_connect(
-            server, [self = shared_from_this()](beast::error_code ec) {
+            worker_.options->servers[server_], [self = shared_from_this()](beast::error_code ec) {
                 if (ec) return self->fail();
                 self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec) {
                     if (ec) return self->fail();
@@ -178,6 +202,17 @@ class Client : public std::enable_shared_from_this<Client> {
     }
 
     void joinRoom() { send(Json{{"op", "join"}, {"room", group_.room}}.dump()); }
+
+    // A join by code on another node that finds nothing yet: the creator's node may not have
+    // recorded the code in the directory when the creator heard back. Asked again shortly.
+    void retryJoin() {
+        ++worker_.stats.join_retries;
+        ++join_tries_;
+        timer_.expires_after(std::chrono::milliseconds(20 * join_tries_));
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->joinRoom();
+        });
+    }
 
     void beginSending(std::mt19937& rng) {
         double period = 1.0 / worker_.options->rate;
@@ -303,8 +338,11 @@ class Client : public std::enable_shared_from_this<Client> {
             ++st.measured_delivered;
             if (now - sent <= static_cast<long long>(worker_.options->on_time_ms * 1000))
                 ++st.on_time;
-            if (sender == user_)
+            if (sender == user_) {
                 st.echo_us.push_back(static_cast<std::uint32_t>(std::max(0LL, now - sent)));
+                st.echo_at.push_back(
+                    static_cast<std::uint16_t>(server_ * 2 + (server_ != group_.home ? 1 : 0)));
+            }
         }
     }
 
@@ -340,6 +378,8 @@ class Client : public std::enable_shared_from_this<Client> {
             for (auto& c : group_.waiting) c->joinRoom();
             group_.waiting.clear();
         } else if (op == "room_joined") {
+            if (code == 2 && server_ != group_.home && join_tries_ < worker_.options->join_retries)
+                return retryJoin();
             if (code != 0) return fail();
             send(Json{{"op", "subscribe"}, {"room", group_.room}}.dump());
         } else if (op == "room_subscribed") {
@@ -376,6 +416,8 @@ class Client : public std::enable_shared_from_this<Client> {
     std::string user_;
     Group& group_;
     int seat_;
+    std::size_t server_;
+    int join_tries_ = 0;
     long long seq_ = 0;
     Clock::time_point next_send_;
     std::vector<long long> next_from_;  // per seat: the sequence number expected next
@@ -393,6 +435,38 @@ double percentileMs(std::vector<std::uint32_t>& v, double p) {
     std::size_t k = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1));
     std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
     return v[k] / 1000.0;
+}
+
+// The echoes of one kind of client: "p50 X ms, p99 Y ms, max Z ms (N samples)".
+std::string echoSummary(const Stats& total, const std::function<bool(std::uint16_t)>& take) {
+    std::vector<std::uint32_t> v;
+    for (std::size_t i = 0; i < total.echo_us.size(); ++i)
+        if (take(total.echo_at[i])) v.push_back(total.echo_us[i]);
+    std::size_t samples = v.size();
+    double p50 = percentileMs(v, 0.50), p99 = percentileMs(v, 0.99), max = percentileMs(v, 1.0);
+    char line[160];
+    std::snprintf(line, sizeof line, "p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu samples)", p50,
+                  p99, max, samples);
+    return line;
+}
+
+// Per node: the echoes of the clients connected to it and its CPU; spread, the echoes of members
+// on their room's node against those relayed to it from another.
+void reportByNode(const Options& o, const Stats& total, const std::vector<double>& node_cpu) {
+    for (std::size_t n = 0; n < o.servers.size(); ++n) {
+        std::printf("node %zu (port %u) echo latency: %s", n, o.servers[n].port(),
+                    echoSummary(total, [n](std::uint16_t at) { return at / 2 == n; }).c_str());
+        if (n < node_cpu.size())
+            std::printf(", server CPU %.2f cores, RSS %.1f MiB", node_cpu[n],
+                        processMemoryMiB(o.server_pids[n], "VmRSS"));
+        std::printf("\n");
+    }
+    if (o.spread) {
+        std::printf("echo on the room's own node: %s\n",
+                    echoSummary(total, [](std::uint16_t at) { return at % 2 == 0; }).c_str());
+        std::printf("echo relayed from another node: %s\n",
+                    echoSummary(total, [](std::uint16_t at) { return at % 2 == 1; }).c_str());
+    }
 }
 
 // Runs on each worker's thread and waits for it.
@@ -425,14 +499,20 @@ bool runWave(const Options& o, int wave, bool drop_at_end) {
         all_groups.push_back(std::make_unique<Group>());
         Group& group = *all_groups.back();
         Worker& w = *workers[static_cast<std::size_t>(g % o.threads)];
+        // Rooms take turns over the servers; spread, member k sits k servers further on, so
+        // every server holds as many clients and rooms as the others.
+        std::size_t n = o.servers.size();
+        group.home = static_cast<std::size_t>(g) % n;
         for (int k = 0; k < o.room_size; ++k) {
             int index = g * o.room_size + k;
             if (index >= o.clients) break;
             group.users.push_back(std::to_string(first + index));
-            w.clients.push_back(std::make_shared<Client>(w, first + index, group, k));
+            std::size_t server =
+                o.spread ? (group.home + static_cast<std::size_t>(k)) % n : group.home;
+            w.clients.push_back(std::make_shared<Client>(w, first + index, group, k, server));
         }
     }
-    double cpu0 = processCpuSeconds(o.server_pid);
+    double cpu0 = serversCpuSeconds(o);
     auto setup_start = Clock::now();
     std::vector<std::thread> threads;
     for (auto& w : workers) {
@@ -447,7 +527,7 @@ bool runWave(const Options& o, int wave, bool drop_at_end) {
            Clock::now() - setup_start < std::chrono::seconds(o.setup_seconds))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     double setup_s = std::chrono::duration<double>(Clock::now() - setup_start).count();
-    double setup_cpu = processCpuSeconds(o.server_pid) - cpu0;
+    double setup_cpu = serversCpuSeconds(o) - cpu0;
     std::printf("setup: %d of %d clients in rooms of %d (%d failed) in %.2f s: %.0f joins/s",
                 g_ready.load(), o.clients, o.room_size, g_failed.load(), setup_s,
                 g_ready / setup_s);
@@ -467,14 +547,21 @@ bool runWave(const Options& o, int wave, bool drop_at_end) {
         for (auto& c : w.clients) c->beginSending(rng);
     });
     std::this_thread::sleep_for(std::chrono::seconds(o.warmup));
-    double c0 = processCpuSeconds(o.server_pid);
+    double c0 = serversCpuSeconds(o);
     double own0 = processCpuSeconds(getpid());
+    std::vector<double> node0;
+    for (int pid : o.server_pids) node0.push_back(processCpuSeconds(pid));
+    double redis0 = processCpuSeconds(o.redis_pid);
     auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
     double window = std::chrono::duration<double>(Clock::now() - t0).count();
-    double cpu = (processCpuSeconds(o.server_pid) - c0) / window;
+    double cpu = (serversCpuSeconds(o) - c0) / window;
     double own_cpu = (processCpuSeconds(getpid()) - own0) / window;
     double rss = processMemoryMiB(o.server_pid, "VmRSS");
+    std::vector<double> node_cpu;
+    for (std::size_t i = 0; i < o.server_pids.size(); ++i)
+        node_cpu.push_back((processCpuSeconds(o.server_pids[i]) - node0[i]) / window);
+    double redis_cpu = (processCpuSeconds(o.redis_pid) - redis0) / window;
     g_sending = false;
     onEachWorker(workers, [](Worker& w) {
         for (auto& c : w.clients) c->stopSending();
@@ -513,15 +600,21 @@ bool runWave(const Options& o, int wave, bool drop_at_end) {
         "missing at the end %lld, errors %lld\n",
         total.wrong_room, total.wrong_sender, total.out_of_order, total.duplicate, total.lost,
         total.errors);
+    if (total.join_retries) std::printf("joins by code asked again: %lld\n", total.join_retries);
+    if (o.servers.size() > 1) reportByNode(o, total, node_cpu);
     auto& e = total.echo_us;
     std::size_t samples = e.size();
     double p50 = percentileMs(e, 0.50), p95 = percentileMs(e, 0.95), p99 = percentileMs(e, 0.99),
            max = percentileMs(e, 1.0);
     std::printf("echo latency: p50 %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f ms (%zu samples)\n",
                 p50, p95, p99, max, samples);
-    if (o.server_pid > 0)
+    if (o.server_pids.size() == 1)
         std::printf("server: CPU %.2f cores while chatting, RSS %.1f MiB (peak %.1f MiB)\n", cpu,
                     rss, processMemoryMiB(o.server_pid, "VmHWM"));
+    else if (o.server_pids.size() > 1)
+        std::printf("servers: CPU %.2f cores over %zu nodes while chatting\n", cpu,
+                    o.server_pids.size());
+    if (o.redis_pid > 0) std::printf("redis: CPU %.2f cores while chatting\n", redis_cpu);
     // A load client near its threads' worth of cores measures itself, not the server.
     std::printf("load client: CPU %.2f cores of %d threads\n", own_cpu, o.threads);
     std::fflush(stdout);
@@ -538,20 +631,68 @@ bool runWave(const Options& o, int wave, bool drop_at_end) {
 
 }  // namespace
 
+// "host:port,host:port,...", hosts as IP addresses; throws on anything else.
+std::vector<tcp::endpoint> parseServers(const std::string& list) {
+    std::vector<tcp::endpoint> out;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        auto colon = item.rfind(':');
+        if (colon == std::string::npos) throw std::invalid_argument("no port in " + item);
+        int port = std::stoi(item.substr(colon + 1));
+        if (port < 1 || port > 65535) throw std::invalid_argument("bad port in " + item);
+        out.emplace_back(net::ip::make_address(item.substr(0, colon)),
+                         static_cast<unsigned short>(port));
+    }
+    if (out.empty()) throw std::invalid_argument("no servers");
+    return out;
+}
+
+std::vector<int> parsePids(const std::string& list) {
+    std::vector<int> out;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) out.push_back(std::stoi(item));
+    return out;
+}
+
 int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; i += 2) {
         std::string a = argv[i];
+        if (a == "--spread") {  // a flag: no value
+            o.spread = true;
+            --i;
+            continue;
+        }
         if (a == "--help" || i + 1 >= argc) {
-            std::cout << "usage: kelvora_room_load_check --port P [--api-port P] [--server-key K]\n"
-                         "  [--clients N] [--room-size K] [--rate R] [--seconds S] [--warmup S]\n"
-                         "  [--drain S] [--threads T] [--concurrency C] [--on-time-ms MS]\n"
-                         "  [--server-pid PID] [--waves W] [--wave-pause S] [--first-user U]\n"
-                         "  [--busy-poll 0|1]\n";
+            std::cout
+                << "usage: kelvora_room_load_check (--port P | --servers H:P,H:P,... [--spread])\n"
+                   "  [--api-port P] [--server-key K]\n"
+                   "  [--clients N] [--room-size K] [--rate R] [--seconds S] [--warmup S]\n"
+                   "  [--drain S] [--threads T] [--concurrency C] [--on-time-ms MS]\n"
+                   "  [--server-pid PID | --server-pids PID,PID,...] [--redis-pid PID]\n"
+                   "  [--waves W] [--wave-pause S] [--first-user U] [--busy-poll 0|1]\n"
+                   "  [--join-retries N]\n";
             return a == "--help" ? 0 : 2;
         }
         std::string v = argv[i + 1];
-        if (a == "--port")
+        try {
+            if (a == "--servers")
+                o.servers = parseServers(v);
+            else if (a == "--server-pids")
+                o.server_pids = parsePids(v);
+        } catch (const std::exception& e) {
+            std::cerr << "bad " << a << " " << v << ": " << e.what() << '\n';
+            return 2;
+        }
+        if (a == "--servers" || a == "--server-pids")
+            continue;
+        else if (a == "--redis-pid")
+            o.redis_pid = std::stoi(v);
+        else if (a == "--join-retries")
+            o.join_retries = std::stoi(v);
+        else if (a == "--port")
             o.port = static_cast<unsigned short>(std::stoi(v));
         else if (a == "--api-port")
             o.api_port = static_cast<unsigned short>(std::stoi(v));
@@ -594,6 +735,14 @@ int main(int argc, char** argv) {
     }
     if (o.room_size < 1 || o.clients < 1 || o.rate <= 0 || o.threads < 1 || o.waves < 1) {
         std::cerr << "bad options\n";
+        return 2;
+    }
+    if (o.servers.empty()) o.servers.emplace_back(net::ip::make_address("127.0.0.1"), o.port);
+    if (o.server_pids.empty() && o.server_pid > 0) o.server_pids.push_back(o.server_pid);
+    if (!o.server_pids.empty()) o.server_pid = o.server_pids.front();
+    if (!o.server_pids.empty() && o.server_pids.size() != o.servers.size()) {
+        std::cerr << "--server-pids names " << o.server_pids.size() << " processes for "
+                  << o.servers.size() << " servers\n";
         return 2;
     }
     kelvora::room::testing::FakeApiServer api(o.server_key, o.api_port);
