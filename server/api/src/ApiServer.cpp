@@ -42,7 +42,7 @@ ApiServer::ApiServer(Options options) : options_(std::move(options)) {
         new Services{*db_, options_.settings, *service_, *sender_, *hasher_, options_.clock});
     if (!s.redis.empty()) {
         RoomNodes::Options nodes;
-        nodes.redis = common::RedisAddress::parse(s.redis);
+        nodes.redis = common::RedisAddress::parse(s.redis, s.redisPassword);
         nodes.keepLast = std::chrono::seconds(std::max(0, s.redisFallbackSeconds));
         roomNodes_ = std::make_unique<RoomNodes>(nodes);
         services_->roomNodes = roomNodes_.get();

@@ -52,6 +52,7 @@ Settings Settings::load(const std::string& path) {
         take(j, "password_hash_cost", s.passwordHashCost, "password_hash");
         take(j, "timezone_offset_minutes", s.timezoneOffsetMinutes);
         take(j, "redis", s.redis);
+        take(j, "redis_password", s.redisPassword);
         take(j, "redis_fallback_seconds", s.redisFallbackSeconds);
         std::string keysFile = "keys.json", serviceFile = "service.json",
                     pagesDir = "../server/api/pages";

@@ -44,9 +44,12 @@ struct Settings {
     std::string sqliteSynchronous = "FULL";
     std::string passwordHashCost = "interactive";  // or "moderate", "min" (tests only)
     int timezoneOffsetMinutes = 330;
-    // redis://host:port[/db] of the room servers' cluster; empty: hand out the service file's
-    // room servers. The nodes last read stay in use this long while Redis does not answer.
+    // redis://[[user]:password@]host:port[/db] of the room servers' cluster; empty: hand out
+    // the service file's room servers. The nodes last read stay in use this long while Redis
+    // does not answer.
     std::string redis;
+    // Redis's password in place of one in `redis` (also from KELVORA_REDIS_PASSWORD).
+    std::string redisPassword;
     int redisFallbackSeconds = 30;
     Limits limits;
 

@@ -31,7 +31,9 @@ const char* kUsage =
     "                 PostgreSQL); workers and connections follow the settings file\n"
     "  --redis URL    hand out the room-server nodes alive in this Redis, e.g.\n"
     "                 redis://127.0.0.1:6379 (default: the settings file's redis; none: the\n"
-    "                 service file's room servers)\n"
+    "                 service file's room servers); a password goes in the URL\n"
+    "                 (redis://:PASSWORD@host:port), the settings file's redis_password\n"
+    "                 or the environment's KELVORA_REDIS_PASSWORD\n"
     "  --version      the version of this program\n"
     "  --help         this text\n"
     "\n";
@@ -99,6 +101,8 @@ int main(int argc, char** argv) {
         if (port >= 0) options.settings.port = port;
         if (threads > 0) options.settings.threads = threads;
         if (haveRedis) options.settings.redis = redis;
+        options.settings.redisPassword =
+            kelvora::common::redisPasswordFromEnvironment(options.settings.redisPassword);
         options.dataDir = data;
         options.dbUrl = db;
         if (isAdmin && !admin.empty() && admin[0] == "config") {

@@ -167,6 +167,29 @@ TEST_F(RoomNodesApi, WithoutRedisOrWithoutNodesTheReplyIsTheServiceFilesExactly)
     EXPECT_EQ(gameInfoText(userInfoBody(*api, user)), expected);
 }
 
+TEST_F(RoomNodesApi, SignsInToARedisThatAsksForAPassword) {
+    redis = RedisServer::start("api-s3cret");
+    client = std::make_unique<RedisClient>(RedisAddress::parse(redis->url(), "api-s3cret"));
+    beat("ludo", "l1", "9001", 0, "0", 60000);
+    Settings settings = testSettings(dir.path());
+    settings.redis = redis->url();
+    settings.redisPassword = "api-s3cret";
+    api = std::make_unique<TestServer>("sqlite", settings);
+    user = api->signUp("9000000103");
+    EXPECT_TRUE(eventually([&] { return handed().ludo == "10.0.0.7:9001"; }));
+
+    // A wrong password reads nothing: the service file's servers, as with Redis away.
+    TempDir wrongDir;
+    Settings wrong = testSettings(wrongDir.path());
+    wrong.redis = redis->url();
+    wrong.redisPassword = "not-it";
+    TestServer refused("sqlite", wrong);
+    TestUser other = refused.signUp("9000000104");
+    std::this_thread::sleep_for(1200ms);
+    Json info = refused.call("USER_INFO", {{"token", other.token}}, other.token);
+    EXPECT_EQ(info["data"]["game_info"]["ludo_server"]["port"], "8491") << info.dump();
+}
+
 TEST(RoomNodeRecord, UnusableRecordsAreLeftOut) {
     using Fields = std::vector<std::string>;
     struct Case {

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <future>
+#include <iostream>
 #include <stdexcept>
 
 namespace kelvora::common {
@@ -70,24 +72,59 @@ std::optional<RedisReply> readReply(redisContext* c) {
     return out;
 }
 
-redisContext* connectTo(const RedisAddress& address, const RedisTimings& timings) {
+// A connection ready for commands: authenticated and on its database. nullptr when it could
+// not be made; `why` then says why (Redis's own error text, which never repeats a password).
+redisContext* connectTo(const RedisAddress& address, const RedisTimings& timings,
+                        std::string& why) {
     redisContext* c =
         redisConnectWithTimeout(address.host.c_str(), address.port, toTimeval(timings.connect));
-    if (!c) return nullptr;
+    if (!c) {
+        why = "cannot connect to Redis at " + address.url();
+        return nullptr;
+    }
     if (c->err) {
+        why = "cannot connect to Redis at " + address.url() + ": " + c->errstr;
         redisFree(c);
         return nullptr;
     }
     redisSetTimeout(c, toTimeval(timings.command));
     redisEnableKeepAlive(c);
+    // AUTH and SELECT go out together, and their answers are read before anything else is sent.
+    std::vector<std::string> steps;
+    if (!address.password.empty()) {
+        if (address.user.empty())
+            append(c, {"AUTH", address.password});
+        else
+            append(c, {"AUTH", address.user, address.password});
+        steps.push_back("Redis refused the password");
+    }
     if (address.db != 0) {
         append(c, {"SELECT", std::to_string(address.db)});
+        steps.push_back("Redis refused database " + std::to_string(address.db));
+    }
+    if (steps.empty()) {  // still asked once, so a Redis that wants a password says so here
+        append(c, {"PING"});
+        steps.push_back("Redis refused the connection");
+    }
+    std::string failed;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
         auto reply = readReply(c);
-        if (!reply || !reply->ok()) {
+        if (!reply) {
+            why = "the connection to Redis at " + address.url() + " broke while signing in";
             redisFree(c);
             return nullptr;
         }
+        if (!reply->ok() && failed.empty())
+            failed = reply->text.rfind("NOAUTH", 0) == 0
+                         ? "Redis refused the connection without a password: " + reply->text
+                         : steps[i] + ": " + reply->text;
     }
+    if (!failed.empty()) {
+        why = failed + " (" + address.url() + ")";
+        redisFree(c);
+        return nullptr;
+    }
+    why.clear();
     return c;
 }
 
@@ -101,19 +138,51 @@ const char* kUnavailable = "redis unavailable";
 
 RedisAddress RedisAddress::parse(const std::string& url) {
     constexpr std::string_view scheme = "redis://";
+    const std::string shown = masked(url);
     if (url.rfind(scheme, 0) != 0)
-        throw std::invalid_argument("a Redis address starts with redis:// (" + url + ")");
+        throw std::invalid_argument("a Redis address starts with redis:// (" + shown + ")");
     std::string rest = url.substr(scheme.size());
     RedisAddress out;
-    if (rest.find('@') != std::string::npos)
-        throw std::invalid_argument("a password in the Redis address is not supported (" + url +
-                                    ")");
+    // The last '@' ends the user and password, so an unencoded '@' in a password still reads.
+    if (auto at = rest.rfind('@'); at != std::string::npos) {
+        std::string userinfo = rest.substr(0, at);
+        rest.erase(0, at + 1);
+        auto colon = userinfo.find(':');
+        if (colon == std::string::npos)
+            throw std::invalid_argument(
+                "a Redis address with a user needs its password, redis://user:password@host (" +
+                shown + ")");
+        auto decoded = [&](std::string_view text, const char* what) {
+            std::string plain;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] != '%') {
+                    plain += text[i];
+                    continue;
+                }
+                int value = 0;
+                auto [end, ec] =
+                    i + 3 <= text.size()
+                        ? std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16)
+                        : std::from_chars_result{nullptr, std::errc::invalid_argument};
+                if (ec != std::errc() || end != text.data() + i + 3)
+                    throw std::invalid_argument(std::string("a bad %-escape in the ") + what +
+                                                " of the Redis address (" + shown + ")");
+                plain += static_cast<char>(value);
+                i += 2;
+            }
+            return plain;
+        };
+        out.user = decoded(std::string_view(userinfo).substr(0, colon), "user");
+        out.password = decoded(std::string_view(userinfo).substr(colon + 1), "password");
+        if (out.password.empty())
+            throw std::invalid_argument("an empty password in the Redis address (" + shown + ")");
+    }
     auto number = [&](std::string_view text, int low, int high, const char* what) {
         int value = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
             throw std::invalid_argument(std::string("bad ") + what + " in the Redis address (" +
-                                        url + ")");
+                                        shown + ")");
         return value;
     };
     if (auto slash = rest.find('/'); slash != std::string::npos) {
@@ -129,8 +198,31 @@ RedisAddress RedisAddress::parse(const std::string& url) {
     return out;
 }
 
+RedisAddress RedisAddress::parse(const std::string& url, const std::string& password) {
+    RedisAddress out = parse(url);
+    if (!password.empty()) out.password = password;
+    return out;
+}
+
 std::string RedisAddress::url() const {
-    return "redis://" + host + ":" + std::to_string(port) + "/" + std::to_string(db);
+    std::string who;
+    if (!password.empty()) who = user + ":***@";
+    return "redis://" + who + host + ":" + std::to_string(port) + "/" + std::to_string(db);
+}
+
+std::string RedisAddress::masked(const std::string& url) {
+    auto at = url.rfind('@');
+    if (at == std::string::npos) return url;
+    auto start = url.find("://");
+    start = start == std::string::npos || start > at ? 0 : start + 3;
+    auto colon = url.find(':', start);
+    std::string user = colon < at ? url.substr(start, colon - start) + ":" : "";
+    return url.substr(0, start) + user + "***" + url.substr(at);
+}
+
+std::string redisPasswordFromEnvironment(const std::string& configured) {
+    const char* env = std::getenv("KELVORA_REDIS_PASSWORD");
+    return env && *env ? std::string(env) : configured;
 }
 
 RedisScript::RedisScript(std::string text) : source(std::move(text)) {
@@ -164,6 +256,11 @@ RedisClient::~RedisClient() {
 bool RedisClient::connected() const {
     std::lock_guard lock(mutex_);
     return connected_;
+}
+
+std::string RedisClient::lastError() const {
+    std::lock_guard lock(mutex_);
+    return last_error_;
 }
 
 void RedisClient::command(std::vector<std::string> args, RedisDone done, RedisPoster post) {
@@ -216,8 +313,13 @@ bool RedisClient::ensureConnected(std::unique_lock<std::mutex>& lock) {
     if (context_) return true;
     if (std::chrono::steady_clock::now() < next_try_) return false;
     lock.unlock();
-    redisContext* c = connectTo(address_, timings_);
+    std::string why;
+    redisContext* c = connectTo(address_, timings_, why);
     lock.lock();
+    // A refusal is a setting to fix, not an outage: said once, as soon as it happens.
+    if (why.rfind("Redis refused", 0) == 0 && why != last_error_)
+        std::cerr << "kelvora: " << why << "\n";
+    last_error_ = std::move(why);
     context_ = c;
     connected_ = c != nullptr;
     if (c) {
@@ -247,9 +349,11 @@ void RedisClient::run() {
         bool up = ensureConnected(lock);
         std::deque<Job> batch;
         batch.swap(queue_);
+        const std::string away =
+            last_error_.empty() ? std::string(kUnavailable) : kUnavailable + (": " + last_error_);
         lock.unlock();
         if (!up) {
-            for (auto& job : batch) finish(job, RedisReply::error(kUnavailable));
+            for (auto& job : batch) finish(job, RedisReply::error(away));
             lock.lock();
             continue;
         }
@@ -346,6 +450,11 @@ void RedisSubscriber::unsubscribe(const std::string& channel) {
     wakeUp();
 }
 
+std::string RedisSubscriber::lastError() const {
+    std::lock_guard lock(mutex_);
+    return last_error_;
+}
+
 bool RedisSubscriber::ready() const {
     std::lock_guard lock(mutex_);
     for (const auto& [channel, confirmed] : wanted_)
@@ -377,7 +486,12 @@ void RedisSubscriber::run() {
             if (stopping_) break;
         }
         if (!c) {
-            c = connectTo(address_, timings_);
+            std::string why;
+            c = connectTo(address_, timings_, why);
+            {
+                std::lock_guard lock(mutex_);
+                last_error_ = std::move(why);
+            }
             if (c) {
                 pause = std::chrono::milliseconds(0);
                 std::lock_guard lock(mutex_);

@@ -44,6 +44,7 @@ unsigned short freePort() {
 }
 
 bool answers(unsigned short port) {
+    // Up: it answers a PING, or asks for the password first.
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -54,7 +55,7 @@ bool answers(unsigned short port) {
         const char ping[] = "PING\r\n";
         char buf[16] = {};
         ok = ::write(fd, ping, sizeof ping - 1) == sizeof ping - 1 && ::read(fd, buf, 7) > 0 &&
-             std::string(buf).rfind("+PONG", 0) == 0;
+             (std::string(buf).rfind("+PONG", 0) == 0 || std::string(buf).rfind("-NOAUTH", 0) == 0);
     }
     ::close(fd);
     return ok;
@@ -62,18 +63,22 @@ bool answers(unsigned short port) {
 
 }  // namespace
 
-std::unique_ptr<RedisServer> RedisServer::start() {
+std::unique_ptr<RedisServer> RedisServer::start(const std::string& requirepass) {
     std::string binary = findOnPath("redis-server");
     if (binary.empty()) return nullptr;
     std::string dir = (std::filesystem::temp_directory_path() / "kelvora-redis-XXXXXX").string();
     if (!::mkdtemp(dir.data())) throw std::runtime_error("cannot make a temp directory for Redis");
-    std::unique_ptr<RedisServer> server(new RedisServer(binary, dir, freePort()));
+    std::unique_ptr<RedisServer> server(new RedisServer(binary, dir, freePort(), requirepass));
     server->launch();
     return server;
 }
 
-RedisServer::RedisServer(std::string binary, std::string dir, unsigned short port)
-    : binary_(std::move(binary)), dir_(std::move(dir)), port_(port) {}
+RedisServer::RedisServer(std::string binary, std::string dir, unsigned short port,
+                         std::string password)
+    : binary_(std::move(binary)),
+      dir_(std::move(dir)),
+      port_(port),
+      password_(std::move(password)) {}
 
 RedisServer::~RedisServer() {
     kill();
@@ -91,6 +96,10 @@ void RedisServer::launch() {
     std::vector<std::string> args{
         binary_, "--port",       port, "--bind",    "127.0.0.1", "--dir",       dir_, "--save",
         "",      "--appendonly", "no", "--logfile", log,         "--daemonize", "no"};
+    if (!password_.empty()) {
+        args.push_back("--requirepass");
+        args.push_back(password_);
+    }
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {

@@ -56,8 +56,53 @@ TEST(RedisAddressTest, ReadsUrlsAndNamesWhatIsWrong) {
         EXPECT_EQ(a.db, c.db) << c.url;
     }
     for (const char* bad : {"http://127.0.0.1:6379", "redis://h:0", "redis://h:70000",
-                            "redis://h:12x", "redis://h:6379/-1", "redis://user:pw@h:6379"})
+                            "redis://h:12x", "redis://h:6379/-1"})
         EXPECT_THROW(RedisAddress::parse(bad), std::invalid_argument) << bad;
+}
+
+TEST(RedisAddressTest, ReadsAUserAndPasswordAndNeverShowsThePassword) {
+    struct Case {
+        const char* url;
+        const char* user;
+        const char* password;
+        const char* host;
+        int port, db;
+        const char* shown;
+    } good[] = {
+        {"redis://:s3cret@10.0.0.7:6380/2", "", "s3cret", "10.0.0.7", 6380, 2,
+         "redis://:***@10.0.0.7:6380/2"},
+        {"redis://rooms:s3cret@cache", "rooms", "s3cret", "cache", 6379, 0,
+         "redis://rooms:***@cache:6379/0"},
+        // An '@' or ':' in the password, plain or %-encoded.
+        {"redis://:s3@c:ret@h:7000", "", "s3@c:ret", "h", 7000, 0, "redis://:***@h:7000/0"},
+        {"redis://r%40x:s3%2Fcr%25et@h", "r@x", "s3/cr%et", "h", 6379, 0,
+         "redis://r@x:***@h:6379/0"},
+    };
+    for (const auto& c : good) {
+        auto a = RedisAddress::parse(c.url);
+        EXPECT_EQ(a.user, c.user) << c.url;
+        EXPECT_EQ(a.password, c.password) << c.url;
+        EXPECT_EQ(a.host, c.host) << c.url;
+        EXPECT_EQ(a.port, c.port) << c.url;
+        EXPECT_EQ(a.db, c.db) << c.url;
+        EXPECT_EQ(a.url(), c.shown);
+    }
+    // A separate password setting wins over the address's; an empty one leaves it.
+    EXPECT_EQ(RedisAddress::parse("redis://:old@h", "s3cret").password, "s3cret");
+    EXPECT_EQ(RedisAddress::parse("redis://:old@h", "").password, "old");
+    EXPECT_EQ(RedisAddress::masked("redis://u:s3cret@h:1/0"), "redis://u:***@h:1/0");
+    EXPECT_EQ(RedisAddress::masked("redis://h:1/0"), "redis://h:1/0");
+
+    for (const char* bad :
+         {"redis://rooms@h", "redis://:@h", "redis://:s3cret%zz@h", "redis://:s3cret%4@h",
+          "redis://:s3cret@h:0", "redis://u:s3cret@h:6379/x", "http://:s3cret@h"}) {
+        try {
+            RedisAddress::parse(bad);
+            ADD_FAILURE() << "accepted " << RedisAddress::masked(bad);
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()).find("s3cret"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(RedisTest, AnswersEveryKindOfReplyAndKeepsTheOrderOfPipelinedCommands) {
@@ -143,4 +188,69 @@ TEST_F(RedisTest, SurvivesARedisRestartFailingFastWhileItIsAway) {
     ASSERT_TRUE(eventually([&] {
         return client.call({"PUBSUB", "NUMSUB", "node.a"}).elements.at(1).integer == 0;
     }));
+}
+
+TEST(RedisAuthTest, SignsInOnEveryConnectionAndSaysClearlyWhenThePasswordIsWrong) {
+    auto redis = RedisServer::start("s3cret-pw");
+    if (!redis) GTEST_SKIP() << RedisServer::kAbsent;
+    RedisTimings quick;
+    quick.first_retry = 20ms;
+    quick.longest_retry = 100ms;
+    auto withPassword = [&](const std::string& password) {
+        return RedisAddress::parse(redis->url(), password);
+    };
+
+    // The password in the address or given apart, on a database other than 0.
+    RedisClient inUrl(
+        RedisAddress::parse("redis://:s3cret-pw@127.0.0.1:" + std::to_string(redis->port()) + "/3"),
+        quick);
+    EXPECT_EQ(inUrl.call({"SET", "k", "v"}).text, "OK");
+    RedisClient apart(withPassword("s3cret-pw"), quick);
+    EXPECT_TRUE(apart.call({"GET", "k"}).nil()) << "db 0 is not db 3";
+    EXPECT_EQ(inUrl.call({"GET", "k"}).text, "v");
+
+    struct Bad {
+        std::string password;
+        const char* says;
+    } bad[] = {{"wrong-pw", "Redis refused the password"}, {"", "without a password"}};
+    for (const auto& b : bad) {
+        RedisClient client(withPassword(b.password), quick);
+        RedisReply r = client.call({"PING"});
+        EXPECT_FALSE(r.ok());
+        EXPECT_NE(r.text.find(b.says), std::string::npos) << r.text;
+        EXPECT_NE(client.lastError().find(b.says), std::string::npos) << client.lastError();
+        EXPECT_FALSE(client.connected());
+        for (const std::string& text : {r.text, client.lastError()}) {
+            EXPECT_EQ(text.find("s3cret-pw"), std::string::npos) << text;
+            EXPECT_EQ(text.find("wrong-pw"), std::string::npos) << text;
+        }
+    }
+
+    // Pub/sub signs in too, and both sign in again after Redis comes back.
+    std::mutex m;
+    std::vector<std::string> got;
+    RedisSubscriber subscriber(
+        withPassword("s3cret-pw"),
+        [&](const std::string&, const std::string& payload) {
+            std::lock_guard lock(m);
+            got.push_back(payload);
+        },
+        quick);
+    subscriber.subscribe("ch");
+    ASSERT_TRUE(subscriber.waitReady(5s)) << subscriber.lastError();
+    RedisSubscriber refused(
+        withPassword("wrong-pw"), [](const std::string&, const std::string&) {}, quick);
+    refused.subscribe("ch");
+    EXPECT_FALSE(refused.waitReady(500ms));
+    EXPECT_NE(refused.lastError().find("Redis refused the password"), std::string::npos);
+
+    redis->restart();
+    ASSERT_TRUE(eventually([&] { return apart.call({"PING"}).ok(); })) << apart.lastError();
+    ASSERT_TRUE(eventually([&] { return subscriber.ready(); })) << subscriber.lastError();
+    apart.call({"PUBLISH", "ch", "after the restart"});
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(m);
+        return !got.empty();
+    }));
+    EXPECT_EQ(got.back(), "after the restart");
 }

@@ -254,7 +254,7 @@ ClusterNode::ClusterNode(ClusterSettings settings, ServerDirectory& directory)
     : settings_(std::move(settings)),
       prefix_("kelvora:" + settings_.game + ":"),
       directory_(directory),
-      redis_(RedisAddress::parse(settings_.redis_url)) {
+      redis_(RedisAddress::parse(settings_.redis_url, settings_.redis_password)) {
     if (!validNodeName(settings_.node))
         throw std::invalid_argument("a node name is 1 to 64 letters, digits, '.', '-' or '_'");
 }

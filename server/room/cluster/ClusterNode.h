@@ -28,7 +28,7 @@ using common::RedisReply;
 using common::RedisSubscriber;
 
 struct ClusterSettings {
-    std::string redis_url;  // redis://host:port[/db]
+    std::string redis_url;  // redis://[[user]:password@]host:port[/db]
     std::string node;       // this node's name, unique in the cluster
     std::string game;
     // Where clients reach this node (for the API servers; docs/cluster.md).
@@ -40,6 +40,7 @@ struct ClusterSettings {
     // How long a node's heartbeat record must stay gone before a survivor settles its matches;
     // 0: this node never settles another's.
     std::chrono::milliseconds settle_dead_after{0};
+    std::string redis_password;  // non-empty: in place of the address's own
 };
 
 class RelayConnection;
@@ -60,6 +61,8 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     static bool validNodeName(const std::string& name);
     // Every key and channel of the game starts with this: "kelvora:<game>:".
     const std::string& prefix() const { return prefix_; }
+    // Redis's address for logs: the password masked.
+    std::string redisUrl() const { return redis_.address().url(); }
 
     // ClusterLink
     const std::string& node() const override { return settings_.node; }

@@ -18,8 +18,11 @@ struct RoomServerSettings {
     std::string server_key;   // sent with every internal API request
     std::string app_key;      // empty: not checked
     // Both set: one node of a cluster of this game's room servers sharing this Redis
-    // (redis://host:port[/db]); empty: a server on its own.
+    // (redis://[[user]:password@]host:port[/db]); empty: a server on its own.
     std::string redis;
+    // Redis's password, in place of one in `redis` (setting redis_password, or the
+    // environment's KELVORA_REDIS_PASSWORD); never logged.
+    std::string redis_password;
     std::string node;
     std::string public_host;  // the address clients reach a node at; empty: `bind`
     // How long another node's heartbeat record must stay gone before this node settles its

@@ -254,6 +254,7 @@ RoomServerHost::RoomServerHost(RoomServerSettings settings, RoomGameFactory fact
             settings.game,  settings.public_host.empty() ? settings.bind : settings.public_host,
             m.port,         m.tls != nullptr};
         cluster.settle_dead_after = settings.settle_dead_node;
+        cluster.redis_password = settings.redis_password;
         m.cluster = std::make_unique<ClusterNode>(std::move(cluster), *m.directory);
         m.directory->mirrorTo(m.cluster.get());
         for (auto& l : m.loops) {
@@ -261,7 +262,7 @@ RoomServerHost::RoomServerHost(RoomServerSettings settings, RoomGameFactory fact
             l->server->shared().get<ClusterServices>() = {m.cluster.get(), &l->loop};
         }
         if (!m.cluster->start(std::chrono::seconds(2)))
-            std::cerr << "kelvora-room: Redis at " << settings.redis
+            std::cerr << "kelvora-room: Redis at " << m.cluster->redisUrl()
                       << " does not answer yet; node " << settings.node
                       << " serves its own clients until it does\n";
     }

@@ -23,6 +23,7 @@ void applySettingsFile(RoomServerSettings& settings, const nlohmann::json& confi
     read(config, "threads", settings.threads);
     read(config, "app_key", settings.app_key);
     read(config, "redis", settings.redis);
+    read(config, "redis_password", settings.redis_password);
     read(config, "node", settings.node);
     read(config, "public_host", settings.public_host);
     read(config, "tls_certificate", settings.tls_certificate);

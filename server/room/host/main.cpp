@@ -29,7 +29,9 @@ const char* kUsage = R"(usage: kelvora-room --game NAME --port N --api URL [opti
   --config PATH           server settings (default config/room-server.json of the source tree)
   --keys PATH             keys file with "server_key" (default config/keys.json)
   --redis URL             join the cluster of this game's room servers on that Redis,
-                          redis://host:port[/db] (with --node; docs/cluster.md)
+                          redis://[[user]:password@]host:port[/db] (with --node;
+                          docs/cluster.md); the password may instead be the settings'
+                          redis_password or the environment's KELVORA_REDIS_PASSWORD
   --node NAME             this server's name in the cluster (letters, digits, . - _)
   --public-host HOST      the address clients reach this node at (default: --bind)
   --app-key KEY           refuse connects with another application key (default: not checked)
@@ -122,6 +124,8 @@ int main(int argc, char** argv) {
         if (!redis.empty()) settings.redis = redis;
         if (!node.empty()) settings.node = node;
         if (!public_host.empty()) settings.public_host = public_host;
+        settings.redis_password =
+            kelvora::common::redisPasswordFromEnvironment(settings.redis_password);
         if (!settings.redis.empty()) {
             kelvora::common::RedisAddress::parse(settings.redis);  // names what is wrong
             if (!ClusterNode::validNodeName(settings.node))
@@ -169,7 +173,10 @@ int main(int argc, char** argv) {
                   << host.port() << " with " << host.threads() << " event loops, API "
                   << settings.api_url;
         if (!settings.redis.empty())
-            std::cerr << ", node " << settings.node << " of the cluster on " << settings.redis;
+            std::cerr << ", node " << settings.node << " of the cluster on "
+                      << kelvora::common::RedisAddress::parse(settings.redis,
+                                                              settings.redis_password)
+                             .url();
         std::cerr << '\n';
         host.run();
         std::cerr << "kelvora-room: stopped\n";

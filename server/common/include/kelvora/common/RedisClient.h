@@ -25,15 +25,28 @@ struct redisContext;
 
 namespace kelvora::common {
 
-// redis://host:port[/db]; host defaults to 127.0.0.1, port to 6379, db to 0.
+// redis://[[user]:password@]host:port[/db]; host defaults to 127.0.0.1, port to 6379, db to
+// 0. User and password may be %-encoded. Every connection sends AUTH (when there is a password)
+// and SELECT (when the db is not 0) before anything else.
 struct RedisAddress {
     std::string host = "127.0.0.1";
     int port = 6379;
     int db = 0;
-    // Throws std::invalid_argument naming what is wrong.
+    std::string user;      // empty: Redis's default user
+    std::string password;  // empty: no AUTH
+    // Throws std::invalid_argument naming what is wrong (never the password).
     static RedisAddress parse(const std::string& url);
+    // As parse(url), with a non-empty `password` in place of the address's own.
+    static RedisAddress parse(const std::string& url, const std::string& password);
+    // The address with the password shown as "***": for logs and messages.
     std::string url() const;
+    // `url` with whatever stands before its '@' masked, for a text that may not parse.
+    static std::string masked(const std::string& url);
 };
+
+// The Redis password a server runs with: the environment's KELVORA_REDIS_PASSWORD when set
+// (for operators who keep secrets out of files), else `configured` (its settings file's).
+std::string redisPasswordFromEnvironment(const std::string& configured);
 
 struct RedisReply {
     enum class Type { Nil, Integer, String, Status, Error, Array };
@@ -74,6 +87,8 @@ class RedisClient {
 
     const RedisAddress& address() const { return address_; }
     bool connected() const;
+    // Why the last try to connect failed ("" after a good one), e.g. a refused password.
+    std::string lastError() const;
 
     void command(std::vector<std::string> args, RedisDone done, RedisPoster post = {});
     void eval(const RedisScript& script, std::vector<std::string> keys,
@@ -101,6 +116,7 @@ class RedisClient {
     std::deque<Job> queue_;
     bool stopping_ = false;
     bool connected_ = false;
+    std::string last_error_;
     redisContext* context_ = nullptr;  // worker thread only
     std::set<std::string> loaded_;     // scripts loaded on this connection (worker only)
     std::chrono::milliseconds retry_{0};
@@ -123,6 +139,8 @@ class RedisSubscriber {
     bool ready() const;
     // Blocks until ready() or the time is up (start-up and tests).
     bool waitReady(std::chrono::milliseconds up_to) const;
+    // Why the last try to connect failed ("" after a good one).
+    std::string lastError() const;
 
   private:
     void run();
@@ -135,6 +153,7 @@ class RedisSubscriber {
     mutable std::condition_variable changed_;
     std::map<std::string, bool> wanted_;                 // channel -> confirmed on this connection
     std::vector<std::pair<bool, std::string>> pending_;  // (subscribe, channel) not yet sent
+    std::string last_error_;
     bool stopping_ = false;
     int wake_fd_ = -1;
     std::thread worker_;

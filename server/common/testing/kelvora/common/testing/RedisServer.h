@@ -17,13 +17,15 @@ class RedisServer {
     static constexpr const char* kAbsent =
         "redis-server is not installed: the Redis cases are skipped";
     // nullptr when redis-server is not on PATH; throws when it is but does not come up.
-    static std::unique_ptr<RedisServer> start();
+    // A non-empty `requirepass` makes every connection sign in with that password first.
+    static std::unique_ptr<RedisServer> start(const std::string& requirepass = "");
     ~RedisServer();
     RedisServer(const RedisServer&) = delete;
     RedisServer& operator=(const RedisServer&) = delete;
 
     unsigned short port() const { return port_; }
-    std::string url() const;  // redis://127.0.0.1:<port>/0
+    std::string url() const;  // redis://127.0.0.1:<port>/0 (never with the password)
+    const std::string& password() const { return password_; }
 
     // kill(): the process is gone at once (SIGKILL), and with it everything it held;
     // restart(): killed, then an empty one on the same port.
@@ -32,12 +34,13 @@ class RedisServer {
     bool running() const { return pid_ > 0; }
 
   private:
-    RedisServer(std::string binary, std::string dir, unsigned short port);
+    RedisServer(std::string binary, std::string dir, unsigned short port, std::string password);
     void launch();
 
     std::string binary_;
     std::string dir_;
     unsigned short port_;
+    std::string password_;
     pid_t pid_ = -1;
 };
 
