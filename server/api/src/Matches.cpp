@@ -1,5 +1,6 @@
 #include "Matches.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -64,6 +65,26 @@ Reply Matches::record(const common::Form& f) {
                 {matchId, game, mode, std::to_string(*fee), std::to_string(*prize), result,
                  f.get("commitment"), f.get("seed"), now});
             if (inserted.empty()) return Reply::ok("Already recorded.");
+            // A won match is fenced like its prize: refunds booked by a node that took the match
+            // over settled it for good, so the record of the node that went on playing it (a win
+            // nobody was paid) is refused; and a record that names a prize claims the match for
+            // it, so such refunds arriving after the record are refused in turn. A draw gives
+            // every fee back either way and is recorded as it is.
+            if (result == "WIN") {
+                bool paysPrize = std::any_of(players.begin(), players.end(),
+                                             [](const Player& p) { return p.prize > 0; });
+                if (paysPrize)
+                    conn.query(
+                        "INSERT INTO match_settlements (match_id, kind) VALUES (?, 'PAY_PRIZE') "
+                        "ON CONFLICT (match_id) DO UPDATE SET kind = 'PAY_PRIZE' "
+                        "WHERE match_settlements.kind <> 'TAKEOVER'",
+                        {matchId});
+                Rows claim =
+                    conn.query("SELECT kind FROM match_settlements WHERE match_id = ?", {matchId});
+                if (!claim.empty() && claim[0][0] == "TAKEOVER")
+                    throw Refused{
+                        Reply::fail("SETTLED", "The match's fees were already given back.")};
+            }
             for (const Player& p : players) {
                 if (conn.query("SELECT id FROM users WHERE id = ?", {p.userId}).empty())
                     throw Refused{Reply::fail("INVALID", "Unknown player " + p.userId + ".")};

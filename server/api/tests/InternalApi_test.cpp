@@ -140,6 +140,51 @@ TEST_P(InternalApiTest, ARefundAfterTheMatchsPrizeIsRefused) {
     EXPECT_TRUE(kelvora::api::auditLedger(server->server().database()).empty());
 }
 
+// The cut-off node's match record is fenced like its prize: after a takeover's refunds its win
+// is not recorded (no history or statistics showing a prize nobody was paid), while a record
+// naming a prize that arrives first keeps the takeover's refunds out.
+TEST_P(InternalApiTest, AMatchRecordAfterATakeoversRefundsIsRefused) {
+    TestUser a = server->signUp("9300000015", "", "Asha");
+    TestUser b = server->signUp("9300000016", "", "Bala");
+    server->buyCoins(a, 200);
+    server->buyCoins(b, 200);
+    auto takeover = [&](const std::string& match, const TestUser& u) {
+        return server->internal("REFUND", {{"match_id", match},
+                                           {"user_id", u.id},
+                                           {"amount", "50"},
+                                           {"game", "ludo"},
+                                           {"takeover", "1"}})["status"];
+    };
+    auto seats = [&](const char* prizeA, const char* placeB) {
+        return Json::array({{{"user_id", a.id}, {"place", "1"}, {"prize", prizeA}},
+                            {{"user_id", b.id}, {"place", placeB}, {"prize", "0"}}});
+    };
+    for (const char* m : {"t1", "t2", "t3"})
+        for (const TestUser* u : {&a, &b}) ASSERT_EQ(book("TAKE_FEE", m, *u, 50)["status"], "OK");
+
+    // t1: taken over and given back; the cut-off node's win, with or without a prize, is not
+    // recorded, and neither is its prize booked. A draw is recorded (it paid nobody a prize).
+    for (const TestUser* u : {&a, &b}) ASSERT_EQ(takeover("t1", *u), "OK");
+    EXPECT_EQ(record("t1", "ludo", "OneToOne", "WIN", seats("90", "2"))["status"], "SETTLED");
+    EXPECT_EQ(record("t1", "ludo", "OneToOne", "WIN", seats("0", "2"))["status"], "SETTLED");
+    EXPECT_EQ(book("PAY_PRIZE", "t1", a, 90)["status"], "SETTLED");
+    for (const TestUser* u : {&a, &b}) ASSERT_EQ(takeover("t2", *u), "OK");
+    EXPECT_EQ(record("t2", "ludo", "OneToOne", "DRAW", seats("0", "1"))["status"], "OK");
+
+    // t3: the record with its prize comes first; the takeover's refunds are refused after it.
+    EXPECT_EQ(record("t3", "ludo", "OneToOne", "WIN", seats("90", "2"))["status"], "OK");
+    EXPECT_EQ(takeover("t3", b), "SETTLED");
+    EXPECT_EQ(book("PAY_PRIZE", "t3", a, 90)["status"], "OK");
+
+    Json history = server->call("LUDO_HISTORY", {{"user_id", a.id}}, a.token);
+    ASSERT_EQ(history["data"].size(), 2u) << history.dump();
+    for (const auto& row : history["data"]) EXPECT_NE(row["room_id"], "t1");
+    Json stats = server->internal("VERIFY_TOKEN", {{"token", a.token}, {"game", "ludo"}});
+    EXPECT_EQ(stats["data"]["won"], "1") << "only t3 was won";
+    EXPECT_EQ(server->balance(a) + server->balance(b), 400 - 6 * 50 + 4 * 50 + 90);
+    EXPECT_TRUE(kelvora::api::auditLedger(server->server().database()).empty());
+}
+
 // The prize and a refund of one match arriving at once on two connections: one of them wins.
 TEST_P(InternalApiTest, APrizeAndARefundAtOnceBookOnlyOne) {
     TestUser a = server->signUp("9300000013");

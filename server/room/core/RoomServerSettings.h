@@ -28,8 +28,8 @@ struct RoomServerSettings {
     // How long another node's heartbeat record must stay gone before this node settles its
     // open matches (refunds, or the bookings of a result it recorded). 0, the default: never.
     // A node cut off from Redis but not from the API still books its own matches; the API
-    // lets only the first of its prize and a survivor's refunds through ("SETTLED"), but the
-    // cut-off node's match record still shows the refused prize (docs/cluster.md).
+    // lets only the first of its prize and a survivor's refunds through ("SETTLED"), and
+    // refuses the cut-off node's record of a win after such refunds (docs/cluster.md).
     std::chrono::seconds settle_dead_node{0};
     // Both set: clients connect over TLS (wss) with this certificate chain and key (PEM
     // files); both empty: plain TCP, for this machine.
