@@ -7,6 +7,7 @@
 #include "core/SecurePlayerPrefs.h"
 #include "ludo/Board.h"
 #include "ludo/LudoPath.h"
+#include "match/SeatKit.h"
 #include "matchlink/Listener.h"
 #include "matchlink/MatchMessage.h"
 #include "matchlink/MatchTags.h"
@@ -107,6 +108,13 @@ void GotiScript::onRecivedMassage(const std::string&, const std::string& msg) {
         screen::setShown(animator, false);
         playHighlight(animator, false);
         if (auto* img = gameObject().image()) img->color = originalColor;
+        return;
+    }
+    if (match::endsMatch(*m)) {
+        // Nothing moves after the end: no goti stays offered.
+        Enable = false;
+        removeOption();
+        stopHighlight();
         return;
     }
     if (m->textOr(MatchTags::PLAYER) != playerName || playerName.empty()) return;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/GameDelegate.h"
+#include "match/SeatKit.h"
 #include "matchlink/MatchLink.h"
 #include "matchlink/MatchMessage.h"
 #include "matchlink/MatchTags.h"
@@ -55,7 +56,8 @@ void NumberStrip::OnDisable() {
 
 void NumberStrip::onRecivedMassage(const std::string&, const std::string& msg) {
     auto m = MatchMessage::parse(msg);
-    if (m && m->is(MatchTags::TURN)) onHideButtonPanel();
+    // A new turn, or the end of the match, takes back the values offered.
+    if (m && (m->is(MatchTags::TURN) || match::endsMatch(*m))) onHideButtonPanel();
 }
 
 void NumberStrip::onHideButtonPanel() {

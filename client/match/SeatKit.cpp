@@ -7,6 +7,7 @@
 #include "lobby/PlayerPicture.h"
 #include "match/DiceSample.h"
 #include "matchlink/MatchMessage.h"
+#include "matchlink/MatchTags.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/ScreenHelpers.h"
@@ -60,7 +61,8 @@ void hideClock(engine::GameObject* timerBg, engine::GameObject* timerText) {
 }
 
 bool endsMatch(const MatchMessage& m) {
-    return m.is("WINNER_PLAYER") || m.is("WINNER_PLAYERS") || m.is("DRAW_GAME");
+    using namespace MatchTags;
+    return m.is(WINNER_PLAYER) || m.is(WINNER_PLAYERS) || m.is(DRAW_GAME) || m.is(MATCH_STOPPED);
 }
 
 void colourMissMarks(const std::vector<engine::GameObject*>& marks, int miss) {

@@ -34,7 +34,8 @@ bool clockTick(int& totalTime, int& lossSecond, engine::GameObject* timerBg,
 
 // Hides a seat's turn clock.
 void hideClock(engine::GameObject* timerBg, engine::GameObject* timerText);
-// Whether a room message ends the match (the result or the draw): no turn runs after it.
+// Whether a room message ends the match (the result, the draw, or the server stopping it):
+// no turn runs after it.
 bool endsMatch(const MatchMessage& m);
 
 // The time the app was away during a turn, for the clock: whole seconds of `now` (a clock

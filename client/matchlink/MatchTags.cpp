@@ -29,7 +29,8 @@ bool isServerTag(std::string_view tag) {
                                      BOOSTER_WALLET,
                                      WINNER_PLAYER,
                                      WINNER_PLAYERS,
-                                     DRAW_GAME};
+                                     DRAW_GAME,
+                                     MATCH_STOPPED};
     return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 

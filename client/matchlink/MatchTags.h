@@ -33,6 +33,8 @@ inline constexpr std::string_view BOOSTER_WALLET = "BOOSTER_WALLET";
 inline constexpr std::string_view WINNER_PLAYER = "WINNER_PLAYER";
 inline constexpr std::string_view WINNER_PLAYERS = "WINNER_PLAYERS";
 inline constexpr std::string_view DRAW_GAME = "DRAW_GAME";
+// The server stopped mid-match: no result, every fee paid is refunded.
+inline constexpr std::string_view MATCH_STOPPED = "MATCH_STOPPED";
 
 // Field names.
 inline constexpr std::string_view TAG = "TAG";

@@ -5,6 +5,7 @@
 #include "core/GameDelegate.h"
 #include "core/PreferenceKeys.h"
 #include "core/SecurePlayerPrefs.h"
+#include "match/SeatKit.h"
 #include "matchlink/Listen.h"
 #include "matchlink/MatchLink.h"
 #include "matchlink/MatchMessage.h"
@@ -105,6 +106,12 @@ void GotiScri::onRecivedMassage(const std::string&, const std::string& msg) {
         Enable = false;
         stopHighlight();
         if (auto* img = gameObject().image()) img->color = originalColor;
+        return;
+    }
+    if (match::endsMatch(*m)) {
+        // Nothing moves after the end: no goti stays offered.
+        Enable = false;
+        removeOption();
         return;
     }
     const std::string player = m->textOr(MatchTags::PLAYER);

@@ -119,7 +119,8 @@ TEST_F(MatchEnd, TheWinnerIsCelebratedByPlaceNotByWhereTheServerListsThem) {
     }
 }
 
-TEST_F(MatchEnd, TheTurnClockStopsUnderTheResultAndTheDraw) {
+// Whatever ends the match, no clock, sound, dice or offered goti runs on under it.
+TEST_F(MatchEnd, TheTurnStopsUnderTheResultTheDrawAndAStoppedMatch) {
     struct Case {
         const char* name;
         std::string turnOf, seat;
@@ -132,6 +133,15 @@ TEST_F(MatchEnd, TheTurnClockStopsUnderTheResultAndTheDraw) {
           {"VALUE", "90"},
           {"RESULT", {{{"PLAYER_ID", "30"}, {"POSITION", "1"}, {"DISPLAY_NAME", "Ravi"}}}}}},
         {"draw during the opponent's turn", "30", "Opponent0", {{"TAG", "DRAW_GAME"}}},
+        {"draw during the local turn", "17", "CurrentPlayer", {{"TAG", "DRAW_GAME"}}},
+        {"server stopped during the local turn",
+         "17",
+         "CurrentPlayer",
+         {{"TAG", "MATCH_STOPPED"}, {"MATCH_ID", "ludo-77ab"}, {"SEED", kZeroSeed}}},
+        {"server stopped during the opponent's turn",
+         "30",
+         "Opponent0",
+         {{"TAG", "MATCH_STOPPED"}, {"MATCH_ID", "ludo-77ab"}, {"SEED", kZeroSeed}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,8 +150,10 @@ TEST_F(MatchEnd, TheTurnClockStopsUnderTheResultAndTheDraw) {
         deal();
         says({{"TAG", "TURN"}, {"PLAYER", c.turnOf}});
         says({{"TAG", "DICE_ROLL"}, {"PLAYER", c.turnOf}, {"VALUE", "4"}});
+        says({{"TAG", "READY_GOTI"}, {"PLAYER", c.turnOf}, {"POSITION", "1"}, {"STEPS", {6}}});
         h.seconds(3.5);
         ASSERT_EQ(textAt(c.seat + "/TimerText"), "27");
+        ASSERT_TRUE(goti(c.seat + "/Goti1").animator->activeInHierarchy());
         says(c.end);
         h.frames(1);
         const int sounds = events.clockSounds;
@@ -149,10 +161,15 @@ TEST_F(MatchEnd, TheTurnClockStopsUnderTheResultAndTheDraw) {
         EXPECT_FALSE(seatOf(c.seat).timerRunning());
         EXPECT_FALSE(seatOf(c.seat).isTimeOn);
         EXPECT_FALSE(shownAt(c.seat + "/TimerBg"));
+        EXPECT_EQ(textAt(c.seat + "/TimerText"), "");
         EXPECT_EQ(events.clockSounds, sounds);
+        EXPECT_FALSE(goti(c.seat + "/Goti1").animator->activeInHierarchy())
+            << "the goti is no longer offered";
         h.tryTap("LudoDice");
+        goti(c.seat + "/Goti1").TapGotiAction();
         h.frames(1);
         EXPECT_TRUE(sent("DICE_ROLL_DONE").empty()) << "no roll after the end";
+        EXPECT_TRUE(sent("SELECT_GOTI").empty()) << "no move after the end";
     }
 }
 

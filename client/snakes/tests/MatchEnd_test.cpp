@@ -66,7 +66,8 @@ TEST_F(SnakeMatch, BackKeyWaitsForTheQuitDialogDuringPlay) {
     EXPECT_EQ(h.scene(), "SnakeGame");
 }
 
-TEST_F(SnakeMatch, TheClockAndTheTurnHighlightStopUnderTheResultAndTheDraw) {
+// Whatever ends the match, no clock, sound, highlight, dice or offered goti runs on under it.
+TEST_F(SnakeMatch, TheTurnStopsUnderTheResultTheDrawAndAStoppedMatch) {
     struct Case {
         const char* name;
         std::string turnOf, seat;
@@ -77,6 +78,15 @@ TEST_F(SnakeMatch, TheClockAndTheTurnHighlightStopUnderTheResultAndTheDraw) {
          "CurrentPlayer",
          {{"TAG", "WINNER_PLAYERS"}, {"RESULT", kOpponent}, {"VALUE", "90"}}},
         {"draw during the opponent's turn", kOpponent, "Opponent0", {{"TAG", "DRAW_GAME"}}},
+        {"draw during the local turn", kLocal, "CurrentPlayer", {{"TAG", "DRAW_GAME"}}},
+        {"server stopped during the local turn",
+         kLocal,
+         "CurrentPlayer",
+         {{"TAG", "MATCH_STOPPED"}, {"MATCH_ID", "snakes-5"}, {"SEED", std::string(64, '0')}}},
+        {"server stopped during the opponent's turn",
+         kOpponent,
+         "Opponent0",
+         {{"TAG", "MATCH_STOPPED"}, {"MATCH_ID", "snakes-5"}, {"SEED", std::string(64, '0')}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,8 +94,10 @@ TEST_F(SnakeMatch, TheClockAndTheTurnHighlightStopUnderTheResultAndTheDraw) {
         const int clockSounds = events.clockSounds;
         says({{"TAG", "TURN"}, {"PLAYER", c.turnOf}});
         says({{"TAG", "DICE_ROLL"}, {"PLAYER", c.turnOf}, {"VALUE", "4"}});
+        says({{"TAG", "READY_GOTI"}, {"PLAYER", c.turnOf}, {"POSITION", "1"}, {"STEPS", {4}}});
         h.seconds(3.5);
         ASSERT_EQ(textAt(c.seat + "/TimerText"), "27");
+        ASSERT_TRUE(goti(c.seat).animator->activeInHierarchy());
         says(c.end);
         h.frames(1);
         // Past the red last ten seconds; the blinking would have turned the highlight on.
@@ -97,9 +109,12 @@ TEST_F(SnakeMatch, TheClockAndTheTurnHighlightStopUnderTheResultAndTheDraw) {
         EXPECT_EQ(textAt(c.seat + "/TimerText"), "");
         EXPECT_EQ(events.clockSounds, clockSounds);
         EXPECT_FALSE(h.controller<BasePlay>(c.seat).isTimeOn);
+        EXPECT_FALSE(goti(c.seat).animator->activeInHierarchy()) << "the goti is no longer offered";
         h.tryTap("LudoDice");
+        goti(c.seat).TapGotiAction();
         h.frames(1);
         EXPECT_TRUE(sent("DICE_ROLL_DONE").empty()) << "no roll after the end";
+        EXPECT_TRUE(sent("SELECT_GOTI").empty()) << "no move after the end";
     }
 }
 
