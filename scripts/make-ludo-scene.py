@@ -61,8 +61,11 @@ def ctl(type_, refs=None, fields=None):
     return e
 
 
-def text(value, size=24, color="#FFFFFF", align="center", bold=False):
-    return {"value": value, "size": size, "color": color, "align": align, "bold": bold}
+def text(value, size=24, color="#FFFFFF", align="center", bold=False, fit=False):
+    t = {"value": value, "size": size, "color": color, "align": align, "bold": bold}
+    if fit:
+        t["fit"] = True  # one line inside the box, whatever its length (player names)
+    return t
 
 
 def obj(name, pos=(0, 0), size=(100, 100), **extra):
@@ -160,9 +163,12 @@ def seat(name, place, pos, local):
         obj("Image", (avatar_x, -6), (72, 72), image=image("images/user-default", raycast=False)),
         obj("AvatarFrame", (avatar_x, -6), (78, 78), image=image("Ludo/avatar_frame", raycast=False)),
         obj("ColourMark", (avatar_x + 31 * m, 27), (28, 28), image=image(f"Ludo/goti_{colour}", raycast=False)),
-        label("userName", "", (text_x, -36), (154, 32), size=18, bold=True, align="left" if left else "right"),
-        label("investAmount", "", (text_x, 18), (154, 24), size=13, color="#C5CAE9", align="left" if left else "right"),
-        label("earnAmount", "", (text_x, 40), (154, 24), size=13, color="#FFE082", align="left" if left else "right"),
+        label("userName", "", (text_x, -36), (154, 32), size=18, bold=True, align="left" if left else "right",
+              fit=True),
+        label("investAmount", "", (text_x, 18), (154, 24), size=13, color="#C5CAE9", align="left" if left else "right",
+              fit=True),
+        label("earnAmount", "", (text_x, 40), (154, 24), size=13, color="#FFE082", align="left" if left else "right",
+              fit=True),
     ]
     for i in range(3):
         children.append(obj(f"TurnMiss{i + 1}", (text_x + m * (-60 + 22 * i), -6), (16, 16),
@@ -258,7 +264,7 @@ def winner_panel():
              **controllers(ctl("Rotation"))),
         obj("Trophy", (0, -165), (110, 110), image=image("Icons/trophy", raycast=False)),
         label("WinText", "Congratulations! You won", (0, -90), (540, 40), size=28, bold=True),
-        label("WinnerName", "", (0, -40), (540, 40), size=30, bold=True, color="#FFE082"),
+        label("WinnerName", "", (0, -40), (540, 40), size=30, bold=True, color="#FFE082", fit=True),
         label("WinAmount", "", (0, 4), (540, 36), size=24),
         # Room for the three other players of a four-player table above the dice check.
         dict(obj("Container", (0, 112), (520, 176)), list={"spacing": 8, "padding": 8}),
@@ -304,7 +310,7 @@ def top_bar():
                    calls=calls(("Canvas", "pressBackButton"))),
         label("GameID", "", (40, 0), (400, 40), size=22, color="#C5CAE9"),
         obj("CoinIcon", (250, 0), (36, 36), image=image("Icons/coin", raycast=False)),
-        label("Coin", "", (310, 0), (80, 40), size=24, bold=True, align="left"),
+        label("Coin", "", (310, 0), (80, 40), size=24, bold=True, align="left", fit=True),
     ])
 
 
@@ -381,7 +387,7 @@ def scene():
 
 def templates():
     row = dict(obj("LooserCell", (0, 0), (500, 48), image=image("UI/panel", color="#2B3A67")),
-               children=[label("Name", "", (0, 0), (460, 40), size=24, bold=True)],
+               children=[label("Name", "", (0, 0), (460, 40), size=24, bold=True, fit=True)],
                **controllers(ctl("LooserCell", refs={"playerName": "Name"})))
     return {"_ludo/LooserCell": {"object": row},
             "_ludo/CoinImage": {"object": obj("CoinImage", (0, 0), (40, 40), image=image("Icons/coin", raycast=False))}}

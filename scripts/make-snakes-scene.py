@@ -126,9 +126,11 @@ def seat(name, pos, local):
             children=[label("TimerText", "", (0, 44), (60, 30), size=22, color="#000000", bold=True)]),
         obj("Image", (avatar_x, -6), (80, 80), image=image("images/user-default", raycast=False)),
         obj("AvatarFrame", (avatar_x, -6), (86, 86), image=image("Ludo/avatar_frame", raycast=False)),
-        label("userName", "", (text_x + 40, -38), (200, 32), size=20, bold=True, align="left"),
-        label("joiningAmount", "", (text_x + 40, 16), (200, 24), size=16, color="#C5CAE9", align="left"),
-        label("winningAmount", "", (text_x + 40, 38), (200, 24), size=16, color="#FFE082", align="left"),
+        label("userName", "", (text_x + 40, -38), (200, 32), size=20, bold=True, align="left", fit=True),
+        label("joiningAmount", "", (text_x + 40, 16), (200, 24), size=16, color="#C5CAE9", align="left",
+              fit=True),
+        label("winningAmount", "", (text_x + 40, 38), (200, 24), size=16, color="#FFE082", align="left",
+              fit=True),
     ]
     for i in range(3):
         children.append(obj(f"TurnMiss{i + 1}", (text_x - 50 + 22 * i + 40, -8), (16, 16),
@@ -186,7 +188,7 @@ def winner_panel():
              **controllers(ctl("Rotation"))),
         obj("WinnerImage", (0, -135), (110, 110), image=image("Icons/trophy", raycast=False)),
         label("WinText", "Congratulations! You won", (0, -50), (540, 40), size=28, bold=True),
-        label("WinnerName", "", (0, 0), (540, 40), size=30, bold=True, color="#FFE082"),
+        label("WinnerName", "", (0, 0), (540, 40), size=30, bold=True, color="#FFE082", fit=True),
         label("WinAmount", "", (0, 44), (540, 36), size=24),
     ] + kit.dice_check("DiceCheck", 130) + [
         button_obj("LobbyButton", "Lobby", (0, 230), (260, 84), "UI/button_green",
@@ -208,7 +210,7 @@ def top_bar():
         obj("GameIdPanel", (60, 0), (300, 50), children=[label("GameID", "", (0, 0), (300, 40), size=22,
                                                              color="#C5CAE9")]),
         obj("CoinIcon", (250, 0), (36, 36), image=image("Icons/coin", raycast=False)),
-        label("Coin", "", (310, 0), (80, 40), size=24, bold=True, align="left"),
+        label("Coin", "", (310, 0), (80, 40), size=24, bold=True, align="left", fit=True),
     ])
 
 

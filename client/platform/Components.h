@@ -20,6 +20,11 @@ struct Text {
     Color color{255, 255, 255, 255};
     TextAlign align = TextAlign::Center;
     bool bold = false;
+    // One line that never leaves its box: drawn smaller when it is too wide (down to
+    // kFitSmallest of its size), and cut short with "…" when even that is too wide. For
+    // texts of any length from outside, such as player names.
+    bool fit = false;
+    static constexpr float kFitSmallest = 0.75f;
 };
 
 // A picture by sprite path, tinted by colour; a plain colour block when no sprite is set.

@@ -168,6 +168,7 @@ void SceneLibrary::applyDescription(GameObject& obj, const json& desc) {
         if (j.contains("color")) tx.color = Color::parse(j["color"].get<std::string>());
         if (j.contains("align")) tx.align = alignOf(j["align"].get<std::string>());
         tx.bold = j.value("bold", tx.bold);
+        tx.fit = j.value("fit", tx.fit);
     }
     if (desc.contains("button")) {
         const json& j = desc["button"];

@@ -160,6 +160,65 @@ TEST_F(SceneRendererTest, TextIsDrawnAndWrappedToTheObjectWidth) {
     EXPECT_GT(wbottom - wtop, 4 * 28) << "a long text in a narrow box takes several lines";
 }
 
+// A fitted label (player names) keeps to one line inside its box: whole at its size when it
+// fits, smaller when it nearly fits, cut short at a whole character with "…" beyond that.
+TEST_F(SceneRendererTest, AFittedLabelStaysOnOneLineInsideItsBox) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    auto rupees = [](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += "\xE2\x82\xB9";  // three bytes each
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string value;
+        bool whole, smaller;
+    } cases[] = {
+        {"short", "Asha", true, false},
+        {"a little too wide", "Venkataraman R", true, true},
+        {"far too wide", "Venkataramana Subramaniam Iyer of Thanjavur", false, true},
+        {"wide characters", rupees(40), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Engine e{engine::EngineOptions{}};
+        auto* label = e.createObject("Name");
+        label->transform.size = {160, 32};
+        engine::Text& t = label->addText();
+        t.value = c.value;
+        t.fontSize = 20;
+        t.bold = true;
+        t.fit = true;
+        engine::sdl::OffscreenCanvas canvas(e);
+        ASSERT_TRUE(canvas.ready()) << canvas.error();
+        const engine::sdl::TextLine line = canvas.scene().lineOf(*label);
+        EXPECT_EQ(line.wrapWidth, 0) << "one line";
+        EXPECT_LE(canvas.scene().texts().lineWidth(line.text, line.pixelSize, true), 160);
+        EXPECT_GE(line.pixelSize, 15) << "never below three quarters of its size";
+        EXPECT_EQ(line.pixelSize < 20, c.smaller);
+        if (c.whole) {
+            EXPECT_EQ(line.text, c.value);
+        } else {
+            ASSERT_GT(line.text.size(), ellipsis.size());
+            EXPECT_EQ(line.text.substr(line.text.size() - ellipsis.size()), ellipsis);
+            const std::string head = line.text.substr(0, line.text.size() - ellipsis.size());
+            EXPECT_EQ(c.value.rfind(head, 0), 0u) << "the start of the text: " << line.text;
+            EXPECT_EQ(head.size() % (c.value[0] == 'V' ? 1 : 3), 0u) << "whole characters";
+        }
+        EXPECT_EQ(t.value, c.value) << "the label keeps its text";
+        // Drawn: one line of ink, inside the box (x 280 to 440 on the 720-wide canvas).
+        canvas.render();
+        auto [top, bottom] = inkRows(canvas, 200, 600, 520, 680, bg());
+        ASSERT_GE(top, 0) << "the label drew nothing";
+        EXPECT_LE(bottom - top, 30) << "one line";
+        int outside = 0;
+        for (int y = 600; y < 680; ++y)
+            for (int x = 200; x < 520; ++x)
+                if ((x < 278 || x > 442) && !near(at(canvas, x, y), bg())) ++outside;
+        EXPECT_EQ(outside, 0) << "no ink beside the box";
+    }
+}
+
 TEST(MaskedText, OneDotPerCharacter) {
     struct Case {
         const char* text;

@@ -158,12 +158,27 @@ void SceneRenderer::drawSprite(const std::string& path, SDL_Texture* tex, const 
     if (clip) popClip();
 }
 
+TextLine SceneRenderer::lineOf(const Text& t, float boxWidth) {
+    const int px = int(std::lround(t.fontSize * view_.scale()));
+    const int width = std::max(0, int(boxWidth));
+    if (!t.fit) return {t.value, px, width};
+    FittedLine line =
+        texts_.fitLine(t.value, px, int(std::floor(px * Text::kFitSmallest)), t.bold, width);
+    return {std::move(line.text), line.pixelSize, 0};
+}
+
+TextLine SceneRenderer::lineOf(const GameObject& obj) {
+    view_ = view();
+    if (!obj.text()) return {};
+    return lineOf(*obj.text(), obj.worldRect().size.x * view_.scale());
+}
+
 void SceneRenderer::drawText(GameObject& obj, const Box& box) {
     const Text& t = *obj.text();
     if (t.value.empty() || t.color.a == 0) return;
-    int px = int(std::lround(t.fontSize * view_.scale()));
-    int wrap = std::max(0, int(box.rect.w));
-    TextPicture pic = texts_.get(t.value, px, t.bold, wrap, t.align, t.color);
+    const TextLine line = lineOf(t, box.rect.w);
+    TextPicture pic =
+        texts_.get(line.text, line.pixelSize, t.bold, line.wrapWidth, t.align, t.color);
     if (!pic.texture) return;
     float x = t.align == TextAlign::Left    ? box.rect.x
               : t.align == TextAlign::Right ? box.rect.x + box.rect.w - pic.width

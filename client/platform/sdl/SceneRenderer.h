@@ -22,6 +22,14 @@ class GameObject;
 
 namespace engine::sdl {
 
+// What a text label draws: the text (a fitted one cut short), its pixel size, and the
+// width it wraps at (0: one line).
+struct TextLine {
+    std::string text;
+    int pixelSize = 0;
+    int wrapWidth = 0;
+};
+
 class SceneRenderer {
   public:
     SceneRenderer(SDL_Renderer* renderer, Engine& engine);
@@ -33,6 +41,8 @@ class SceneRenderer {
     SDL_Renderer* sdl() const { return renderer_; }
     SpriteCache& sprites() { return sprites_; }
     TextCache& texts() { return texts_; }
+    // What the label of `obj` draws at the current output size.
+    TextLine lineOf(const GameObject& obj);
 
   private:
     struct Box {
@@ -44,6 +54,7 @@ class SceneRenderer {
     void drawSprite(const std::string& path, SDL_Texture* tex, const Box& box, float fill,
                     Color tint);
     void drawText(GameObject& obj, const Box& box);
+    TextLine lineOf(const Text& t, float boxWidth);
     void drawInput(GameObject& obj, const Box& box);
     void drawToggle(GameObject& obj, const Box& box);
     void drawHighlight(const Box& box);

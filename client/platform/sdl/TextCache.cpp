@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "platform/sdl/ScaledCache.h"
 
@@ -70,6 +71,58 @@ TextPicture TextCache::get(const std::string& text, int pixelSize, bool bold, in
     return pic;
 }
 
+int TextCache::lineWidth(const std::string& text, int pixelSize, bool bold) {
+    TTF_Font* f = text.empty() ? nullptr : font(std::clamp(pixelSize, 4, 400), bold);
+    int w = 0, h = 0;
+    if (!f || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+FittedLine TextCache::fitLine(const std::string& text, int pixelSize, int smallestSize, bool bold,
+                              int width) {
+    pixelSize = std::clamp(pixelSize, 4, 400);
+    smallestSize = std::clamp(smallestSize, 4, pixelSize);
+    if (text.empty() || !ready()) return {text, pixelSize};
+    std::string key = std::to_string(pixelSize) + '/' + std::to_string(smallestSize) +
+                      (bold ? "b" : "r") + std::to_string(width) + '|' + text;
+    if (auto it = fitted_.find(key); it != fitted_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.line;
+    }
+    FittedLine line{text, pixelSize};
+    const int full = lineWidth(text, pixelSize, bold);
+    if (full > width) {
+        // The width of a line grows with its size, nearly in proportion: start from the
+        // proportional guess and step down to the first size that fits.
+        int size = std::clamp(int(pixelSize * double(width) / full), smallestSize, pixelSize);
+        while (size > smallestSize && lineWidth(text, size, bold) > width) --size;
+        line.pixelSize = size;
+        if (lineWidth(text, size, bold) > width) {
+            // Whole characters only: cut at the starts of UTF-8 sequences.
+            std::vector<size_t> starts;
+            for (size_t i = 0; i < text.size(); ++i)
+                if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+            const std::string ellipsis = "\xE2\x80\xA6";  // U+2026, "…"
+            auto cut = [&](size_t n) {
+                std::string head = text.substr(0, starts[n]);
+                while (!head.empty() && head.back() == ' ') head.pop_back();
+                return head + ellipsis;
+            };
+            size_t lo = 0, hi = starts.size() - 1;  // the longest head that fits, by count
+            while (lo < hi) {
+                const size_t mid = (lo + hi + 1) / 2;
+                if (lineWidth(cut(mid), size, bold) <= width)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            line.text = cut(lo);
+        }
+    }
+    fitted_[key] = {line, frame_};
+    return line;
+}
+
 void TextCache::endFrame() {
     ++frame_;
     if (frame_ % 60 != 0) return;
@@ -81,6 +134,7 @@ void TextCache::endFrame() {
             ++it;
         }
     }
+    std::erase_if(fitted_, [this](const auto& e) { return frame_ - e.second.lastUsed > 300; });
 }
 
 }  // namespace engine::sdl

@@ -19,6 +19,12 @@ struct TextPicture {
     int height = 0;
 };
 
+// A text made to fit one line: what is drawn and at which pixel size.
+struct FittedLine {
+    std::string text;
+    int pixelSize = 0;
+};
+
 class TextCache {
   public:
     // fontFile: the regular face; a "-Bold" face beside it is used for bold text.
@@ -31,6 +37,13 @@ class TextCache {
     // The picture of a text at a pixel size, wrapped to wrapWidth pixels (0: no wrap).
     TextPicture get(const std::string& text, int pixelSize, bool bold, int wrapWidth,
                     TextAlign align, Color colour = {});
+    // The text on one line no wider than `width` pixels: at `pixelSize` when it fits there,
+    // else at the largest size down to `smallestSize` that fits, else at `smallestSize` cut
+    // short (whole characters) and ended with "…".
+    FittedLine fitLine(const std::string& text, int pixelSize, int smallestSize, bool bold,
+                       int width);
+    // The width in pixels of the text on one line.
+    int lineWidth(const std::string& text, int pixelSize, bool bold);
     // Forgets pictures not asked for during the last few hundred frames.
     void endFrame();
     size_t size() const { return pictures_.size(); }
@@ -47,6 +60,11 @@ class TextCache {
     std::string boldFile_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::unordered_map<std::string, Entry> pictures_;
+    struct Fitted {
+        FittedLine line;
+        long lastUsed = 0;
+    };
+    std::unordered_map<std::string, Fitted> fitted_;
     long frame_ = 0;
 };
 

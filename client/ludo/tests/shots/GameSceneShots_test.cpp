@@ -10,6 +10,7 @@
 
 #include "ludo/tests/LudoScreenFixture.h"
 #include "platform/sdl/OffscreenCanvas.h"
+#include "testing/SeatLabels.h"
 
 namespace {
 
@@ -150,24 +151,16 @@ TEST_F(GameSceneShots, LongNamesAndTheHighestStakeFitTheSeats) {
 
     engine::sdl::OffscreenCanvas canvas(h.engine());
     ASSERT_TRUE(canvas.ready()) << canvas.error();
-    const auto overlaps = [](const engine::Rect& a, const engine::Rect& b) {
-        return std::abs(a.center.x - b.center.x) < (a.size.x + b.size.x) / 2 &&
-               std::abs(a.center.y - b.center.y) < (a.size.y + b.size.y) / 2;
-    };
     for (const char* seat : {"CurrentPlayer", "Opponent0", "Opponent1", "Opponent2"}) {
         engine::GameObject* dice = at(std::string(seat) + "/DiceHolder").findDescendant("LudoDice");
         if (!dice) dice = &at(std::string(seat) + "/DiceFrame");
-        for (const char* label : {"userName", "investAmount", "earnAmount"}) {
-            const engine::GameObject& o = at(std::string(seat) + "/" + label);
-            const engine::Text& t = *o.text();
-            ASSERT_FALSE(t.value.empty()) << seat << "/" << label;
-            // The picture at 1:1, unwrapped: its one line is as wide as the box takes.
-            const engine::sdl::TextPicture line = canvas.scene().texts().get(
-                t.value, int(std::lround(t.fontSize)), t.bold, 0, t.align, t.color);
-            EXPECT_LE(line.width, o.worldRect().size.x) << seat << " \"" << t.value << "\"";
-            EXPECT_FALSE(overlaps(o.worldRect(), dice->worldRect())) << seat << "/" << label;
-        }
+        seatlabels::expectOneLineClearOf(canvas, h.object(seat),
+                                         {"userName", "investAmount", "earnAmount"}, *dice);
     }
+    for (const char* seat : {"CurrentPlayer", "Opponent0", "Opponent1", "Opponent2"})
+        EXPECT_EQ(canvas.scene().lineOf(at(std::string(seat) + "/userName")).text,
+                  textAt(std::string(seat) + "/userName"))
+            << "a 12-letter name is shown whole";
 }
 
 // Every seat shows its own player's line and emoji, from the room's echo.

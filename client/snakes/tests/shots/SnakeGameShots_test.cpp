@@ -1,6 +1,7 @@
 // Pictures of the Snakes & Ladders board in the states people look at: mid-match with both
 // gotis sharing a cell, the fee labels and the number panel open; a goti finished beside
-// the board; the result for the winner and for the loser. They are written under the build
+// the board; the result for the winner and for the loser; the seats with a 12-letter and a
+// much longer name at the highest stake. They are written under the build
 // tree (shots/) to be looked at; the checks prove the gotis are drawn where the layout puts
 // them.
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "platform/sdl/OffscreenCanvas.h"
 #include "snakes/tests/SnakeTable.h"
+#include "testing/SeatLabels.h"
 
 namespace {
 
@@ -80,4 +82,36 @@ TEST_F(SnakeGameShots, AFinishedGotiAndTheResultForWinnerAndLoser) {
     says({{"TAG", "WINNER_PLAYERS"}, {"RESULT", kOpponent}, {"VALUE", "90"}});
     h.seconds(0.5);
     shot("result-loser");
+}
+
+// A 12-letter name shows whole; a much longer one is drawn cut short on its one line (the
+// label keeps the whole name); the fee lines of the highest stake fit; nothing runs under
+// the dice.
+TEST_F(SnakeGameShots, LongNamesAndTheHighestStakeFitTheSeats) {
+    const std::string longName = "Venkataramana Subramaniam Iyer";
+    GameConstant::entryFee = 10000;  // a prize of 18000
+    h.load("SnakeGame");
+    h.seconds(1.1);
+    nlohmann::json data = nlohmann::json::array();
+    data.push_back({{"PLAYER_ID", kLocal}, {"DISPLAY_NAME", "Autoplayer12"}, {"PIC", "AVTAR-3"}});
+    data.push_back({{"PLAYER_ID", kOpponent}, {"DISPLAY_NAME", longName}, {"PIC", ""}});
+    says({{"TAG", "ROOM_INFO"}, {"ROOM_DATA", data}});
+    for (const char* p : {kLocal, kOpponent}) says({{"TAG", "FEE_SUBMIT"}, {"PLAYER", p}});
+    says({{"TAG", "START_DEAL"}});
+    h.frames(2);
+    ASSERT_EQ(textAt("Opponent0/winningAmount"), "Winning Amount : 18000");
+    EXPECT_EQ(textAt("Opponent0/userName"), longName);
+    shot("long-names-top-stake");
+
+    engine::sdl::OffscreenCanvas canvas(h.engine());
+    ASSERT_TRUE(canvas.ready()) << canvas.error();
+    for (const auto& [seat, dice] :
+         {std::pair{"CurrentPlayer", "LudoDice"}, std::pair{"Opponent0", "DiceFrame"}})
+        seatlabels::expectOneLineClearOf(canvas, h.object(seat),
+                                         {"userName", "joiningAmount", "winningAmount"},
+                                         at(std::string(seat) + "/" + dice));
+    EXPECT_EQ(canvas.scene().lineOf(at("CurrentPlayer/userName")).text, "Autoplayer12");
+    const std::string drawn = canvas.scene().lineOf(at("Opponent0/userName")).text;
+    EXPECT_LT(drawn.size(), longName.size()) << drawn;
+    EXPECT_EQ(drawn.rfind("Venkataraman", 0), 0u) << drawn;
 }
