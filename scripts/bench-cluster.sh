@@ -194,6 +194,12 @@ run() {
   done
   for p in "${servers[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   pids=()
+  if [[ -n "$redis_pid" ]]; then
+    # How many PUBLISH commands carried the relayed frames (several frames to one node go in one).
+    local publishes
+    publishes=$(redis-cli -p "$REDIS_PORT" info commandstats | tr -d '\r' | sed -n 's/^cmdstat_publish:calls=\([0-9]*\).*/\1/p')
+    echo "   redis: ${publishes:-0} PUBLISH commands over the run"
+  fi
   stop_redis
   # Over all nodes: the clients that joined, the deliveries on time, the worst node's p99, the
   # CPU of each node and of Redis.
