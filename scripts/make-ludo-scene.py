@@ -23,7 +23,7 @@ REGISTERED = {"Board", "CellScript", "GotiScript", "NumberPanel", "redPanelScrip
               "Listener", "LoadingPanel", "GameScene", "PlayerScript", "OpponentPlayer",
               "DiceSample", "Rotation", "QuitGameScript",
               "CoinValdationScript", "PrivateTable", "ChallengeFrnd", "ChatPanel", "EmojiScript",
-              "SoundScript", "LooserCell", "winnerPanelScript", "DiceCheckLabel"}
+              "SoundScript", "ErrorMessagePanel", "LooserCell", "winnerPanelScript", "DiceCheckLabel"}
 
 CELL = 46                 # one square of the 15 x 15 board, in canvas units
 BOARD_POS = (0, -20)      # the board's centre, relative to the canvas centre
@@ -358,13 +358,17 @@ def scene():
         dialog("drawGame", "Draw", ["The match ended in a draw.", "Entry fees are returned."],
                [button_obj("DrawLobbyButton", "Lobby", (0, 150), (220, 80), calls=calls(("Canvas", "LobbyAction")))],
                size=(600, 460), extra=dice_check("DrawDiceCheck", 60)),
+        dialog("stoppedGame", "Match stopped", ["The server stopped this match.", "Entry fees are returned."],
+               [button_obj("StopLobbyButton", "Lobby", (0, 150), (220, 80), calls=calls(("Canvas", "LobbyAction")))],
+               size=(600, 460), extra=dice_check("StopDiceCheck", 60)),
         dialog("CoinValidationPanel", "Not enough coins",
                ["Your balance does not cover", "this table's entry fee."],
                [button_obj("CoinLobbyButton", "Lobby", (0, 130), (240, 80), "UI/button_gold",
                            calls=calls(("CoinValidationPanel", "YesAction")))],
                controller=ctl("CoinValdationScript")),
         dialog("ErrorMsgPanel", "Something went wrong", [""],
-               [button_obj("ErrorOkButton", "OK", (0, 130), (220, 80))]),
+               [button_obj("ErrorOkButton", "OK", (0, 130), (220, 80))],
+               controller=ctl("ErrorMessagePanel", refs={"MsgText": "Line1", "CloseBtn": "ErrorOkButton"})),
         dialog("SessionExpire", "Connection lost", ["You were away too long.", "The match went on without you."],
                [button_obj("SessionLobbyButton", "Lobby", (0, 130), (220, 80),
                            calls=calls(("Canvas", "LobbyAction")))]),
@@ -379,8 +383,8 @@ def scene():
                  **controllers(ctl("GameScene", fields={"cell": "_ludo/LooserCell",
                                                         "OpponentArray": ["Opponent0", "Opponent1", "Opponent2"]}),
                                ctl("roomlink"), ctl("Listener"),
-                               ctl("DiceCheckLabel", fields={"labels": ["DiceCheck", "DrawDiceCheck"],
-                                                             "icons": ["DiceCheckIcon", "DrawDiceCheckIcon"]})))
+                               ctl("DiceCheckLabel", fields={"labels": ["DiceCheck", "DrawDiceCheck", "StopDiceCheck"],
+                                                             "icons": ["DiceCheckIcon", "DrawDiceCheckIcon", "StopDiceCheckIcon"]})))
     return {"canvas": {"width": 720, "height": 1280, "color": "#12203A"},
             "objects": [{"template": "_session/GameManager"}, {"template": "_session/APIManager"}, canvas]}
 

@@ -31,7 +31,7 @@ REGISTERED = {"SnakeBoard", "GameSce", "PlayerScri", "OpponentPlay", "GotiScri",
               "WinnerSnakePanel", "QuitSnakeGame", "GameControl", "SnakeGameController",
               "SnakeGameScene", "roomlin", "Listen", "DiceSample", "Rotation", "LoadingPanel",
               "CoinValdationScript", "PrivateTableSnake", "ChallengeFrndSnake", "ChatPanel", "EmojiScript",
-              "SoundScript", "LooserCell", "DiceCheckLabel"}
+              "SoundScript", "ErrorMessagePanel", "LooserCell", "DiceCheckLabel"}
 kit.REGISTERED = REGISTERED  # the dialogs and pickers borrowed from the kit check this set
 
 BOARD_SIZE = 680
@@ -262,11 +262,15 @@ def scene():
         dialog("drawGame", "Draw", ["The match ended in a draw.", "Entry fees are returned."],
                [button_obj("DrawLobbyButton", "Lobby", (0, 150), (220, 80), calls=calls(("Canvas", "LobbyAction")))],
                size=(600, 460), extra=kit.dice_check("DrawDiceCheck", 60)),
+        dialog("stoppedGame", "Match stopped", ["The server stopped this match.", "Entry fees are returned."],
+               [button_obj("StopLobbyButton", "Lobby", (0, 150), (220, 80), calls=calls(("Canvas", "LobbyAction")))],
+               size=(600, 460), extra=kit.dice_check("StopDiceCheck", 60)),
         dialog("CoinValidationPanel", "Not enough coins", ["Your balance does not cover", "this table's entry fee."],
                [button_obj("CoinLobbyButton", "Lobby", (0, 130), (240, 80), "UI/button_gold",
                            calls=calls(("CoinValidationPanel", "YesAction")))],
                controller=ctl("CoinValdationScript")),
-        dialog("ErrorMsgPanel", "Something went wrong", [""], [button_obj("ErrorOkButton", "OK", (0, 130), (220, 80))]),
+        dialog("ErrorMsgPanel", "Something went wrong", [""], [button_obj("ErrorOkButton", "OK", (0, 130), (220, 80))],
+               controller=ctl("ErrorMessagePanel", refs={"MsgText": "Line1", "CloseBtn": "ErrorOkButton"})),
         dict(kit.shade("ClosePanel", []), button={"interactable": True, "onClick": []}),
         kit.chat_panel(),
         kit.emoji_panel(),
@@ -278,8 +282,8 @@ def scene():
                  **controllers(ctl("GameSce", fields={"OpponentArray": ["Opponent0"]}),
                                ctl("roomlin", refs={"currentPlayer": "CurrentPlayer"}), ctl("Listen"),
                                ctl("SnakeGameController"), ctl("SnakeGameScene"),
-                               ctl("DiceCheckLabel", fields={"labels": ["DiceCheck", "DrawDiceCheck"],
-                                                             "icons": ["DiceCheckIcon", "DrawDiceCheckIcon"]})))
+                               ctl("DiceCheckLabel", fields={"labels": ["DiceCheck", "DrawDiceCheck", "StopDiceCheck"],
+                                                             "icons": ["DiceCheckIcon", "DrawDiceCheckIcon", "StopDiceCheckIcon"]})))
     return {"canvas": {"width": 720, "height": 1280, "color": "#12203A"},
             "objects": [{"template": "_session/GameManager"}, {"template": "_session/APIManager"}, canvas]}
 

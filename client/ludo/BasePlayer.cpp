@@ -136,7 +136,10 @@ void BasePlayer::handle(const MatchMessage& m) {
     } else if (m.is(FEE_SUBMIT)) {
         if (mine) onFeeSubmit();
     } else if (match::endsMatch(m)) {
-        stopClock();  // the match is over: no turn runs under the result
+        // The match is over: no turn runs under the result.
+        stopClock();
+        screen::setShown(showArrow, false);
+        matchEnded();
     } else if (m.is(CHATTING_START) || m.is(EMOJI)) {
         const bool sender = !Player_ID.empty() && m.textOr(PLAYER_NAME) == Player_ID;
         if (m.is(CHATTING_START))

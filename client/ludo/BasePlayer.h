@@ -88,6 +88,8 @@ class BasePlayer : public engine::Behaviour {
     virtual void StartClockSound() {}
     // Every "TURN", whoever's it is, before the seat's own turn handling.
     virtual void turnStarted() {}
+    // The result, the draw or the stop has come: the seat takes no more turns.
+    virtual void matchEnded() {}
 
     // Event hub handlers.
     void onRecivedMassage(const std::string& sender, const std::string& msg);

@@ -31,7 +31,7 @@ GameScene::GameScene() {
     needs({"Coin", "MessageText", "CreatePrivateTatble", "JoinGamePanel", "QuitGamePanel",
            "WinnerPanel", "Container", "ChatPanel", "EmojiPanel", "ClosePanel", "CurrentPlayer",
            "WinnerAnimation", "GotiWinAnimation", "CoinValidationPanel", "loadingPanel",
-           "ErrorMsgPanel", "drawGame"});
+           "ErrorMsgPanel", "drawGame", "stoppedGame"});
     action("pressBackButton", [this] { pressBackButton(); });
     action("LobbyAction", [this] { LobbyAction(); });
     action("StopGotiAnimation", [this] { StopGotiAnimation(); });
@@ -62,6 +62,7 @@ void GameScene::Awake() {
     loadingPanel = ref("loadingPanel");
     ErrorMsgPanel = ref("ErrorMsgPanel");
     drawGame = ref("drawGame");
+    stoppedGame = ref("stoppedGame");
 
     screen::setText(Coin,
                     match::tablePrice(GameConstantData::GameType == GameConstantData::Practice,
@@ -72,8 +73,8 @@ void GameScene::Awake() {
     screen::setShown(WinnerAnimation, false);
     screen::setShown(MessageText, false);
     for (engine::GameObject* seat : OpponentArray) seat->setActive(false);
-    for (engine::GameObject* o :
-         {drawGame, CreatePrivateTatble, JoinGamePanel, QuitGamePanel, WinnerPanel, ErrorMsgPanel})
+    for (engine::GameObject* o : {drawGame, stoppedGame, CreatePrivateTatble, JoinGamePanel,
+                                  QuitGamePanel, WinnerPanel, ErrorMsgPanel})
         screen::setShown(o, false);
 }
 
@@ -152,6 +153,9 @@ void GameScene::handle(const MatchMessage& m) {
         invoke(0, [this] { onMoveGoti(-1); });
     } else if (m.is(DRAW_GAME)) {
         screen::setShown(drawGame, true);
+    } else if (m.is(MATCH_STOPPED)) {
+        // No result: the server is going down and has given every fee back.
+        screen::setShown(stoppedGame, true);
     } else if (m.is(WINNER_PLAYER)) {
         showResult(m);
     }
@@ -188,7 +192,8 @@ void GameScene::showResult(const MatchMessage& m) {
                        ? MatchMessage::textOf(entry[key]).value_or("")
                        : std::string();
         };
-        const std::string id = text("PLAYER_ID"), name = text("DISPLAY_NAME");
+        // Names as the seats write them.
+        const std::string id = text("PLAYER_ID"), name = UppercaseFirst(text("DISPLAY_NAME"));
         screen::setShown(WinnerPanel, true);
         if (text("POSITION") == "1") {
             localWon = localWon || isLocal(id);
@@ -327,8 +332,8 @@ void GameScene::Update() {
 }
 
 void GameScene::pressBackButton() {
-    if (match::backKeyLeaves(
-            {ChatPanel, ClosePanel, EmojiPanel, loadingPanel, WinnerPanel, QuitGamePanel}))
+    if (match::backKeyLeaves({ChatPanel, ClosePanel, EmojiPanel, loadingPanel, WinnerPanel,
+                              QuitGamePanel, stoppedGame}))
         LobbyAction();
 }
 

@@ -41,6 +41,7 @@ class GameScene : public engine::Behaviour {
     engine::GameObject* loadingPanel = nullptr;
     engine::GameObject* ErrorMsgPanel = nullptr;
     engine::GameObject* drawGame = nullptr;
+    engine::GameObject* stoppedGame = nullptr;  // the server stopped the match
     int myIndex = 0;
 
     GameScene();

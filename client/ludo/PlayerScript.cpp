@@ -81,6 +81,11 @@ void PlayerScript::turnStarted() {
     DisableDiecesAction();
 }
 
+void PlayerScript::matchEnded() {
+    rollAnnounced_ = false;
+    DisableDiecesAction();
+}
+
 void PlayerScript::TurnPlayer() {
     color = Red;
     screen::setShown(DiceHolder, true);

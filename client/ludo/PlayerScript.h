@@ -33,6 +33,7 @@ class PlayerScript : public BasePlayer {
     void TurnPlayer() override;
     void StartClockSound() override;
     void turnStarted() override;
+    void matchEnded() override;
 
     void TapDiceAction();
     void EnableDiecesAction();

@@ -111,7 +111,7 @@ bool backKeyLeaves(const BackKeyPanels& p) {
         screen::setShown(p.emoji, false);
         return false;
     }
-    if (!screen::isShown(p.loading) && !screen::isShown(p.winner)) {
+    if (!screen::isShown(p.loading) && !screen::isShown(p.winner) && !screen::isShown(p.stopped)) {
         screen::setShown(p.quit, true);
         return false;
     }

@@ -37,7 +37,7 @@ GameSce::GameSce() {
     needs({"Coin", "MessageText", "CreatePrivateTatble", "JoinGamePanel", "QuitGamePanel",
            "WinnerPanel", "ChatPanel", "EmojiPanel", "ClosePanel", "CurrentPlayer",
            "WinnerAnimation", "GotiWinAnimation", "CoinValidationPanel", "loadingPanel",
-           "ErrorMsgPanel", "drawGame"});
+           "ErrorMsgPanel", "drawGame", "stoppedGame"});
     action("pressBackButton", [this] { pressBackButton(); });
     action("LobbyAction", [this] { LobbyAction(); });
     action("Booster", [this] { Booster(); });
@@ -68,12 +68,13 @@ void GameSce::Awake() {
     loadingPanel = ref("loadingPanel");
     ErrorMsgPanel = ref("ErrorMsgPanel");
     drawGame = ref("drawGame");
+    stoppedGame = ref("stoppedGame");
 
     screen::setText(Coin, match::tablePrice(GameConstant::GameType == GameConstant::Practice,
                                             GameConstant::entryFee));
-    for (engine::GameObject* o :
-         {CoinValidationPanel, MessageText, drawGame, CreatePrivateTatble, JoinGamePanel,
-          QuitGamePanel, WinnerPanel, ErrorMsgPanel, WinnerAnimation, GotiWinAnimation})
+    for (engine::GameObject* o : {CoinValidationPanel, MessageText, drawGame, stoppedGame,
+                                  CreatePrivateTatble, JoinGamePanel, QuitGamePanel, WinnerPanel,
+                                  ErrorMsgPanel, WinnerAnimation, GotiWinAnimation})
         screen::setShown(o, false);
     // The opponent seat shows once a player sits in it.
     for (engine::GameObject* seat : OpponentArray) seat->setActive(false);
@@ -155,6 +156,9 @@ void GameSce::handle(const MatchMessage& m) {
         if (coin && value && *coin < *value) screen::setShown(CoinValidationPanel, true);
     } else if (m.is(DRAW_GAME)) {
         screen::setShown(drawGame, true);
+    } else if (m.is(MATCH_STOPPED)) {
+        // No result: the server is going down and has given every fee back.
+        screen::setShown(stoppedGame, true);
     } else if (m.is(WINNER_PLAYERS)) {
         showResult(m);
     }
@@ -296,8 +300,8 @@ void GameSce::Update() {
 }
 
 void GameSce::pressBackButton() {
-    if (match::backKeyLeaves(
-            {ChatPanel, ClosePanel, EmojiPanel, loadingPanel, WinnerPanel, QuitGamePanel}))
+    if (match::backKeyLeaves({ChatPanel, ClosePanel, EmojiPanel, loadingPanel, WinnerPanel,
+                              QuitGamePanel, stoppedGame}))
         LobbyAction();
 }
 

@@ -39,6 +39,7 @@ class GameSce : public engine::Behaviour {
     engine::GameObject* loadingPanel = nullptr;
     engine::GameObject* ErrorMsgPanel = nullptr;
     engine::GameObject* drawGame = nullptr;
+    engine::GameObject* stoppedGame = nullptr;  // the server stopped the match
     std::string opponent_name;
     std::string PlayerImage;
 

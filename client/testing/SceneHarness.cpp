@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/GameObject.h"
+
 namespace engine {
 
 SceneHarness::SceneHarness(std::string assetsRoot)
@@ -111,6 +113,24 @@ bool SceneHarness::interactable(const std::string& name) const {
     if (o.input()) return o.input()->interactable;
     if (o.toggle()) return o.toggle()->interactable;
     return false;
+}
+
+void SceneHarness::wakeEveryController() {
+    std::vector<GameObject*> holders;
+    engine_.forEachObject([&](GameObject& o) {
+        if (!o.controllers().empty() && !o.longLived()) holders.push_back(&o);
+    });
+    for (GameObject* o : holders)
+        for (GameObject* p = o; p; p = p->parent()) p->setActive(true);
+    frames(1);
+}
+
+std::vector<std::string> SceneHarness::silentButtons() const {
+    std::vector<std::string> out;
+    engine_.forEachObject([&](GameObject& o) {
+        if (o.button() && o.button()->onClick.empty() && !o.longLived()) out.push_back(o.name());
+    });
+    return out;
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/Engine.h"
 
@@ -44,6 +45,13 @@ class SceneHarness {
     void back();
     // Taps the input field, types the text into the text-entry service and presses done.
     void type(const std::string& field, const std::string& text);
+
+    // Shows every object that holds a controller (and its parents) and runs a frame, so the
+    // controllers of hidden panels wake and wire their buttons, as they do when first shown.
+    void wakeEveryController();
+    // The buttons that nothing answers: no call in the scene data and no listener a
+    // controller added (a tap on them would do nothing).
+    std::vector<std::string> silentButtons() const;
 
     // What is shown.
     GameObject& object(const std::string& name) const;

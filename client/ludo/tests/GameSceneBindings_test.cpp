@@ -35,13 +35,11 @@ void collectCalls(const nlohmann::json& desc,
 TEST_F(GameSceneBindings, EveryControllerFindsWhatItBindsToAndEveryButtonItsOperation) {
     open();
     // Hidden panels wake when first shown: show every holder of a controller.
+    h.wakeEveryController();
     std::vector<engine::GameObject*> holders;
     h.engine().forEachObject([&](engine::GameObject& o) {
         if (!o.controllers().empty() && !o.longLived()) holders.push_back(&o);
     });
-    for (auto* o : holders)
-        for (auto* p = o; p; p = p->parent()) p->setActive(true);
-    h.frames(1);
     int bound = 0;
     for (auto* o : holders)
         for (const auto& c : o->controllers())
@@ -65,6 +63,7 @@ TEST_F(GameSceneBindings, EveryControllerFindsWhatItBindsToAndEveryButtonItsOper
         });
         EXPECT_TRUE(offered) << target << "." << call;
     }
+    EXPECT_EQ(h.silentButtons(), std::vector<std::string>{}) << "buttons that do nothing";
 }
 
 // The top bar's back button asks first; staying closes the question; leaving tells the room

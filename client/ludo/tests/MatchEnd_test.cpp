@@ -92,6 +92,14 @@ TEST_F(MatchEnd, TheWinnerIsCelebratedByPlaceNotByWhereTheServerListsThem) {
          true,
          "Asha",
          {"Ravi"}},
+        {"names as the seats write them",
+         GameConstantData::OneToOne,
+         {{{"PLAYER_ID", "30"}, {"POSITION", "1"}, {"DISPLAY_NAME", "ravi"}},
+          {{"PLAYER_ID", "17"}, {"POSITION", "2"}, {"DISPLAY_NAME", "asha"}}},
+         false,
+         false,
+         "Ravi",
+         {"Asha"}},
         {"four players, local won",
          GameConstantData::OneToFour,
          {{{"PLAYER_ID", "17"}, {"POSITION", "1"}, {"DISPLAY_NAME", "Asha"}},
@@ -162,6 +170,7 @@ TEST_F(MatchEnd, TheTurnStopsUnderTheResultTheDrawAndAStoppedMatch) {
         EXPECT_FALSE(seatOf(c.seat).isTimeOn);
         EXPECT_FALSE(shownAt(c.seat + "/TimerBg"));
         EXPECT_EQ(textAt(c.seat + "/TimerText"), "");
+        EXPECT_FALSE(shownAt(c.seat + "/showArrow")) << "nothing points at the dice";
         EXPECT_EQ(events.clockSounds, sounds);
         EXPECT_FALSE(goti(c.seat + "/Goti1").animator->activeInHierarchy())
             << "the goti is no longer offered";
@@ -229,6 +238,28 @@ TEST_F(MatchEnd, ADrawShowsTheDrawPanelWithItsDiceCheck) {
     h.frames(2);
     EXPECT_EQ(h.scene(), "LobiScene");
     EXPECT_TRUE(sent("LEAVE_GAME").empty());
+}
+
+// The server stopped mid-match: the player is told, with the dice check of the cut-off
+// match, and the back key leaves without asking (there is no match left to quit).
+TEST_F(MatchEnd, AStoppedMatchSaysSoAndTheBackKeyLeaves) {
+    open();
+    seat(1, {{"30", 3}});
+    deal();
+    says({{"TAG", "DICE_ROLL"}, {"PLAYER", "17"}, {"VALUE", "1"}});
+    says({{"TAG", "MATCH_STOPPED"}, {"MATCH_ID", "ludo-77ab"}, {"SEED", kZeroSeed}});
+    h.frames(1);
+    EXPECT_TRUE(h.shown("stoppedGame"));
+    EXPECT_FALSE(h.shown("WinnerPanel"));
+    EXPECT_FALSE(h.shown("drawGame"));
+    EXPECT_EQ(h.text("StopDiceCheck").rfind("Dice verified", 0), 0u) << h.text("StopDiceCheck");
+    EXPECT_EQ(h.sprite("StopDiceCheckIcon"), "Ludo/dice_verified");
+    fake->clearCalls();
+    h.back();
+    h.frames(2);
+    EXPECT_EQ(h.scene(), "LobiScene");
+    EXPECT_TRUE(sent("LEAVE_GAME").empty());
+    EXPECT_EQ(fake->callsOf("disconnect").size(), 1u);
 }
 
 TEST_F(MatchEnd, QuittingMidMatchTellsTheRoomBeforeTheConnectionDrops) {

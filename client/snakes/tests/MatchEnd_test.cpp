@@ -118,6 +118,21 @@ TEST_F(SnakeMatch, TheTurnStopsUnderTheResultTheDrawAndAStoppedMatch) {
     }
 }
 
+// The server stopped mid-match: the player is told, with the dice check, and goes back to
+// the lobby from there without telling the room anything.
+TEST_F(SnakeMatch, AStoppedMatchSaysSoAndItsButtonLeaves) {
+    says({{"TAG", "MATCH_STOPPED"}, {"MATCH_ID", "snakes-5"}, {"SEED", std::string(64, '0')}});
+    h.frames(1);
+    EXPECT_TRUE(h.shown("stoppedGame"));
+    EXPECT_FALSE(h.shown("WinnerPanel"));
+    EXPECT_NE(h.text("StopDiceCheck").find("could not be checked"), std::string::npos)
+        << "no commitment was dealt: " << h.text("StopDiceCheck");
+    h.tap("StopLobbyButton");
+    h.frames(2);
+    EXPECT_EQ(h.scene(), "LobiScene");
+    EXPECT_TRUE(sent("LEAVE_GAME").empty());
+}
+
 TEST_F(SnakeMatch, TheTopBarShowsTheTablesPriceBesideTheWallet) {
     struct Case {
         int gameType, fee;

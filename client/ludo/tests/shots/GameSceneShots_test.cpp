@@ -1,9 +1,10 @@
 // Pictures of the board in the states people look at: every seat's gotis at base; mid-match
 // with gotis on the track, two and three sharing a cell, in home columns and the number
 // panel open; an opponent's turn with the clock running; the board turned for a local
-// player who is not Red; the seats with long names at the highest stake. They are written
-// under the build tree (shots/) to be looked at; the checks prove the gotis are drawn where
-// the layout puts them and the seats' texts fit.
+// player who is not Red; the seats with long names at the highest stake; the panels over
+// the board (booster, emoji, quit, a match the server stopped). They are written under the
+// build tree (shots/) to be looked at; the checks prove the gotis are drawn where the layout
+// puts them and the seats' texts fit.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -188,4 +189,9 @@ TEST_F(GameSceneShots, ThePanelsOverTheBoard) {
     h.tap("MenuButton");
     EXPECT_TRUE(h.shown("QuitGamePanel"));
     shot("quit");
+    h.tap("QuitNo");
+    says({{"TAG", "MATCH_STOPPED"}, {"MATCH_ID", "ludo-5"}, {"SEED", std::string(64, '0')}});
+    h.frames(1);
+    EXPECT_TRUE(h.shown("stoppedGame"));
+    shot("stopped");
 }
