@@ -1,8 +1,8 @@
-// Checking load client for a room server on loopback. N clients sign in (a token check per
-// client through the account service this tool also serves), sit in rooms of K and chat at a
-// fixed rate. Every delivered chat is checked: it names the receiver's room, its sender sits in
-// that room, and each sender's messages arrive in order with none lost or doubled. Reports
-// joins per second, own-echo latency p50/p95/p99/max, deliveries expected, received and on
+// Checking load client for a room server on loopback or a namespace's link. N clients sign in
+// (a token check per client through the account service this tool also serves), sit in rooms of
+// K and chat at a fixed rate. Every delivered chat is checked: it names the receiver's room, its
+// sender sits in that room, and each sender's messages arrive in order with none lost or doubled.
+// Reports joins per second, own-echo latency p50/p95/p99/max, deliveries expected, received and on
 // time, and, given --server-pid, the server's CPU and memory. With --waves W it repeats the
 // whole run W times, dropping every socket without a goodbye at the end of each wave, and
 // prints the server's memory after each, to show dropped sessions do not pile up.
@@ -54,6 +54,8 @@ struct Options {
     int redis_pid = 0;
     int join_retries = 10;  // a code just made elsewhere may not have reached the directory yet
     unsigned short api_port = 0;
+    std::string source = "127.0.0.2";    // the first of the 8 source addresses clients use
+    std::string api_bind = "127.0.0.1";  // where the token checks are served
     std::string server_key = "bench-server-key";
     int clients = 1000;
     int room_size = 4;
@@ -180,10 +182,11 @@ class Client : public std::enable_shared_from_this<Client> {
         beast::error_code ec;
         sock.open(tcp::v4(), ec);
         // Spread source addresses so the ephemeral ports of one address are not the limit.
-        sock.bind(tcp::endpoint(net::ip::make_address_v4(
-                                    0x7F000002u + static_cast<unsigned>(std::stoi(user_) % 8)),
-                                0),
-                  ec);
+        auto first = net::ip::make_address_v4(worker_.options->source).to_uint();
+        sock.bind(
+            tcp::endpoint(
+                net::ip::make_address_v4(first + static_cast<unsigned>(std::stoi(user_) % 8)), 0),
+            ec);
         sock.set_option(tcp::no_delay(true), ec);
         beast::get_lowest_layer(ws_).async_connect(
             worker_.options->servers[server_], [self = shared_from_this()](beast::error_code ec) {
@@ -668,7 +671,7 @@ int main(int argc, char** argv) {
         if (a == "--help" || i + 1 >= argc) {
             std::cout
                 << "usage: kelvora_room_load_check (--port P | --servers H:P,H:P,... [--spread])\n"
-                   "  [--api-port P] [--server-key K]\n"
+                   "  [--api-port P] [--server-key K] [--source ADDR] [--api-bind ADDR]\n"
                    "  [--clients N] [--room-size K] [--rate R] [--seconds S] [--warmup S]\n"
                    "  [--drain S] [--threads T] [--concurrency C] [--on-time-ms MS]\n"
                    "  [--server-pid PID | --server-pids PID,PID,...] [--redis-pid PID]\n"
@@ -696,6 +699,10 @@ int main(int argc, char** argv) {
             o.port = static_cast<unsigned short>(std::stoi(v));
         else if (a == "--api-port")
             o.api_port = static_cast<unsigned short>(std::stoi(v));
+        else if (a == "--source")
+            o.source = v;
+        else if (a == "--api-bind")
+            o.api_bind = v;
         else if (a == "--server-key")
             o.server_key = v;
         else if (a == "--clients")
@@ -745,7 +752,7 @@ int main(int argc, char** argv) {
                   << o.servers.size() << " servers\n";
         return 2;
     }
-    kelvora::room::testing::FakeApiServer api(o.server_key, o.api_port);
+    kelvora::room::testing::FakeApiServer api(o.server_key, o.api_port, o.api_bind);
     api.acceptAnyToken(true);
     for (int wave = 0; wave < o.waves; ++wave) {
         // A single run ends without tearing its sockets down; waves drop theirs each time.

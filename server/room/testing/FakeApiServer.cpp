@@ -184,10 +184,11 @@ struct FakeApiServer::Impl {
     }
 };
 
-FakeApiServer::FakeApiServer(std::string server_key, unsigned short port)
+FakeApiServer::FakeApiServer(std::string server_key, unsigned short port,
+                             const std::string& address)
     : impl_(std::make_unique<Impl>()), server_key_(std::move(server_key)) {
     impl_->key = server_key_;
-    tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port);
+    tcp::endpoint endpoint(net::ip::make_address(address), port);
     impl_->acceptor.open(endpoint.protocol());
     impl_->acceptor.set_option(net::socket_base::reuse_address(true));
     impl_->acceptor.bind(endpoint);
@@ -202,7 +203,8 @@ FakeApiServer::~FakeApiServer() {
 }
 
 std::string FakeApiServer::baseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(impl_->acceptor.local_endpoint().port()) +
+    auto endpoint = impl_->acceptor.local_endpoint();
+    return "http://" + endpoint.address().to_string() + ":" + std::to_string(endpoint.port()) +
            "/app/v2.7/";
 }
 

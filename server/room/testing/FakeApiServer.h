@@ -20,12 +20,14 @@ using FormFields = std::map<std::string, std::string>;
 
 class FakeApiServer {
   public:
-    explicit FakeApiServer(std::string server_key = "test-server-key", unsigned short port = 0);
+    // Listens on `address` (loopback unless a load run puts it on a namespace's link).
+    explicit FakeApiServer(std::string server_key = "test-server-key", unsigned short port = 0,
+                           const std::string& address = "127.0.0.1");
     ~FakeApiServer();
     FakeApiServer(const FakeApiServer&) = delete;
     FakeApiServer& operator=(const FakeApiServer&) = delete;
 
-    // "http://127.0.0.1:<port>/app/v2.7/"
+    // "http://<address>:<port>/app/v2.7/"
     std::string baseUrl() const;
     const std::string& serverKey() const { return server_key_; }
 
