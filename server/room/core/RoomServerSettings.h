@@ -44,6 +44,9 @@ struct RoomServerSettings {
     std::size_t max_frame_bytes = 8192;
     std::size_t max_chat_bytes = 4096;
     std::size_t max_queue_bytes = 1 << 20;
+    // A loop turn's socket writes go to the kernel together through io_uring where it can be
+    // had; false: one write call per socket.
+    bool batched_sends = true;
     std::size_t kept_messages = 512;
     std::size_t kept_bytes = 256 * 1024;
     double frames_per_second = 20;

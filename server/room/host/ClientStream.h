@@ -72,6 +72,9 @@ class ClientStream {
         return socket_.write_some(boost::asio::buffer(data, size), ec);
     }
 
+    // Plain TCP only: the socket's descriptor, for writes the loop makes itself.
+    int descriptor() { return socket_.native_handle(); }
+
     void shutdownSend() {
         boost::system::error_code ec;
         lowest().shutdown(Socket::shutdown_send, ec);

@@ -131,16 +131,18 @@ struct RoomServerHost::Impl {
             l.rooms = st.rooms;
             if (&l == &first()) {
                 std::size_t c = 0, s = 0, r = 0;
-                std::uint64_t reads = 0, writes = 0, in = 0, out = 0;
+                std::uint64_t reads = 0, writes = 0, calls = 0, in = 0, out = 0;
                 for (auto& each : loops) {
                     c += each->connections, s += each->sessions, r += each->rooms;
                     const auto& n = each->clients->counters();
                     reads += n.reads.get(), writes += n.writes.get();
+                    calls += n.write_calls.get();
                     in += n.messages_in.get(), out += n.frames_out.get();
                 }
                 std::cerr << "kelvora-room: " << c << " connections, " << s << " sessions, " << r
-                          << " rooms; since start " << reads << " reads, " << writes << " writes, "
-                          << in << " messages in, " << out << " frames out\n";
+                          << " rooms; since start " << reads << " reads, " << writes
+                          << " writes in " << calls << " system calls, " << in << " messages in, "
+                          << out << " frames out\n";
             }
             logStats(l);
         });

@@ -38,6 +38,7 @@ void applySettingsFile(RoomServerSettings& settings, const nlohmann::json& confi
     read(config, "max_frame_bytes", settings.max_frame_bytes);
     read(config, "max_chat_bytes", settings.max_chat_bytes);
     read(config, "max_queue_bytes", settings.max_queue_bytes);
+    read(config, "batched_sends", settings.batched_sends);
     read(config, "kept_messages", settings.kept_messages);
     read(config, "kept_bytes", settings.kept_bytes);
     read(config, "frames_per_second", settings.frames_per_second);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/asio/post.hpp>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "host/Failure.h"
@@ -131,8 +132,38 @@ void ClientLoop::wantsFlush(std::shared_ptr<WebSocketConnection> connection) {
 void ClientLoop::flushAll() {
     flush_posted_ = false;
     std::swap(dirty_, flushing_);
-    for (auto& connection : flushing_) connection->flush();
+    if (!ring_tried_) {
+        // Made here, on the loop's own thread, the one that submits.
+        ring_tried_ = true;
+        if (settings_.batched_sends) ring_ = std::make_unique<SendRing>();
+    }
+    if (ring_ && ring_->open() && flushing_.size() > 1) {
+        sendTogether();
+    } else {
+        for (auto& connection : flushing_) connection->flush();
+    }
     flushing_.clear();
+}
+
+void ClientLoop::sendTogether() {
+    auto done = [this](std::uint64_t index, long result) { flushing_[index]->written(result); };
+    std::uint64_t calls = ring_->calls();
+    for (std::size_t i = 0; i < flushing_.size(); ++i) {
+        auto& connection = *flushing_[i];
+        if (!connection.takeForWrite()) {
+            connection.flush();  // TLS, or nothing to write
+            continue;
+        }
+        if (ring_->full()) ring_->submit(done);
+        if (!ring_->open()) {
+            connection.flush();
+            continue;
+        }
+        const std::string& bytes = connection.toWrite();
+        ring_->add(connection.descriptor(), bytes.data(), bytes.size(), i);
+    }
+    ring_->submit(done);
+    counters_.write_calls.bump(ring_->calls() - calls);
 }
 
 void ClientLoop::sweep() {
@@ -375,6 +406,22 @@ void WebSocketConnection::requestFlush() {
     loop_.wantsFlush(shared_from_this());
 }
 
+bool WebSocketConnection::takeForWrite() {
+    if (stream_.isTls() || writing_ || out_.empty() || !stream_.isOpen()) return false;
+    flush_queued_ = false;
+    std::swap(out_, sending_);  // frames queued from now on wait for the next write
+    sent_ = 0;
+    writing_ = true;
+    return true;
+}
+
+void WebSocketConnection::written(long result) {
+    boost::system::error_code ec;
+    if (result < 0 && result != -EAGAIN && result != -EWOULDBLOCK)
+        ec.assign(static_cast<int>(-result), boost::system::system_category());
+    onWritten(ec, result < 0 ? 0 : static_cast<std::size_t>(result));
+}
+
 void WebSocketConnection::flush() {
     flush_queued_ = false;
     if (writing_ || out_.empty() || !stream_.isOpen()) return;
@@ -384,6 +431,7 @@ void WebSocketConnection::flush() {
     // Nearly every write is taken whole at once: write now, and wait on the socket only for
     // what it did not take.
     boost::system::error_code ec;
+    loop_.counters_.write_calls.bump();
     std::size_t n = stream_.writeNow(sending_.data(), sending_.size(), ec);
     if (ec == net::error::would_block || ec == net::error::try_again) ec = {};
     writing_ = true;
@@ -392,6 +440,7 @@ void WebSocketConnection::flush() {
 
 void WebSocketConnection::writeSending() {
     writing_ = true;
+    loop_.counters_.write_calls.bump();
     stream_.asyncWriteSome(sending_.data() + sent_, sending_.size() - sent_,
                            [self = shared_from_this()](boost::system::error_code ec,
                                                        std::size_t n) { self->onWritten(ec, n); });

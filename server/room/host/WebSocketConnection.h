@@ -1,7 +1,8 @@
 // WebSocketConnection: one client's WebSocket on a ClientStream, and ClientLoop, what the
 // connections of one event loop share. Each read takes whatever frames have arrived (a short
 // read leaves the reactor waiting on the socket rather than asking it again); every frame
-// queued for a connection during a loop turn leaves in one write at the end of the turn;
+// queued for a connection during a loop turn leaves in one write at the end of the turn (and
+// the writes of all the turn's connections in one system call where io_uring can be had);
 // idle, half-closed and stuck sockets are found by one sweep a second instead of a timer per
 // socket.
 #pragma once
@@ -19,6 +20,7 @@
 #include "core/Connection.h"
 #include "core/RoomServerSettings.h"
 #include "host/ClientStream.h"
+#include "host/SendRing.h"
 #include "host/WebSocketFrames.h"
 
 namespace kelvora::room {
@@ -31,13 +33,14 @@ class ClientLoop {
     // only; any thread may read them.
     struct Counter {
         std::atomic<std::uint64_t> value{0};
-        void bump() {
-            value.store(value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        void bump(std::uint64_t by = 1) {
+            value.store(value.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
         }
         std::uint64_t get() const { return value.load(std::memory_order_relaxed); }
     };
     struct Counters {
         Counter reads, writes, messages_in, frames_out;
+        Counter write_calls;  // system calls the writes took
     };
 
     // `handler` takes the events of every connection on this loop.
@@ -63,6 +66,8 @@ class ClientLoop {
     void arrive(std::shared_ptr<Arrival> arrival);
     void wantsFlush(std::shared_ptr<WebSocketConnection> connection);
     void flushAll();
+    // The flushing_ connections' writes through the ring.
+    void sendTogether();
     void sweep();
 
     boost::asio::io_context& io_;
@@ -70,6 +75,8 @@ class ClientLoop {
     ConnectionHandler& handler_;
     std::shared_ptr<const std::vector<ClientLoop*>> loops_;
     std::vector<std::shared_ptr<WebSocketConnection>> dirty_, flushing_;
+    std::unique_ptr<SendRing> ring_;  // null, or not open: one write call per socket
+    bool ring_tried_ = false;
     bool flush_posted_ = false;
     std::vector<std::weak_ptr<WebSocketConnection>> live_;
     boost::asio::steady_timer sweep_timer_;
@@ -93,6 +100,13 @@ class WebSocketConnection : public Connection,
 
     // Driven by the loop: write what is queued; check the time limits.
     void flush();
+    // Or: the loop writes it. Takes what is queued for a plain socket's write; false when
+    // there is none to make here (nothing queued, a write out, or TLS: flush() writes it).
+    bool takeForWrite();
+    const std::string& toWrite() const { return sending_; }
+    int descriptor() { return stream_.descriptor(); }
+    // What the loop's write took: bytes, or a negative errno.
+    void written(long result);
     void tick(Clock::time_point now);
 
   private:

@@ -36,7 +36,11 @@ std::string masked(std::uint8_t first_byte, std::string_view payload) {
 // A blocking client that speaks the wire format itself.
 class RawClient {
   public:
-    explicit RawClient(unsigned short port) : socket_(io_) {
+    // `receive_buffer` > 0: a socket that takes only that much before the sender must wait.
+    explicit RawClient(unsigned short port, int receive_buffer = 0) : socket_(io_) {
+        socket_.open(tcp::v4());
+        if (receive_buffer > 0)
+            socket_.set_option(net::socket_base::receive_buffer_size(receive_buffer));
         socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
     }
     void write(std::string_view bytes) { net::write(socket_, net::buffer(bytes)); }
@@ -169,6 +173,50 @@ TEST_F(WebSocketConnectionTest, WhatIsNotAWebSocketIsRefused) {
     EXPECT_EQ(close->first, 8);
     EXPECT_EQ(close->second, std::string("\x03\xea", 2));
     EXPECT_FALSE(d.readFrame());
+}
+
+// With the sends of each loop turn batched and without: the answers to a client that stops
+// reading pile up past what its socket takes (sends taken in part or not at all), and all of
+// them still arrive, in order, once it reads again.
+class SendPathTest : public RoomServerFixture {
+  protected:
+    void settings_hook(RoomServerSettings& s) override { s.batched_sends = batched; }
+    bool batched = true;
+};
+
+TEST_F(SendPathTest, AnswersToAClientThatStoppedReadingAllArriveInOrder) {
+    for (bool batched_sends : {true, false}) {
+        batched = batched_sends;
+        threads = 1;
+        startServer();
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < 3; ++i) {
+            clients.push_back(std::make_unique<RawClient>(host->port(), 4096));
+            clients.back()->write(kUpgrade);
+            clients.back()->readHead();
+        }
+        // Pings of 120 bytes each, their pongs several megabytes all told, sent to every
+        // client in turn so that the loop's turns carry several sockets' sends.
+        constexpr int kPings = 40000;
+        std::string pings;
+        for (int seq = 0; seq < kPings; ++seq) {
+            std::string payload = std::to_string(seq);
+            payload.resize(120, '.');
+            pings += masked(0x89, payload);
+        }
+        for (auto& c : clients) c->write(pings);
+        for (auto& c : clients) {
+            int in_order = 0;
+            for (int seq = 0; seq < kPings; ++seq) {
+                auto pong = c->readFrame();
+                if (!pong) break;
+                std::string expected = std::to_string(seq);
+                expected.resize(120, '.');
+                if (pong->first == 10 && pong->second == expected) ++in_order;
+            }
+            EXPECT_EQ(in_order, kPings) << (batched ? "batched" : "one write each");
+        }
+    }
 }
 
 }  // namespace
