@@ -173,6 +173,16 @@ run() {
   sleep 0.3
   echo "== $name: $clients clients in rooms of $size, $rate chat/s each; server on cores $SERVER_CORES" \
        "(threads $THREADS), clients on $CLIENT_CORES; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  # How busy the server's cores are over the measured window, whatever ran on them: the
+  # server's own CPU leaves out receive work the kernel does there on others' behalf.
+  ( until grep -q '^setup:' "$work/out.log" 2>/dev/null; do sleep 0.2; done; sleep 3
+    cores_busy() { awk -v list=",$SERVER_CORES," '$1 ~ /^cpu[0-9]/ && index(list, "," substr($1, 4) ",") {
+      for (i = 2; i <= 11; i++) t += $i; idle += $5 + $6; si += $8 } END { print t, idle, si }' /proc/stat; }
+    read -r t0 i0 s0 < <(cores_busy); sleep "$WINDOW"; read -r t1 i1 s1 < <(cores_busy)
+    awk -v t=$(( t1 - t0 )) -v i=$(( i1 - i0 )) -v s=$(( s1 - s0 )) -v n="$(echo "$SERVER_CORES" | tr , "\\n" | wc -l)" 'BEGIN {
+      if (t > 0) printf "server cores: %.2f of %d busy over the window (%.2f in softirq)\n", n * (t - i) / t, n, n * s / t }' ) \
+    > "$work/cores.log" 2>&1 &
+  local cores_pid=$!
   local perf_pid=""
   if [[ "${PERF:-0}" == 1 ]]; then
     # Over the measured window only: the client prints "setup:" before the warm-up.
@@ -187,6 +197,8 @@ run() {
     --seconds "$WINDOW" --threads "${CLIENT_THREADS:-6}" --on-time-ms "$ON_TIME_MS" \
     --server-pid "$server_pid" --busy-poll "${BUSY_POLL:-0}" "$@" > "$work/out.log" 2>&1 || echo "load client failed ($?)"
   cat "$work/out.log"
+  kill "$cores_pid" 2>/dev/null || true; wait "$cores_pid" 2>/dev/null || true
+  cat "$work/cores.log"
   if [[ -n "$perf_pid" ]]; then
     wait "$perf_pid" || true
     local report="/tmp/bench-room-$name.txt"
