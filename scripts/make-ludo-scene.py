@@ -180,8 +180,10 @@ def seat(name, place, pos, local):
     else:
         holder_children = [dict(obj("DiceFrame", (0, -14), (84, 84), image=image("Ludo/dice_holder", raycast=False)),
                                 children=[dice])]
+    # The small dice of the usable values sit under the dice, a little towards the seat's
+    # middle so the outer one stays inside the seat's frame.
     for i in range(3):
-        holder_children.append(obj(f"DiceSample{i + 1}", (-34 + 34 * i, 46), (28, 28), active=False,
+        holder_children.append(obj(f"DiceSample{i + 1}", (-30 + 30 * i - 8 * m, 46), (28, 28), active=False,
                                    image=image("Dices/dice_1", raycast=False),
                                    **controllers(ctl("DiceSample"))))
     children.append(obj("DiceHolder", (dice_x, 0), (120, 130), children=holder_children))

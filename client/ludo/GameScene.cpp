@@ -333,7 +333,7 @@ void GameScene::Update() {
 
 void GameScene::pressBackButton() {
     if (match::backKeyLeaves({ChatPanel, ClosePanel, EmojiPanel, loadingPanel, WinnerPanel,
-                              QuitGamePanel, stoppedGame}))
+                              QuitGamePanel, drawGame, stoppedGame}))
         LobbyAction();
 }
 

@@ -111,7 +111,9 @@ bool backKeyLeaves(const BackKeyPanels& p) {
         screen::setShown(p.emoji, false);
         return false;
     }
-    if (!screen::isShown(p.loading) && !screen::isShown(p.winner) && !screen::isShown(p.stopped)) {
+    const bool over =
+        screen::isShown(p.winner) || screen::isShown(p.draw) || screen::isShown(p.stopped);
+    if (!screen::isShown(p.loading) && !over) {
         screen::setShown(p.quit, true);
         return false;
     }

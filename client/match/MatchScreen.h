@@ -38,7 +38,8 @@ void showConnectionStatus(engine::GameObject* messageText);
 
 // The back key on a match screen: closes the chat, else the emoji picker, else during play
 // opens the quit dialog. True when the screen should go back to the lobby (still waiting, or
-// the match is over: the result, or the server stopped it).
+// the match is over: the result, the draw, or the server stopped it; there is nothing left to
+// quit, and the dialog's warning that the fee is lost would be wrong).
 struct BackKeyPanels {
     engine::GameObject* chat;
     engine::GameObject* close;
@@ -46,6 +47,7 @@ struct BackKeyPanels {
     engine::GameObject* loading;
     engine::GameObject* winner;
     engine::GameObject* quit;
+    engine::GameObject* draw = nullptr;
     engine::GameObject* stopped = nullptr;
 };
 bool backKeyLeaves(const BackKeyPanels& p);

@@ -301,7 +301,7 @@ void GameSce::Update() {
 
 void GameSce::pressBackButton() {
     if (match::backKeyLeaves({ChatPanel, ClosePanel, EmojiPanel, loadingPanel, WinnerPanel,
-                              QuitGamePanel, stoppedGame}))
+                              QuitGamePanel, drawGame, stoppedGame}))
         LobbyAction();
 }
 

@@ -240,6 +240,22 @@ TEST_F(MatchEnd, ADrawShowsTheDrawPanelWithItsDiceCheck) {
     EXPECT_TRUE(sent("LEAVE_GAME").empty());
 }
 
+// After a draw there is no match left to quit: the back key leaves at once, as after the
+// result, instead of warning that the (returned) fee would be lost.
+TEST_F(MatchEnd, TheBackKeyAfterADrawLeavesWithoutAsking) {
+    open();
+    seat(1, {{"30", 3}});
+    deal();
+    says({{"TAG", "DRAW_GAME"}, {"MATCH_ID", "ludo-77ab"}});
+    h.frames(1);
+    fake->clearCalls();
+    h.back();
+    h.frames(2);
+    EXPECT_EQ(h.scene(), "LobiScene");
+    EXPECT_TRUE(sent("LEAVE_GAME").empty());
+    EXPECT_EQ(fake->callsOf("disconnect").size(), 1u);
+}
+
 // The server stopped mid-match: the player is told, with the dice check of the cut-off
 // match, and the back key leaves without asking (there is no match left to quit).
 TEST_F(MatchEnd, AStoppedMatchSaysSoAndTheBackKeyLeaves) {

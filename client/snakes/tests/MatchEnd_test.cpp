@@ -66,6 +66,25 @@ TEST_F(SnakeMatch, BackKeyWaitsForTheQuitDialogDuringPlay) {
     EXPECT_EQ(h.scene(), "SnakeGame");
 }
 
+// Once the match is over there is nothing left to quit: the back key leaves at once.
+TEST_F(SnakeMatch, BackKeyLeavesAtOnceWhenTheMatchIsOver) {
+    const nlohmann::json ends[] = {
+        {{"TAG", "WINNER_PLAYERS"}, {"RESULT", kOpponent}, {"VALUE", "90"}},
+        {{"TAG", "DRAW_GAME"}},
+        {{"TAG", "MATCH_STOPPED"}, {"MATCH_ID", "snakes-5"}, {"SEED", std::string(64, '0')}},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.dump());
+        open();
+        says(end);
+        h.frames(1);
+        h.back();
+        h.frames(2);
+        EXPECT_EQ(h.scene(), "LobiScene");
+        EXPECT_TRUE(sent("LEAVE_GAME").empty());
+    }
+}
+
 // Whatever ends the match, no clock, sound, highlight, dice or offered goti runs on under it.
 TEST_F(SnakeMatch, TheTurnStopsUnderTheResultTheDrawAndAStoppedMatch) {
     struct Case {

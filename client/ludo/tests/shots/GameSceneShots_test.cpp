@@ -157,6 +157,13 @@ TEST_F(GameSceneShots, LongNamesAndTheHighestStakeFitTheSeats) {
         if (!dice) dice = &at(std::string(seat) + "/DiceFrame");
         seatlabels::expectOneLineClearOf(canvas, h.object(seat),
                                          {"userName", "investAmount", "earnAmount"}, *dice);
+        // The small dice of the usable values stay inside the frame, clear of its border.
+        const engine::Rect frame = at(std::string(seat) + "/SeatFrame").worldRect();
+        for (const char* sample : {"DiceSample1", "DiceSample2", "DiceSample3"}) {
+            const engine::Rect r = at(std::string(seat) + "/" + sample).worldRect();
+            EXPECT_LE(std::abs(r.center.x - frame.center.x) + r.size.x / 2, frame.size.x / 2 - 6)
+                << seat << "/" << sample;
+        }
     }
     for (const char* seat : {"CurrentPlayer", "Opponent0", "Opponent1", "Opponent2"})
         EXPECT_EQ(canvas.scene().lineOf(at(std::string(seat) + "/userName")).text,
