@@ -85,6 +85,9 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
                     std::size_t open) override;
     void sessionPlaced(const std::string& secret, const std::string& user) override;
     void sessionErased(const std::string& secret, const std::string& user) override;
+    // cluster/ClusterLimits.cpp
+    void sharedLimit(const std::string& which, const std::string& user, bool add,
+                     LimitSeen seen) override;
 
     // SettlementLedger (cluster/ClusterSettlement.cpp)
     void feeAsked(const std::string& match, const std::string& fee) override;

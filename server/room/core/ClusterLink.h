@@ -7,6 +7,7 @@
 // every later frame through; the home node handles them as its own connection's.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,14 @@ class DirectoryMirror {
                             std::size_t open) = 0;
     virtual void sessionPlaced(const std::string& secret, const std::string& user) = 0;
     virtual void sessionErased(const std::string& secret, const std::string& user) = 0;
+    // A per-user limit counted over every node ("creates", "failed_joins"): with `add` one more
+    // event of it here, else only a look. `seen` may get, on any thread, the count of the
+    // user's current minute over all nodes and how long that minute still runs.
+    using LimitSeen = std::function<void(long long count, std::chrono::milliseconds left)>;
+    virtual void sharedLimit(const std::string& which, const std::string& user, bool add,
+                             LimitSeen seen) {
+        (void)which, (void)user, (void)add, (void)seen;
+    }
 };
 
 class ClusterLink {

@@ -94,7 +94,12 @@ std::optional<std::pair<std::string, std::size_t>> ServerDirectory::placeSession
     const std::string& secret, const std::string& user, std::size_t loop) {
     std::lock_guard lock(mutex_);
     sessions_[secret] = loop;
-    if (mirror_) mirror_->sessionPlaced(secret, user);
+    if (mirror_) {
+        mirror_->sessionPlaced(secret, user);
+        // The user may come from another node: what they did there counts here from the start.
+        for (Limit which : {Limit::Creates, Limit::FailedJoins})
+            mirror_->sharedLimit(limitName(which), user, false, learnShared(user, which));
+    }
     auto [it, fresh] = session_of_user_.try_emplace(user, secret);
     if (fresh) return std::nullopt;
     std::string previous = std::exchange(it->second, secret);
@@ -139,13 +144,32 @@ void ServerDirectory::Window::roll(Clock::time_point now) {
     }
 }
 
+long long ServerDirectory::Window::seen(Clock::time_point now) const {
+    return now < shared_until ? std::max<long long>(count, shared) : count;
+}
+
+const char* ServerDirectory::limitName(Limit which) {
+    return which == Limit::Creates ? "creates" : "failed_joins";
+}
+
+DirectoryMirror::LimitSeen ServerDirectory::learnShared(const std::string& user, Limit which) {
+    return [this, user, which](long long count, std::chrono::milliseconds left) {
+        std::lock_guard lock(mutex_);
+        Window& w = limitsFor(user).windows[static_cast<int>(which)];
+        w.shared = count;
+        w.shared_until = Clock::now() + left;
+    };
+}
+
 ServerDirectory::UserLimits& ServerDirectory::limitsFor(const std::string& user) {
     if (limits_.size() >= prune_limits_at_) {
         auto now = Clock::now();
         std::erase_if(limits_, [&](const auto& entry) {
-            return std::all_of(
-                std::begin(entry.second.windows), std::end(entry.second.windows),
-                [&](const Window& w) { return now - w.start >= std::chrono::minutes(1); });
+            return std::all_of(std::begin(entry.second.windows), std::end(entry.second.windows),
+                               [&](const Window& w) {
+                                   return now - w.start >= std::chrono::minutes(1) &&
+                                          now >= w.shared_until;
+                               });
         });
         prune_limits_at_ = std::max<std::size_t>(4096, 2 * limits_.size());
     }
@@ -155,8 +179,9 @@ ServerDirectory::UserLimits& ServerDirectory::limitsFor(const std::string& user)
 bool ServerDirectory::limitReached(const std::string& user, Limit which, int limit) {
     std::lock_guard lock(mutex_);
     Window& w = limitsFor(user).windows[static_cast<int>(which)];
-    w.roll(Clock::now());
-    return w.count >= limit;
+    auto now = Clock::now();
+    w.roll(now);
+    return w.seen(now) >= limit;
 }
 
 void ServerDirectory::count(const std::string& user, Limit which) {
@@ -164,6 +189,7 @@ void ServerDirectory::count(const std::string& user, Limit which) {
     Window& w = limitsFor(user).windows[static_cast<int>(which)];
     w.roll(Clock::now());
     ++w.count;
+    if (mirror_) mirror_->sharedLimit(limitName(which), user, true, learnShared(user, which));
 }
 
 }  // namespace kelvora::room

@@ -64,7 +64,9 @@ class ServerDirectory {
     std::size_t sessionCount() const;
     void eraseSession(const std::string& secret, const std::string& user);
 
-    // Per-user windows of one minute: whether `which` reached `limit`; count() adds one.
+    // Per-user windows of one minute: whether `which` reached `limit`; count() adds one. In a
+    // cluster the count is the larger of this node's own and the last one the other nodes'
+    // shared count was seen at (counted in Redis); without an answer from there, the own.
     bool limitReached(const std::string& user, Limit which, int limit);
     void count(const std::string& user, Limit which);
 
@@ -72,8 +74,13 @@ class ServerDirectory {
     struct Window {
         Clock::time_point start{};
         int count = 0;
+        long long shared = 0;  // over every node, until shared_until
+        Clock::time_point shared_until{};
         void roll(Clock::time_point now);
+        long long seen(Clock::time_point now) const;
     };
+    // What the cluster answers about a user's limit; the mirror may call it on any thread.
+    DirectoryMirror::LimitSeen learnShared(const std::string& user, Limit which);
     struct UserLimits {
         Window windows[2];
     };
@@ -82,6 +89,7 @@ class ServerDirectory {
         std::map<std::size_t, std::pair<std::size_t, std::uint64_t>> by_loop;  // open, oldest
     };
     UserLimits& limitsFor(const std::string& user);  // expects mutex_ held
+    static const char* limitName(Limit which);
 
     std::vector<RoomServer*> servers_;
     mutable std::mutex mutex_;
