@@ -41,7 +41,7 @@ struct ClusterSettings {
     // How long a node's heartbeat record must stay gone before a survivor settles its matches;
     // 0: this node never settles another's.
     std::chrono::milliseconds settle_dead_after{0};
-    std::string redis_password;  // non-empty: in place of the address's own
+    std::string redis_password{};  // non-empty: in place of the address's own
 };
 
 class RelayConnection;
@@ -91,6 +91,8 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
 
     // SettlementLedger (cluster/ClusterSettlement.cpp)
     void feeAsked(const std::string& match, const std::string& fee) override;
+    void feeAskedThen(const std::string& match, const std::string& fee, EventLoop& loop,
+                      std::function<void()> recorded) override;
     void settled(const std::string& match, const std::string& bookings) override;
     void answered(const std::string& match, const std::string& key) override;
     void keepOwn(std::vector<std::string> matches, EventLoop& loop,

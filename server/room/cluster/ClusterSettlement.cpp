@@ -96,15 +96,30 @@ redis.call('SREM', p .. 'owing', dead)
 return out
 )lua");
 
-}  // namespace
-
-void ClusterNode::feeAsked(const std::string& match, const std::string& fee) {
-    auto j = Json::parse(fee, nullptr, false);
+// kRecord's arguments for a fee asked for (a booking's JSON).
+std::vector<std::string> feeRecord(const std::string& prefix, const std::string& match,
+                                   const std::string& node, const std::string& fee) {
+    auto j = nlohmann::json::parse(fee, nullptr, false);
     std::string user;
     if (j.is_object() && j.contains("fields") && j["fields"].is_object())
         user = j["fields"].value("user_id", "");
-    redis_.eval(kRecord, {key("owes:" + match)},
-                {prefix_, match, settings_.node, "fee:" + user, fee}, {});
+    return {prefix, match, node, "fee:" + user, fee};
+}
+
+}  // namespace
+
+void ClusterNode::feeAsked(const std::string& match, const std::string& fee) {
+    redis_.eval(kRecord, {key("owes:" + match)}, feeRecord(prefix_, match, settings_.node, fee),
+                {});
+}
+
+void ClusterNode::feeAskedThen(const std::string& match, const std::string& fee, EventLoop& loop,
+                               std::function<void()> recorded) {
+    // Recorded or not, the fee goes out then: with Redis away the node still takes its own
+    // tables' fees (docs/cluster.md, "Settling a dead node's matches").
+    redis_.eval(
+        kRecord, {key("owes:" + match)}, feeRecord(prefix_, match, settings_.node, fee),
+        [recorded = std::move(recorded)](RedisReply) { recorded(); }, posterFor(loop));
 }
 
 void ClusterNode::settled(const std::string& match, const std::string& bookings) {

@@ -26,6 +26,13 @@ class SettlementLedger {
     virtual ~SettlementLedger() = default;
     // These only queue the news (called on any loop).
     virtual void feeAsked(const std::string& match, const std::string& fee) = 0;
+    // As feeAsked, and `recorded` runs on `loop` once the record is where the other nodes
+    // read it, or could not be put there (Redis away): only then is the fee asked of the API.
+    virtual void feeAskedThen(const std::string& match, const std::string& fee, EventLoop& loop,
+                              std::function<void()> recorded) {
+        feeAsked(match, fee);
+        loop.post(std::move(recorded));
+    }
     virtual void settled(const std::string& match, const std::string& bookings) = 0;
     virtual void answered(const std::string& match, const std::string& key) = 0;
     // An earlier run of this node left `matches` open: `done` gets, on `loop`, those that are

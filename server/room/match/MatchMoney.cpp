@@ -42,22 +42,28 @@ void MatchMoney::takeFees(const std::string& match, const std::vector<std::strin
     auto left = std::make_shared<std::size_t>(users.size());
     for (const std::string& user : users) {
         SettlementBooking fee = booking("TAKE_FEE", match, user, terms_.entry_fee);
-        // Journaled first: a server killed from here on gives this fee back when it starts again.
-        settler_->journal().feeAsked(fee);
-        book(
-            fee,
-            [this, match, user, left, answered, all_answered](const ApiReply& reply) {
-                if (stopping_) {
-                    // Refunded only now that the fee is answered: a refund that reached the API
-                    // before its fee would find nothing to give back.
-                    bool may_be_taken = reply.ok() || !reply.transport_ok;
-                    if (may_be_taken) refundFee(match, user);
-                    return;
-                }
-                answered(user, reply);
-                if (--*left == 0) all_answered();
-            },
-            settings_.booking_attempts);
+        auto ask = [this, alive = std::weak_ptr<bool>(alive_), fee, match, user, left, answered,
+                    all_answered] {
+            if (alive.expired() || stopping_) return;  // never asked: nothing to give back
+            book(
+                fee,
+                [this, match, user, left, answered, all_answered](const ApiReply& reply) {
+                    if (stopping_) {
+                        // Refunded only now that the fee is answered: a refund that reached the
+                        // API before its fee would find nothing to give back.
+                        bool may_be_taken = reply.ok() || !reply.transport_ok;
+                        if (may_be_taken) refundFee(match, user);
+                        return;
+                    }
+                    answered(user, reply);
+                    if (--*left == 0) all_answered();
+                },
+                settings_.booking_attempts);
+        };
+        // Journaled first, and in a cluster recorded in Redis before it is asked for: a server
+        // killed from here on gives this fee back when it starts again, or a survivor does.
+        settler_->journal().feeAsked(fee, ctx_.shared().get<ClusterServices>().loop,
+                                     std::move(ask));
     }
 }
 

@@ -115,10 +115,19 @@ void SettlementJournal::append(const std::string& line, bool sync) {
 }
 
 void SettlementJournal::feeAsked(const SettlementBooking& takeFee) {
+    feeAsked(takeFee, nullptr, {});
+}
+
+void SettlementJournal::feeAsked(const SettlementBooking& takeFee, EventLoop* loop,
+                                 std::function<void()> then) {
     Json j = bookingJson(takeFee);
     append(Json{{"event", "fee"}, {"match", takeFee.field("match_id")}, {"booking", j}}.dump(),
            true);
-    if (auto* ledger = ledger_.load()) ledger->feeAsked(takeFee.field("match_id"), j.dump());
+    auto* ledger = ledger_.load();
+    if (ledger && loop && then)
+        return ledger->feeAskedThen(takeFee.field("match_id"), j.dump(), *loop, std::move(then));
+    if (ledger) ledger->feeAsked(takeFee.field("match_id"), j.dump());
+    if (then) then();
 }
 
 void SettlementJournal::settled(const std::string& match,

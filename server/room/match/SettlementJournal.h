@@ -40,6 +40,9 @@ class SettlementJournal {
 
     // Written (and synced) before the "TAKE_FEE" is sent: from here on the fee may be taken.
     void feeAsked(const SettlementBooking& takeFee);
+    // As feeAsked; `then` (which sends the fee) runs once the ledger has the fee too, on `loop`,
+    // or at once without a ledger or a loop.
+    void feeAsked(const SettlementBooking& takeFee, EventLoop* loop, std::function<void()> then);
     // The match has an outcome: these bookings, and only these, settle it.
     void settled(const std::string& match, const std::vector<SettlementBooking>& bookings);
     // The API answered the booking for good (booked, or refused with a reason). `mirror`

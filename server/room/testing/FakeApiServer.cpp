@@ -62,6 +62,7 @@ struct FakeApiServer::Impl {
     bool unreachable = false;
     bool any_token = false;
     bool drop_kept_alive = false;
+    std::function<void(const FormFields&)> on_request;
     std::size_t connections = 0;
     std::string key;
 
@@ -154,16 +155,20 @@ struct FakeApiServer::Impl {
             ex->stream, ex->buffer, ex->request, [this, ex](beast::error_code ec, std::size_t) {
                 if (ec) return;
                 bool drop;
+                std::function<void(const FormFields&)> seen;
                 {
                     std::lock_guard lock(mutex);
                     drop = unreachable;
+                    seen = on_request;
                 }
                 if (drop) {
                     beast::error_code ignored;
                     ex->stream.socket().close(ignored);
                     return;
                 }
-                auto body = answer(parseForm(ex->request.body()));
+                FormFields fields = parseForm(ex->request.body());
+                if (seen) seen(fields);
+                auto body = answer(fields);
                 ex->response = http::response<http::string_body>(http::status::ok, 11);
                 ex->response.set(http::field::content_type, "application/json");
                 ex->response.keep_alive(ex->request.keep_alive());
@@ -230,6 +235,11 @@ std::vector<FormFields> FakeApiServer::requests(const std::string& tag) const {
     for (auto& r : requests())
         if (r.count("TAG") && r.at("TAG") == tag) out.push_back(r);
     return out;
+}
+
+void FakeApiServer::onRequest(std::function<void(const FormFields&)> seen) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->on_request = std::move(seen);
 }
 
 void FakeApiServer::setUnreachable(bool unreachable) {

@@ -5,6 +5,7 @@
 // Stable interface: only additive changes.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,8 @@ class FakeApiServer {
     void dropKeptAliveConnections(bool drop);
     // TCP connections accepted so far.
     std::size_t connectionsAccepted() const;
+    // `seen` runs (on the server's thread) with each request as it arrives, before its answer.
+    void onRequest(std::function<void(const FormFields&)> seen);
 
   private:
     struct Impl;

@@ -1,8 +1,13 @@
-// Nodes of one game on a Redis that asks for a password: they sign in, meet across nodes, and
-// count each player's creates and failed joins over all of them, each falling back to its own
-// count while Redis is away.
+// Nodes of one game on a Redis that asks for a password: they sign in, meet across nodes,
+// record each entry fee where a survivor reads it before asking the API for it, and count each
+// player's creates and failed joins over all of them, each falling back to its own count while
+// Redis is away.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "cluster/ClusterNode.h"
@@ -12,8 +17,10 @@
 #include "host/RoomServerHost.h"
 #include "kelvora/common/RedisClient.h"
 #include "kelvora/common/testing/RedisServer.h"
+#include "match/Settler.h"
 #include "testing/FakeApiServer.h"
 #include "testing/RoomTestClient.h"
+#include "testing/ScriptedPlayer.h"
 
 using namespace kelvora::room;
 using namespace kelvora::room::testing;
@@ -38,16 +45,14 @@ bool eventually(F done, std::chrono::milliseconds up_to = 5s) {
     return true;
 }
 
-int code(const Json& result) {
-    return result.is_object() ? result.value("code", -1) : -1;
-}
-
 }  // namespace
 
-TEST(SharedLimits, NodesSignInWithThePasswordAndMeetAcrossNodes) {
+TEST(ClusterRedis, NodesSignInMeetAcrossNodesAndRecordEachFeeBeforeAskingForIt) {
     auto redis = RedisServer::start(kPassword);
     if (!redis) GTEST_SKIP() << RedisServer::kAbsent;
     FakeApiServer api;
+    std::string dir = (std::filesystem::temp_directory_path() / "kelvora-fees-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(dir.data()));
     std::vector<std::unique_ptr<RoomServerHost>> nodes;
     for (const char* name : {"p1", "p2"}) {
         RoomServerSettings s;
@@ -58,12 +63,16 @@ TEST(SharedLimits, NodesSignInWithThePasswordAndMeetAcrossNodes) {
         s.redis = redis->url();  // the password comes apart, as from the settings file
         s.redis_password = kPassword;
         s.node = name;
+        s.games = {
+            {"ludo",
+             {{"turn_seconds", 0}, {"settlement_journal", dir + "/" + name + "-settlements.log"}}}};
         RoomGameFactory factory = [](RoomContext& ctx) -> std::unique_ptr<RoomGame> {
             auto& services = ctx.shared().get<MatchServices>();
             if (!services.match_log) services.match_log = std::make_shared<MemoryMatchLog>();
             return std::make_unique<LudoReferee>(ctx);
         };
         nodes.push_back(std::make_unique<RoomServerHost>(s, factory));
+        nodes.back()->runStartHooks({Settler::startHook("ludo")});
         nodes.back()->start();
     }
     RedisClient redis_client(RedisAddress::parse(redis->url(), kPassword));
@@ -75,6 +84,18 @@ TEST(SharedLimits, NodesSignInWithThePasswordAndMeetAcrossNodes) {
         EXPECT_EQ(c->connect(id, "tok-" + id), 0) << "player " << id;
         return c;
     };
+    // When the API hears of a fee, the fee's record is already in Redis.
+    std::mutex m;
+    std::vector<std::string> fees;
+    api.onRequest([&](const FormFields& f) {
+        if (f.at("TAG") != "TAKE_FEE") return;
+        auto r = redis_client.call(
+            {"HEXISTS", "kelvora:ludo:owes:" + f.at("match_id"), "fee:" + f.at("user_id")});
+        std::lock_guard lock(m);
+        fees.push_back(f.at("user_id") + (r.integer == 1 ? " recorded" : " not recorded"));
+    });
+
+    // A private table made on p1 is joined by code from p2, relayed over the signed-in pub/sub.
     auto owner = player("901", 0);
     auto guest = player("902", 1);
     Json terms{{"GameType", 4},
@@ -83,15 +104,37 @@ TEST(SharedLimits, NodesSignInWithThePasswordAndMeetAcrossNodes) {
                {"UserLimit", "2"},
                {"DOMAIN", "http://127.0.0.1:8480/app/v2.7/"}};
     Json created = owner->create("private", "ludo", 2, terms);
-    ASSERT_EQ(code(created), 0) << created.dump();
+    ASSERT_EQ(created.value("code", -1), 0) << created.dump();
     std::string room = created["room"];
-    ASSERT_EQ(code(owner->join(room)), 0);
-    auto joined = guest->join(room);  // relayed from p2 to p1 over the signed-in pub/sub
-    ASSERT_EQ(code(joined), 0) << joined.dump();
+    ASSERT_EQ(owner->join(room).value("code", -1), 0);
+    Json joined = guest->join(room);
+    ASSERT_EQ(joined.value("code", -1), 0) << joined.dump();
     EXPECT_EQ(joined["members"], Json::array({"901", "902"}));
+
+    // Two players of a public table on p1 start their match.
+    std::vector<std::unique_ptr<RoomTestClient>> seats;
+    seats.push_back(player("903", 0));
+    seats.push_back(player("904", 0));
+    terms["GameType"] = 1;
+    std::string table = seats[0]->findOrCreate("One2One", 2, terms);
+    ASSERT_FALSE(table.empty());
+    ASSERT_EQ(seats[1]->findOrCreate("One2One", 2, terms), table);
+    // Redis slow to write for a moment: the fees wait for their records.
+    ASSERT_TRUE(redis_client.call({"CLIENT", "PAUSE", "300", "WRITE"}).ok());
+    std::vector<std::unique_ptr<ScriptedPlayer>> scripted;
+    for (auto& c : seats) {
+        scripted.push_back(std::make_unique<ScriptedPlayer>(c->user(), ScriptedGame::Ludo));
+        c->chat(scripted.back()->gameRequest());
+    }
+    for (auto& c : seats) ASSERT_TRUE(c->waitChat(std::string(kServerSender), "START_DEAL"));
+    api.onRequest({});
+    std::sort(fees.begin(), fees.end());
+    EXPECT_EQ(fees, (std::vector<std::string>{"903 recorded", "904 recorded"}));
+    nodes.clear();
+    std::filesystem::remove_all(dir);
 }
 
-TEST(SharedLimits, CountedOverEveryNodeAndByEachNodeAloneWhileRedisIsAway) {
+TEST(ClusterRedis, PerUserLimitsCountOverEveryNodeAndPerNodeWhileRedisIsAway) {
     auto redis = RedisServer::start(kPassword);
     if (!redis) GTEST_SKIP() << RedisServer::kAbsent;
     ServerDirectory a(1), b(1);
