@@ -147,11 +147,8 @@ RedisAddress RedisAddress::parse(const std::string& url) {
     if (auto at = rest.rfind('@'); at != std::string::npos) {
         std::string userinfo = rest.substr(0, at);
         rest.erase(0, at + 1);
-        auto colon = userinfo.find(':');
-        if (colon == std::string::npos)
-            throw std::invalid_argument(
-                "a Redis address with a user needs its password, redis://user:password@host (" +
-                shown + ")");
+        auto colon = userinfo.find(':');  // none: a user whose password is given apart
+        if (colon == std::string::npos) colon = userinfo.size();
         auto decoded = [&](std::string_view text, const char* what) {
             std::string plain;
             for (std::size_t i = 0; i < text.size(); ++i) {
@@ -173,9 +170,12 @@ RedisAddress RedisAddress::parse(const std::string& url) {
             return plain;
         };
         out.user = decoded(std::string_view(userinfo).substr(0, colon), "user");
-        out.password = decoded(std::string_view(userinfo).substr(colon + 1), "password");
-        if (out.password.empty())
-            throw std::invalid_argument("an empty password in the Redis address (" + shown + ")");
+        if (colon < userinfo.size()) {
+            out.password = decoded(std::string_view(userinfo).substr(colon + 1), "password");
+            if (out.password.empty())
+                throw std::invalid_argument("an empty password in the Redis address (" + shown +
+                                            ")");
+        }
     }
     auto number = [&](std::string_view text, int low, int high, const char* what) {
         int value = 0;
@@ -201,6 +201,11 @@ RedisAddress RedisAddress::parse(const std::string& url) {
 RedisAddress RedisAddress::parse(const std::string& url, const std::string& password) {
     RedisAddress out = parse(url);
     if (!password.empty()) out.password = password;
+    if (!out.user.empty() && out.password.empty())
+        throw std::invalid_argument("the Redis user " + out.user +
+                                    " needs a password: in the address, the redis_password "
+                                    "setting or KELVORA_REDIS_PASSWORD (" +
+                                    masked(url) + ")");
     return out;
 }
 

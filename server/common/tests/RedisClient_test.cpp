@@ -90,12 +90,17 @@ TEST(RedisAddressTest, ReadsAUserAndPasswordAndNeverShowsThePassword) {
     // A separate password setting wins over the address's; an empty one leaves it.
     EXPECT_EQ(RedisAddress::parse("redis://:old@h", "s3cret").password, "s3cret");
     EXPECT_EQ(RedisAddress::parse("redis://:old@h", "").password, "old");
+    auto apart = RedisAddress::parse("redis://rooms@h", "s3cret");
+    EXPECT_EQ(apart.user, "rooms");
+    EXPECT_EQ(apart.password, "s3cret");
+    EXPECT_THROW(RedisAddress::parse("redis://rooms@h", ""), std::invalid_argument)
+        << "a user with no password anywhere";
     EXPECT_EQ(RedisAddress::masked("redis://u:s3cret@h:1/0"), "redis://u:***@h:1/0");
     EXPECT_EQ(RedisAddress::masked("redis://h:1/0"), "redis://h:1/0");
 
     for (const char* bad :
-         {"redis://rooms@h", "redis://:@h", "redis://:s3cret%zz@h", "redis://:s3cret%4@h",
-          "redis://:s3cret@h:0", "redis://u:s3cret@h:6379/x", "http://:s3cret@h"}) {
+         {"redis://:@h", "redis://:s3cret%zz@h", "redis://:s3cret%4@h", "redis://:s3cret@h:0",
+          "redis://u:s3cret@h:6379/x", "http://:s3cret@h"}) {
         try {
             RedisAddress::parse(bad);
             ADD_FAILURE() << "accepted " << RedisAddress::masked(bad);

@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
         settings.redis_password =
             kelvora::common::redisPasswordFromEnvironment(settings.redis_password);
         if (!settings.redis.empty()) {
-            kelvora::common::RedisAddress::parse(settings.redis);  // names what is wrong
+            // Names what is wrong.
+            kelvora::common::RedisAddress::parse(settings.redis, settings.redis_password);
             if (!ClusterNode::validNodeName(settings.node))
                 throw std::runtime_error(
                     "--redis needs --node NAME (letters, digits, '.', '-' or '_')");

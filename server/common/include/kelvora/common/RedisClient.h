@@ -36,7 +36,8 @@ struct RedisAddress {
     std::string password;  // empty: no AUTH
     // Throws std::invalid_argument naming what is wrong (never the password).
     static RedisAddress parse(const std::string& url);
-    // As parse(url), with a non-empty `password` in place of the address's own.
+    // As parse(url), with a non-empty `password` in place of the address's own; throws when
+    // the address names a user and neither gives a password. What the servers use.
     static RedisAddress parse(const std::string& url, const std::string& password);
     // The address with the password shown as "***": for logs and messages.
     std::string url() const;
