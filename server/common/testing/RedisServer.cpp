@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -31,16 +32,27 @@ std::string findOnPath(const std::string& name) {
     return {};
 }
 
-unsigned short freePort() {
+bool portFree(unsigned short port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);  // as redis-server binds
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     ::close(fd);
-    return ntohs(addr.sin_port);
+    return free;
+}
+
+// A port below the range the system hands out for port 0: a test's other servers (and other
+// tests' Redis) never take it while this one is killed for a restart.
+unsigned short freePort() {
+    static std::mt19937 pick{std::random_device{}()};
+    std::uniform_int_distribution<int> range(20000, 27999);
+    for (int i = 0; i < 200; ++i)
+        if (auto port = static_cast<unsigned short>(range(pick)); portFree(port)) return port;
+    throw std::runtime_error("no free port for redis-server");
 }
 
 bool answers(unsigned short port) {
@@ -69,8 +81,16 @@ std::unique_ptr<RedisServer> RedisServer::start(const std::string& requirepass) 
     std::string dir = (std::filesystem::temp_directory_path() / "kelvora-redis-XXXXXX").string();
     if (!::mkdtemp(dir.data())) throw std::runtime_error("cannot make a temp directory for Redis");
     std::unique_ptr<RedisServer> server(new RedisServer(binary, dir, freePort(), requirepass));
-    server->launch();
-    return server;
+    // Another test may take the port in the moment between the pick and the start.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            server->launch();
+            return server;
+        } catch (const std::runtime_error&) {
+            if (attempt == 5) throw;
+            server->port_ = freePort();
+        }
+    }
 }
 
 RedisServer::RedisServer(std::string binary, std::string dir, unsigned short port,
@@ -91,6 +111,9 @@ std::string RedisServer::url() const {
 }
 
 void RedisServer::launch() {
+    // Someone else's server on the port would answer for this one.
+    if (!portFree(port_))
+        throw std::runtime_error("port " + std::to_string(port_) + " is taken: no redis-server");
     std::string port = std::to_string(port_);
     std::string log = dir_ + "/redis.log";
     std::vector<std::string> args{
