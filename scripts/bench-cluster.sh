@@ -195,7 +195,7 @@ run() {
   for p in "${servers[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   pids=()
   if [[ -n "$redis_pid" ]]; then
-    # How many PUBLISH commands carried the relayed frames (several frames to one node go in one).
+    # How many PUBLISH commands carried the relayed frames (one per frame, to the node it is for).
     local publishes
     publishes=$(redis-cli -p "$REDIS_PORT" info commandstats | tr -d '\r' | sed -n 's/^cmdstat_publish:calls=\([0-9]*\).*/\1/p')
     echo "   redis: ${publishes:-0} PUBLISH commands over the run"

@@ -1,6 +1,5 @@
 #include "cluster/ClusterNode.h"
 
-#include <charconv>
 #include <iostream>
 #include <set>
 #include <stdexcept>
@@ -197,13 +196,11 @@ class RelayConnection : public Connection, public std::enable_shared_from_this<R
 
   private:
     void out(const char* kind, const std::string& payload) {
-        std::size_t loop;
         {
             std::lock_guard lock(mutex_);
             if (closed_) return;
-            loop = loop_;
         }
-        node_.relayOut(loop, edge_, edge_id_, kind, payload);
+        node_.sendToEdge(edge_, edge_id_, kind, payload);
     }
     // Runs `fn(loop)` on the connection's loop of now.
     void post(std::function<void(std::size_t)> fn) {
@@ -394,73 +391,7 @@ void ClusterNode::send(const std::string& node, const Json& header, const std::s
     std::string message = header.dump();
     message += '\n';
     message += payload;
-    publish(node, std::move(message), std::nullopt);
-}
-
-// A message sent on a loop waits in its node's outbox until that loop's turn ends, and leaves
-// with everything else the turn sent that node in one PUBLISH; one sent off a loop goes at once,
-// with whatever waits ahead of it.
-void ClusterNode::publish(const std::string& node, std::string message,
-                          std::optional<std::size_t> loop) {
-    std::lock_guard lock(outbox_mutex_);
-    Outbox& box = outboxes_[node];
-    box.waiting.push_back(std::move(message));
-    if (!loop) return flushLocked(node, box);
-    if (box.flush_posted) return;
-    box.flush_posted = true;
-    // Runs after the completions already queued on the loop: the rest of this turn.
-    directory_.server(*loop).loop().post([this, node] {
-        std::lock_guard lock(outbox_mutex_);
-        Outbox& box = outboxes_[node];
-        box.flush_posted = false;
-        flushLocked(node, box);
-    });
-}
-
-// Several messages in one: '#', then each as its length in decimal, ':' and its bytes. A lone
-// message goes as it is (it starts with '{'). The PUBLISH is queued under outbox_mutex_, so
-// what one node is sent reaches Redis in the order it was sent.
-void ClusterNode::flushLocked(const std::string& node, Outbox& box) {
-    if (box.waiting.empty()) return;
-    std::string out;
-    if (box.waiting.size() == 1) {
-        out = std::move(box.waiting.front());
-    } else {
-        std::size_t size = 1;
-        for (const auto& m : box.waiting) size += m.size() + 12;
-        out.reserve(size);
-        out += '#';
-        for (const auto& m : box.waiting) {
-            out += std::to_string(m.size());
-            out += ':';
-            out += m;
-        }
-    }
-    box.waiting.clear();
-    redis_.command({"PUBLISH", channel(node), std::move(out)}, {});
-}
-
-// A relayed frame's message, built without a JSON library: node names need no escaping.
-std::string ClusterNode::frameMessage(const char* kind, const std::string* from, std::uint64_t id,
-                                      const std::string& payload) {
-    std::string m;
-    m.reserve(payload.size() + 48 + (from ? from->size() : 0));
-    m += R"({"k":")";
-    m += kind;
-    if (from) {
-        m += R"(","f":")";
-        m += *from;
-    }
-    m += R"(","c":)";
-    m += std::to_string(id);
-    m += "}\n";
-    m += payload;
-    return m;
-}
-
-void ClusterNode::relayOut(std::size_t loop, const std::string& edge, std::uint64_t id,
-                           const char* kind, const std::string& payload) {
-    publish(edge, frameMessage(kind, nullptr, id, payload), loop);
+    redis_.command({"PUBLISH", channel(node), std::move(message)}, {});
 }
 
 void ClusterNode::sendToEdge(const std::string& edge, std::uint64_t id, const char* kind,
@@ -487,12 +418,7 @@ void ClusterNode::relayOpen(const std::string& node, std::uint64_t id, std::size
 
 void ClusterNode::relayFrame(const std::string& node, std::uint64_t id, bool binary,
                              const std::string& frame) {
-    std::optional<std::size_t> loop;
-    {
-        std::lock_guard lock(mutex_);
-        if (auto it = relayed_out_.find(id); it != relayed_out_.end()) loop = it->second.first;
-    }
-    publish(node, frameMessage(binary ? "b" : "t", &settings_.node, id, frame), loop);
+    send(node, Json{{"k", binary ? "b" : "t"}, {"f", settings_.node}, {"c", id}}, frame);
 }
 
 void ClusterNode::relayClosed(const std::string& node, std::uint64_t id) {
@@ -509,30 +435,6 @@ void ClusterNode::forget(const std::string& edge, std::uint64_t id) {
 }
 
 void ClusterNode::onMessage(const std::string& message) {
-    if (message.empty() || message[0] != '#') return onOne(message, nullptr);
-    // What a batch brings this node's own clients goes to each loop in one post, in order.
-    std::map<std::size_t, std::vector<RelayedOut>> outs;
-    std::size_t at = 1;
-    while (at < message.size()) {
-        std::size_t length = 0;
-        auto [end, ec] =
-            std::from_chars(message.data() + at, message.data() + message.size(), length);
-        if (ec != std::errc() || end == message.data() + message.size() || *end != ':') return;
-        at = static_cast<std::size_t>(end - message.data()) + 1;
-        if (length > message.size() - at) return;
-        onOne(message.substr(at, length), &outs);
-        at += length;
-    }
-    for (auto& [loop, frames] : outs) {
-        RoomServer& server = directory_.server(loop);
-        server.loop().post([&server, frames = std::move(frames)]() mutable {
-            for (auto& f : frames) server.relayedOut(f.id, f.code, std::move(f.payload));
-        });
-    }
-}
-
-void ClusterNode::onOne(const std::string& message,
-                        std::map<std::size_t, std::vector<RelayedOut>>* outs) {
     auto newline = message.find('\n');
     if (newline == std::string::npos) return;
     Json header = Json::parse(message.substr(0, newline), nullptr, false);
@@ -576,7 +478,6 @@ void ClusterNode::onOne(const std::string& message,
             if (kind == "q") relayed_out_.erase(it);
         }
         int code = kind == "o" ? -1 : kind == "p" ? -2 : header.value("code", 1000);
-        if (outs) return (*outs)[loop].push_back({id, code, std::move(payload)});
         RoomServer& server = directory_.server(loop);
         server.loop().post([&server, id, code, payload = std::move(payload)]() mutable {
             server.relayedOut(id, code, std::move(payload));

@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -105,23 +104,6 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     std::string key(const std::string& rest) const { return prefix_ + rest; }
     std::string channel(const std::string& node) const { return prefix_ + "to:" + node; }
     void send(const std::string& node, const Json& header, const std::string& payload);
-    // What goes to one node from a loop leaves at the end of that loop's turn, in one PUBLISH
-    // with everything else the turn sent it; without a loop, at once.
-    struct Outbox;
-    void publish(const std::string& node, std::string message, std::optional<std::size_t> loop);
-    void flushLocked(const std::string& node, Outbox& box);
-    static std::string frameMessage(const char* kind, const std::string* from, std::uint64_t id,
-                                    const std::string& payload);
-    void relayOut(std::size_t loop, const std::string& edge, std::uint64_t id, const char* kind,
-                  const std::string& payload);
-    struct RelayedOut {
-        std::uint64_t id;
-        int code;
-        std::string payload;
-    };
-    // One message of what came in; with `outs`, frames for this node's clients are collected
-    // there per loop instead of posted one by one.
-    void onOne(const std::string& message, std::map<std::size_t, std::vector<RelayedOut>>* outs);
     void sendToEdge(const std::string& edge, std::uint64_t id, const char* kind,
                     const std::string& payload, int code = 0);
     void onMessage(const std::string& payload);  // on the subscriber's thread
@@ -138,13 +120,6 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     ClusterSettings settings_;
     std::string prefix_;
     ServerDirectory& directory_;
-    // Ahead of redis_, whose last replies may still reach published() while it goes.
-    struct Outbox {
-        std::vector<std::string> waiting;
-        bool flush_posted = false;
-    };
-    std::mutex outbox_mutex_;
-    std::map<std::string, Outbox> outboxes_;  // by node
     RedisClient redis_;
     std::unique_ptr<RedisSubscriber> subscriber_;
 
