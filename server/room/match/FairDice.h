@@ -18,6 +18,8 @@ class FairDice {
     // Draws a fresh seed from the operating system's cryptographic source; throws on failure.
     FairDice();
     explicit FairDice(const DiceSeed& seed);
+    // The dice of a match going on elsewhere: `counter` rolls were already made.
+    FairDice(const DiceSeed& seed, std::uint64_t counter) : seed_(seed), counter_(counter) {}
 
     // The next roll (1..6); advances the counter.
     int roll();

@@ -92,7 +92,35 @@ void MatchMoney::refundFees(const std::string& match, const std::vector<std::str
     std::vector<SettlementBooking> refunds;
     for (const auto& user : users)
         refunds.push_back(booking("REFUND", match, user, terms_.entry_fee));
-    settler_->settle(match, std::move(refunds));
+    settleAtHome(match, std::move(refunds), {});
+}
+
+void MatchMoney::adoptFees(const std::string& match, const std::vector<std::string>& users) {
+    for (const auto& user : users)
+        settler_->journal().feeAsked(booking("TAKE_FEE", match, user, terms_.entry_fee));
+}
+
+void MatchMoney::settleAtHome(const std::string& match, std::vector<SettlementBooking> bookings,
+                              std::function<void()> done) {
+    // What the callback needs outlives the room: a confirmation that comes after the room
+    // closed still books (or leaves it to the journal, if this node is no longer the home).
+    std::weak_ptr<bool> alive = alive_;
+    auto settler = settler_;
+    RoomContext* ctx = &ctx_;
+    ctx_.confirmHome([alive, settler, ctx, match, bookings = std::move(bookings),
+                      done = std::move(done)](bool home) mutable {
+        if (!home) {
+            if (alive.lock()) {
+                ctx->log("match " + match +
+                         " is another node's now: closing without booking anything");
+                ctx->closeRoom();
+            }
+            return;
+        }
+        settler->settle(match, std::move(bookings), [alive, done = std::move(done)] {
+            if (alive.lock() && done) done();
+        });
+    });
 }
 
 void MatchMoney::refundFee(const std::string& match, const std::string& user) {
@@ -132,10 +160,7 @@ void MatchMoney::settleResult(const std::string& match, const Result& result,
                              {"seed", result.seed}}});
     }
     // The settler keeps trying until the API has every booking.
-    std::weak_ptr<bool> alive = alive_;
-    settler_->settle(match, std::move(bookings), [alive, done = std::move(done)] {
-        if (alive.lock() && done) done();
-    });
+    settleAtHome(match, std::move(bookings), std::move(done));
 }
 
 }  // namespace kelvora::room

@@ -51,6 +51,9 @@ class MatchMoney {
     // Pays the end of a match: the prize (or every fee back for a draw) and the match record.
     // `done` runs once the API has answered all of it.
     void settleResult(const std::string& match, const Result& result, std::function<void()> done);
+    // A match taken over from another server: these users' fees of `match` were taken there,
+    // and this server gives them back if it stops before the match has a result.
+    void adoptFees(const std::string& match, const std::vector<std::string>& users);
     // The server is stopping: no new fee is asked for, none is tried again.
     void stop() { stopping_ = true; }
 
@@ -61,6 +64,10 @@ class MatchMoney {
     // gives up its start after the last).
     void book(SettlementBooking booking, std::function<void(const ApiReply&)> done,
               int attempts_left);
+    // Settles `match` once the room is confirmed as this server's (RoomContext::confirmHome);
+    // a room another node took over books nothing here and closes.
+    void settleAtHome(const std::string& match, std::vector<SettlementBooking> bookings,
+                      std::function<void()> done);
 
     RoomContext& ctx_;
     std::string game_;

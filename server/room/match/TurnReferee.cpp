@@ -388,17 +388,20 @@ void TurnReferee::startTurn(int seat) {
     players_[seat].turns_taken++;
     rolled_.clear();
     values_.clear();
-    if (turn_timer_) ctx_.cancelTimer(std::exchange(turn_timer_, 0));
-    if (settings_.turn_seconds > 0) {
-        turn_timer_ = ctx_.setTimer(after(settings_.turn_seconds), [this] {
-            turn_timer_ = 0;
-            turnTimedOut();
-        });
-    }
+    if (settings_.turn_seconds > 0) startTurnTimer(after(settings_.turn_seconds));
     Message turn = matchMessage("TURN");
     turn["PLAYER"] = players_[seat].id;
     send(turn);
     announceRoll();
+}
+
+void TurnReferee::startTurnTimer(std::chrono::milliseconds left) {
+    if (turn_timer_) ctx_.cancelTimer(std::exchange(turn_timer_, 0));
+    turn_ends_ = std::chrono::steady_clock::now() + left;
+    turn_timer_ = ctx_.setTimer(left, [this] {
+        turn_timer_ = 0;
+        turnTimedOut();
+    });
 }
 
 void TurnReferee::announceRoll() {

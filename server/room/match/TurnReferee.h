@@ -43,6 +43,10 @@ class TurnReferee : public RoomGame {
     void onMessage(const ClientMessage& message) override;
     // A match without a result gives every fee back before the server exits.
     void onServerStopping() override;
+    // A match in play (after the deal, before its result) can go on elsewhere: its terms,
+    // seats, turn, dice (seed and rolls made) and board, and the time left of the turn.
+    nlohmann::json snapshot() const override;
+    bool restore(const nlohmann::json& snapshot) override;
 
     Phase phase() const { return phase_; }
     const std::string& matchId() const { return match_id_; }
@@ -90,6 +94,10 @@ class TurnReferee : public RoomGame {
     virtual Message resultMessage(const std::vector<int>& ranking, long long prize) const = 0;
     // The move a computer player makes: (goti, value) among the legal ones.
     virtual std::pair<int, int> computerChoice(int seat, const std::vector<int>& values) const = 0;
+    // The board for a snapshot, and back (after resetBoard); a board that does not say how it
+    // is written cannot be restored.
+    virtual nlohmann::json boardSnapshot() const { return nullptr; }
+    virtual bool restoreBoard(const nlohmann::json& /*board*/) { return false; }
 
     int gotisPerPlayer() const { return gotis_; }
     const std::vector<Player>& players() const { return players_; }
@@ -135,6 +143,7 @@ class TurnReferee : public RoomGame {
     void afterResult(const Message& result, const std::vector<int>& ranking, bool draw);
     void cancelTimers();
     std::chrono::milliseconds after(double seconds) const;
+    void startTurnTimer(std::chrono::milliseconds left);
 
     RoomContext& ctx_;
     std::string game_;
@@ -162,6 +171,7 @@ class TurnReferee : public RoomGame {
     int bonus_turns_ = 0;
     std::uint64_t step_serial_ = 0;
     TimerId turn_timer_ = 0;
+    std::chrono::steady_clock::time_point turn_ends_{};  // while turn_timer_ runs
     TimerId computer_timer_ = 0;
     TimerId retry_timer_ = 0;
     TimerId seat_timer_ = 0;

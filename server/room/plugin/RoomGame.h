@@ -161,6 +161,11 @@ class RoomContext {
     virtual void log(std::string_view line) = 0;
     // What the game shares between the rooms of this server (ServerContext::shared() too).
     virtual ServerShared& shared() = 0;
+    // Runs `then(true)` once this server may book money for the room: in a cluster whose other
+    // nodes could have taken the room over, only after checking that it is still this node's
+    // (held while that cannot be checked); `then(false)` when another node has it now. Runs on
+    // the event loop, also after the room closed. Alone, at once with true.
+    virtual void confirmHome(std::function<void(bool home)> then) { then(true); }
 };
 
 // A game running in one room. Every hook has an empty default.
@@ -181,6 +186,14 @@ class RoomGame {
     // The server was asked to stop (SIGTERM): settle what must not be lost (refunds, say) with
     // callApi now; the server waits a few seconds for API calls in flight, then exits.
     virtual void onServerStopping() {}
+    // The whole state of the game as JSON, so a room on another server can go on from it
+    // (restore()); null while there is nothing another server could go on from. The server
+    // asks after every hook, timer and API answer. Default: never restorable.
+    virtual nlohmann::json snapshot() const { return nullptr; }
+    // Called on a fresh game instead of any member joining: takes over the state snapshot()
+    // wrote (the room's members are back, all of them dropped). False: it cannot; the room
+    // is then closed.
+    virtual bool restore(const nlohmann::json& /*snapshot*/) { return false; }
 };
 
 using RoomGameFactory = std::function<std::unique_ptr<RoomGame>(RoomContext&)>;

@@ -131,6 +131,21 @@ class SimulatedRoom : public RoomContext {
         return true;
     }
 
+    // Seats members taken over with a snapshot of another room (RoomGame::restore) and
+    // brings each one back as the server does on recovery. False when the game refused it.
+    bool restoreFrom(const nlohmann::json& snapshot, const std::vector<Account>& accounts,
+                     ScriptedGame kind = ScriptedGame::Ludo) {
+        for (const auto& a : accounts) {
+            Member m;
+            m.account = a;
+            m.player = std::make_unique<ScriptedPlayer>(a.user_id, kind);
+            order_.push_back(a.user_id);
+            members_[a.user_id] = std::move(m);
+        }
+        if (!game_obj_->restore(snapshot)) return false;
+        for (const auto& a : accounts) game_obj_->onMemberRecovered(a.user_id);
+        return true;
+    }
     void leave(const std::string& user, LeaveReason why = LeaveReason::Left) {
         if (!members_.count(user)) return;
         members_.erase(user);

@@ -19,6 +19,35 @@ void LudoReferee::resetBoard(int seats) {
     board_.emplace(colors);
 }
 
+// Each seat's goti positions, seat by seat (colours are the seats' own).
+nlohmann::json LudoReferee::boardSnapshot() const {
+    if (!board_) return nullptr;
+    nlohmann::json seats = nlohmann::json::array();
+    for (int seat = 0; seat < board_->seats(); ++seat) {
+        nlohmann::json gotis = nlohmann::json::array();
+        for (int g = 1; g <= LudoBoard::kGotis; ++g) gotis.push_back(board_->position(seat, g));
+        seats.push_back(std::move(gotis));
+    }
+    return seats;
+}
+
+bool LudoReferee::restoreBoard(const nlohmann::json& board) {
+    if (!board_ || !board.is_array() || static_cast<int>(board.size()) != board_->seats())
+        return false;
+    for (int seat = 0; seat < board_->seats(); ++seat) {
+        const auto& gotis = board[seat];
+        if (!gotis.is_array() || gotis.size() != LudoBoard::kGotis) return false;
+        for (int g = 1; g <= LudoBoard::kGotis; ++g) {
+            const auto& step = gotis[g - 1];
+            if (!step.is_number_integer()) return false;
+            int at = step.get<int>();
+            if (at < LudoBoard::kBase || at > LudoBoard::kHome) return false;
+            board_->setPosition(seat, g, at);
+        }
+    }
+    return true;
+}
+
 bool LudoReferee::canMove(int seat, int goti, int value) const {
     return board_->canMove(seat, goti, value);
 }

@@ -29,6 +29,8 @@ class LudoReferee : public TurnReferee {
     std::vector<Message> positions() const override;
     Message resultMessage(const std::vector<int>& ranking, long long prize) const override;
     std::pair<int, int> computerChoice(int seat, const std::vector<int>& values) const override;
+    nlohmann::json boardSnapshot() const override;
+    bool restoreBoard(const nlohmann::json& board) override;
 
   private:
     Message moveMessage(int seat, int goti, int from, int to) const;

@@ -10,6 +10,26 @@ void SnakesReferee::resetBoard(int seats) {
     board_.emplace(seats);
 }
 
+// Each seat's square.
+nlohmann::json SnakesReferee::boardSnapshot() const {
+    if (!board_) return nullptr;
+    nlohmann::json squares = nlohmann::json::array();
+    for (int seat = 0; seat < board_->seats(); ++seat) squares.push_back(board_->position(seat));
+    return squares;
+}
+
+bool SnakesReferee::restoreBoard(const nlohmann::json& board) {
+    if (!board_ || !board.is_array() || static_cast<int>(board.size()) != board_->seats())
+        return false;
+    for (int seat = 0; seat < board_->seats(); ++seat) {
+        if (!board[seat].is_number_integer()) return false;
+        int at = board[seat].get<int>();
+        if (at != SnakesBoard::kOff && (at < 1 || at > SnakesBoard::kGoal)) return false;
+        board_->setPosition(seat, at);
+    }
+    return true;
+}
+
 bool SnakesReferee::canMove(int seat, int goti, int value) const {
     return goti == 1 && board_->canMove(seat, value);
 }

@@ -26,6 +26,8 @@ class SnakesReferee : public TurnReferee {
     std::vector<Message> positions() const override;
     Message resultMessage(const std::vector<int>& ranking, long long prize) const override;
     std::pair<int, int> computerChoice(int seat, const std::vector<int>& values) const override;
+    nlohmann::json boardSnapshot() const override;
+    bool restoreBoard(const nlohmann::json& board) override;
 
   private:
     Message moveMessage(int seat, int from, int to, bool jump) const;
