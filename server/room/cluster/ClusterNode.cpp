@@ -77,6 +77,13 @@ if v and redis.call('EXISTS', ARGV[1] .. v) == 1 then return v end
 return false
 )lua");
 
+// A room code for this node: 1 when it is (now or already) this node's, 0 when another's.
+const RedisScript kClaimRoomCode(R"lua(
+if redis.call('SET', KEYS[1], ARGV[1], 'NX') then return 1 end
+if redis.call('GET', KEYS[1]) == ARGV[1] then return 1 end
+return 0
+)lua");
+
 const RedisScript kDeleteIfMine(R"lua(
 if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('DEL', KEYS[1]) end
 return 0
@@ -305,6 +312,8 @@ void ClusterNode::beat() {
     redis_.command({"SADD", key("nodes"), settings_.node}, {});
     sweepDeadNodes();
     settleDeadNodes();
+    takeOverGoneNodes();
+    closeLostRooms();
 }
 
 void ClusterNode::sweepDeadNodes() {
@@ -492,8 +501,10 @@ void ClusterNode::onMessage(const std::string& message) {
 }
 
 void ClusterNode::roomClaimed(const std::string& id) {
-    redis_.command({"SET", key("room:" + id), settings_.node, "NX"}, [id](RedisReply r) {
-        if (r.nil()) std::cerr << "kelvora-room: room code " << id << " is taken on another node\n";
+    // A room taken over from a gone node is this node's already.
+    redis_.eval(kClaimRoomCode, {key("room:" + id)}, {settings_.node}, [id](RedisReply r) {
+        if (r.type == RedisReply::Type::Integer && r.integer == 0)
+            std::cerr << "kelvora-room: room code " << id << " is taken on another node\n";
     });
 }
 

@@ -41,6 +41,11 @@ struct ClusterSettings {
     // 0: this node never settles another's.
     std::chrono::milliseconds settle_dead_after{0};
     std::string redis_password{};  // non-empty: in place of the address's own
+    // How long a node's heartbeat record must stay gone before a survivor takes its rooms
+    // over; 0: no room state is written and none taken over.
+    std::chrono::milliseconds takeover_after{0};
+    // The 32-byte key room state is sealed with in Redis (snapshotKeyFrom the server key).
+    std::string snapshot_key;
 };
 
 class RelayConnection;
@@ -98,6 +103,15 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
                  std::function<void(std::set<std::string> mine)> done) override;
     void adopt(EventLoop& loop, std::function<void(OwedMatch)> owe) override;
 
+    // Taking over rooms (cluster/RoomTakeover.cpp)
+    bool keepsSnapshots() const override;
+    void saveSnapshot(const std::string& id, const std::string& match, const std::string& snapshot,
+                      std::size_t loop, std::function<void(int saved)> done) override;
+    void releaseSnapshot(const std::string& id) override;
+    void confirmHome(const std::string& id, EventLoop& loop,
+                     std::function<void(bool home)> done) override;
+    static std::string snapshotKeyFrom(const std::string& server_key);
+
   private:
     friend class RelayConnection;
     using Json = nlohmann::json;
@@ -114,6 +128,14 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     // Claims the open matches of nodes gone longer than the allowance (on the heartbeat).
     void settleDeadNodes();
     void claimMatchesOf(const std::string& node);
+    // Room takeover, on the heartbeat: claims the rooms of nodes gone longer than the delay,
+    // and closes this node's rooms that another node holds now.
+    void takeOverGoneNodes();
+    void claimRoomsOf(const std::string& node);
+    void restoreClaimed(const std::string& id, const std::string& sealed);
+    void closeLostRooms();
+    std::optional<std::string> seal(const std::string& plain) const;
+    std::optional<std::string> unseal(const std::string& sealed) const;
     void answerNode(RedisReply reply, const Where& done);
     RedisPoster posterFor(EventLoop& loop) const;
 
@@ -136,6 +158,11 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     EventLoop* adopt_loop_ = nullptr;
     std::function<void(OwedMatch)> adopt_;
     std::map<std::string, std::chrono::steady_clock::time_point> missing_since_;
+    // Takeover: this node's rooms with state in Redis (by loop), since when each node with
+    // rooms written out has been seen without a heartbeat record, and where restores go.
+    std::map<std::string, std::size_t> written_;
+    std::map<std::string, std::chrono::steady_clock::time_point> homeless_since_;
+    std::atomic<std::size_t> next_restore_loop_{0};
 };
 
 }  // namespace kelvora::room

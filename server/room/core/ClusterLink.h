@@ -62,6 +62,25 @@ class ClusterLink {
     virtual void relayFrame(const std::string& node, std::uint64_t id, bool binary,
                             const std::string& frame) = 0;
     virtual void relayClosed(const std::string& node, std::uint64_t id) = 0;
+
+    // Rooms that outlive their node (cluster/RoomTakeover.cpp). Whether match rooms write
+    // their state for the other nodes at all.
+    virtual bool keepsSnapshots() const { return false; }
+    // Writes room `id`'s state (the room's own JSON) while the room is this node's; `done` gets,
+    // on loop `loop`'s event loop, 1 (written), 0 (another node has the room now) or -1 (no
+    // answer).
+    virtual void saveSnapshot(const std::string& /*id*/, const std::string& /*match*/,
+                              const std::string& /*snapshot*/, std::size_t /*loop*/,
+                              std::function<void(int saved)> /*done*/) {}
+    // The room's state goes (the room closed, or has nothing left to restore).
+    virtual void releaseSnapshot(const std::string& /*id*/) {}
+    // Whether the room is still this node's, asked right before booking its money; its state
+    // goes with the same step, so no other node takes it over from then on. Held (asked again)
+    // while Redis does not answer; `done` runs on `loop`.
+    virtual void confirmHome(const std::string& /*id*/, EventLoop& /*loop*/,
+                             std::function<void(bool home)> done) {
+        done(true);
+    }
 };
 
 }  // namespace kelvora::room

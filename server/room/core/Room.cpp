@@ -22,6 +22,7 @@ Room::Room(RoomServer& server, RoomDescription description, std::uint64_t seq, b
 Room::~Room() {
     *alive_ = false;
     cancelGameTimers();
+    if (written_ && server_.cluster()) server_.cluster()->releaseSnapshot(description_.id);
 }
 
 void Room::startGame(const RoomGameFactory& factory) {
@@ -151,6 +152,7 @@ TimerId Room::setTimer(std::chrono::milliseconds after, std::function<void()> fn
         } catch (const std::exception& e) {
             log(std::string("game timer error: ") + e.what());
         }
+        noteChanged();
     });
     game_timers_.insert(*id);
     return *id;
@@ -169,6 +171,7 @@ void Room::callApi(std::string tag, ApiFields fields, std::function<void(const A
                            } catch (const std::exception& e) {
                                log(std::string("game api callback error: ") + e.what());
                            }
+                           noteChanged();
                        });
 }
 

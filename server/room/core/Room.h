@@ -55,8 +55,17 @@ class Room final : public RoomContext {
         } catch (const std::exception& e) {
             log(std::string("game error: ") + e.what());
         }
+        noteChanged();
     }
     void cancelGameTimers();
+
+    // Takeover (core/RoomServerRestore.cpp). The game's state may have changed: it is written
+    // for the other nodes once the loop is done with what it is doing now.
+    void noteChanged();
+    // Hands the game the state of this room on another node (RoomGame::restore).
+    bool restoreGame(const nlohmann::json& snapshot);
+    // Another node has the room now: nothing of it is written or released from here any more.
+    void forgetSnapshot() { written_ = false; }
 
     // RoomContext
     const RoomDescription& room() const override { return description_; }
@@ -78,8 +87,11 @@ class Room final : public RoomContext {
     std::string newMatchId() override;
     void log(std::string_view line) override;
     ServerShared& shared() override;
+    void confirmHome(std::function<void(bool home)> then) override;
 
   private:
+    void writeSnapshot();
+
     Session* memberByUser(std::string_view user) const;
     SharedText chatEvent(std::string_view sender, std::string_view text) const;
 
@@ -95,6 +107,10 @@ class Room final : public RoomContext {
     std::set<TimerId> game_timers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<RoomGame> game_;
+    // Takeover: a write is queued on the loop; the last state written; whether Redis has it.
+    bool snapshot_queued_ = false;
+    std::string last_snapshot_;
+    bool written_ = false;
 };
 
 }  // namespace kelvora::room

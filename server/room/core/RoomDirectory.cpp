@@ -19,6 +19,16 @@ Room& RoomDirectory::create(RoomServer& server, RoomDescription description) {
     do id = randomRoomId();
     while (!shared_.claimRoom(id, loop_));
     description.id = id;
+    return insert(server, std::move(description));
+}
+
+Room* RoomDirectory::adopt(RoomServer& server, RoomDescription description) {
+    if (description.id.empty() || !shared_.claimRoom(description.id, loop_)) return nullptr;
+    return &insert(server, std::move(description));
+}
+
+Room& RoomDirectory::insert(RoomServer& server, RoomDescription description) {
+    std::string id = description.id;
     bool is_public = isPublicTable(description.properties);
     std::string key = is_public ? bucketKey(description.properties, description.max_users) : "";
     auto room = std::make_unique<Room>(server, std::move(description), shared_.nextRoomSeq(),

@@ -25,6 +25,8 @@ class RoomDirectory {
     static std::string bucketKey(const Properties& properties, int max_users);
 
     Room& create(RoomServer& server, RoomDescription description);
+    // A room that keeps the id it had on another node; null when the id is taken here.
+    Room* adopt(RoomServer& server, RoomDescription description);
     Room* find(const std::string& id) const;
     // Oldest open public table having every `wanted` property, with a seat for `user`.
     Room* findMatching(const Properties& wanted, const std::string& user);
@@ -43,6 +45,7 @@ class RoomDirectory {
         std::size_t rooms = 0;                // rooms using this property set
     };
     static Room* firstWithSeat(Bucket& bucket, const std::string& user);
+    Room& insert(RoomServer& server, RoomDescription description);  // its id claimed
     void publish(const std::string& key, const Bucket& bucket);
 
     ServerDirectory& shared_;

@@ -317,7 +317,7 @@ void RoomServer::onClosed(Connection& connection) {
     }
 }
 
-void RoomServer::dropSession(Session& session) {
+void RoomServer::expireLater(Session& session) {
     std::string secret = session.secret;
     session.expiry = loop_.startTimer(settings_.recovery_allowance, [this, secret, alive = alive_] {
         if (!*alive) return;
@@ -326,6 +326,10 @@ void RoomServer::dropSession(Session& session) {
         it->second->expiry = 0;
         endSession(*it->second, LeaveReason::Expired);
     });
+}
+
+void RoomServer::dropSession(Session& session) {
+    expireLater(session);
     if (Room* room = session.room) {
         Object event = memberEvent("user_paused", *room, session.user());
         event["reason"] = "connection";

@@ -72,6 +72,13 @@ class RoomServer : public ConnectionHandler {
 
     // One node of a cluster (core/ClusterLink.h); set before any client arrives.
     void setCluster(ClusterLink* cluster) { cluster_ = cluster; }
+    ClusterLink* cluster() const { return cluster_; }
+    std::size_t loopIndex() const { return index_; }
+    // Takeover (RoomServerRestore.cpp): the room as another node writes it for the others, a
+    // room restored here from that, and a room of this loop another node has taken over.
+    nlohmann::json roomSnapshot(const Room& room, nlohmann::json game) const;
+    void restoreRoom(const nlohmann::json& snapshot);
+    void roomTakenOver(const std::string& id);
     // Home side: a client of another node arrives with its session (none for a recovery);
     // `request` is handled first, as if it had come in here.
     void adoptRelayed(Connection& connection, const Account* account, const std::string& secret,
@@ -135,6 +142,8 @@ class RoomServer : public ConnectionHandler {
     void opRecover(ConnState& st, const Json& req);
     void opDisconnect(ConnState& st, const Json& req);
     void dropSession(Session& session);
+    // Starts the recovery allowance of a session without a connection.
+    void expireLater(Session& session);
     void endSession(Session& session, LeaveReason why);
     void detach(Session& session);
 

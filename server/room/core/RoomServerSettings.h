@@ -31,6 +31,11 @@ struct RoomServerSettings {
     // lets only the first of its prize and a survivor's refunds through ("SETTLED"), and
     // refuses the cut-off node's record of a win after such refunds (docs/cluster.md).
     std::chrono::seconds settle_dead_node{0};
+    // How long another node's heartbeat record must stay gone before this node takes over its
+    // match rooms (restored from the state each home node keeps in Redis, sealed with a key
+    // from `server_key`), so their players recover here. 0: no room state is kept in Redis
+    // and none taken over. Every node of a game needs the same value.
+    std::chrono::seconds takeover{3};
     // Both set: clients connect over TLS (wss) with this certificate chain and key (PEM
     // files); both empty: plain TCP, for this machine.
     std::string tls_certificate;

@@ -257,6 +257,8 @@ RoomServerHost::RoomServerHost(RoomServerSettings settings, RoomGameFactory fact
             m.port,         m.tls != nullptr};
         cluster.settle_dead_after = settings.settle_dead_node;
         cluster.redis_password = settings.redis_password;
+        cluster.takeover_after = settings.takeover;
+        cluster.snapshot_key = ClusterNode::snapshotKeyFrom(settings.server_key);
         m.cluster = std::make_unique<ClusterNode>(std::move(cluster), *m.directory);
         m.directory->mirrorTo(m.cluster.get());
         for (auto& l : m.loops) {

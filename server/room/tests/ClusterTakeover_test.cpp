@@ -1,0 +1,297 @@
+// A paid match whose home node (a real kelvora-room process) goes in the middle of play: a
+// survivor takes the room over, both players recover there within the allowance and play to
+// the result, booked exactly once. A home node that was only frozen and comes back books
+// nothing and closes the room it lost.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "core/Protocol.h"
+#include "games/ludo/LudoReferee.h"
+#include "host/RoomServerHost.h"
+#include "kelvora/common/RedisClient.h"
+#include "kelvora/common/testing/RedisServer.h"
+#include "match/Settler.h"
+#include "testing/FakeApiServer.h"
+#include "testing/RoomTestClient.h"
+#include "testing/ScriptedClient.h"
+#include "testing/ScriptedPlayer.h"
+
+using namespace kelvora::room;
+using namespace kelvora::room::testing;
+using Json = nlohmann::json;
+using kelvora::common::RedisAddress;
+using kelvora::common::RedisClient;
+using kelvora::common::testing::RedisServer;
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned short freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+Json ludoSettings(const fs::path& journal) {
+    return {{"turn_seconds", 2},
+            {"computer_delay_seconds", 0},
+            {"booking_retry_seconds", 0.1},
+            {"booking_retry_longest_seconds", 0.2},
+            {"settlement_journal", journal.string()},
+            {"match_log",
+             (journal.parent_path() / (journal.stem().string() + "-matches.log")).string()}};
+}
+
+class ClusterTakeover : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        redis = RedisServer::start();
+        if (!redis) GTEST_SKIP() << RedisServer::kAbsent;
+        dir = fs::temp_directory_path() / ("kelvora-takeover-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        // Two survivors in this process, each with a journal of its own.
+        for (int i = 0; i < 2; ++i) {
+            RoomServerSettings s;
+            s.api_url = api.baseUrl();
+            s.server_key = api.serverKey();
+            s.game = "ludo";
+            s.threads = 2;
+            s.redis = redis->url();
+            s.node = "n" + std::to_string(i + 1);
+            s.takeover = std::chrono::seconds(1);
+            s.frames_per_second = 100000;
+            s.frame_burst = 100000;
+            s.games = {{"ludo", ludoSettings(dir / (s.node + ".log"))}};
+            RoomGameFactory factory = [](RoomContext& ctx) -> std::unique_ptr<RoomGame> {
+                return std::make_unique<LudoReferee>(ctx);
+            };
+            nodes.push_back(std::make_unique<RoomServerHost>(s, factory));
+            nodes.back()->start();
+            nodes.back()->runStartHooks({Settler::startHook("ludo")});
+        }
+        redis_client = std::make_unique<RedisClient>(RedisAddress::parse(redis->url()));
+        std::ofstream(dir / "keys.json") << Json{{"server_key", api.serverKey()}}.dump();
+        std::ofstream(dir / "room.json")
+            << Json{{"bind", "127.0.0.1"},
+                    {"stats_log_seconds", 0},
+                    {"frames_per_second", 100000},
+                    {"frame_burst", 100000},
+                    {"takeover_seconds", 1},
+                    {"games", {{"ludo", ludoSettings(dir / "n3.log")}}}}
+                   .dump();
+        port = freePort();
+    }
+    void TearDown() override {
+        if (pid > 0) ::kill(pid, SIGCONT);
+        stopProcess(SIGKILL);
+        nodes.clear();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // The home node: a kelvora-room process of its own, its log in `dir`.
+    void startProcess() {
+        pid = ::fork();
+        if (pid == 0) {
+            std::string p = std::to_string(port);
+            std::string log = (dir / "n3.err").string();
+            std::freopen(log.c_str(), "a", stderr);
+            ::execl(KELVORA_ROOM_BINARY, "kelvora-room", "--game", "ludo", "--port", p.c_str(),
+                    "--api", api.baseUrl().c_str(), "--config", (dir / "room.json").c_str(),
+                    "--keys", (dir / "keys.json").c_str(), "--threads", "1", "--redis",
+                    redis->url().c_str(), "--node", "n3", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 100; ++i) {
+            if (redis_client->call({"EXISTS", "kelvora:ludo:node:n3"}).integer == 1) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        FAIL() << "kelvora-room did not join the cluster";
+    }
+    void stopProcess(int sig) {
+        if (pid <= 0) return;
+        ::kill(pid, sig);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    std::string processLog() const {
+        std::ifstream in(dir / "n3.err");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string get(const std::string& key) { return redis_client->call({"GET", key}).text; }
+
+    std::unique_ptr<RoomTestClient> player(const std::string& id) {
+        api.addUser("tok-" + id, Account{id, "Name" + id, "AVTAR-1", 1000, 12, 3});
+        auto c = std::make_unique<RoomTestClient>("127.0.0.1", port);
+        EXPECT_EQ(c->connect(id, "tok-" + id), 0) << "player " << id;
+        return c;
+    }
+    // Two players at one paid table on the home node, some turns into their match, and the
+    // room's state in Redis. Returns the room code.
+    std::string matchUnderWay(std::vector<std::unique_ptr<RoomTestClient>>& seats) {
+        seats.push_back(player("71"));
+        seats.push_back(player("72"));
+        Json terms{{"GameType", 1},
+                   {"GAME_ENTRY", 50},
+                   {"GAME_PRICE", 100},
+                   {"UserLimit", "2"},
+                   {"DOMAIN", "http://127.0.0.1:8480/app/v2.7/"}};
+        std::string room = seats[0]->findOrCreate("One2One", 2, terms);
+        EXPECT_FALSE(room.empty());
+        EXPECT_EQ(seats[1]->findOrCreate("One2One", 2, terms), room);
+        // Each seat plays a few of its own turns, then its network goes.
+        std::vector<std::thread> threads;
+        for (auto& c : seats)
+            threads.emplace_back([&c] {
+                ScriptedPlayer scripted(c->user(), ScriptedGame::Ludo);
+                c->chat(scripted.gameRequest());
+                int rolls = 0;
+                while (rolls < 6) {
+                    auto chat =
+                        c->waitChat(std::string(kServerSender), "", std::chrono::seconds(3));
+                    if (!chat) break;
+                    std::string text = (*chat)["text"];
+                    rolls += text.find("DICE_ROLL_DONE_COMPLETE") != std::string::npos;
+                    for (const auto& reply : scripted.onServerText(text)) c->chat(reply);
+                }
+            });
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(api.requests("TAKE_FEE").size(), 2u);
+        for (int i = 0; i < 100 && get("kelvora:ludo:room:" + room) != "n3"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 100; ++i) {
+            if (redis_client->call({"EXISTS", "kelvora:ludo:snap:" + room}).integer == 1) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(redis_client->call({"EXISTS", "kelvora:ludo:snap:" + room}).integer, 1)
+            << "the home node keeps the match's state in Redis";
+        return room;
+    }
+    // The node a survivor claimed the room for, once one has (or "").
+    std::string newHome(const std::string& room) {
+        for (int i = 0; i < 200; ++i) {
+            std::string home = get("kelvora:ludo:room:" + room);
+            if (home == "n1" || home == "n2") return home;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "";
+    }
+    // Each seat recovers its session on a survivor (one on each) and plays the match out.
+    void recoverAndFinish(std::vector<std::unique_ptr<RoomTestClient>>& seats,
+                          const std::string& room) {
+        std::vector<std::unique_ptr<RoomTestClient>> again;
+        std::vector<std::unique_ptr<ScriptedPlayer>> scripted;
+        for (std::size_t i = 0; i < seats.size(); ++i) {
+            again.push_back(std::make_unique<RoomTestClient>("127.0.0.1", nodes[i]->port()));
+            ASSERT_TRUE(again.back()->open());
+            Json back =
+                again.back()->request(Json{{"op", "recover"}, {"session", seats[i]->session()}});
+            ASSERT_EQ(back.value("code", -1), protocol::kRecovered) << back.dump();
+            EXPECT_EQ(back.value("room", ""), room);
+            scripted.push_back(
+                std::make_unique<ScriptedPlayer>(seats[i]->user(), ScriptedGame::Ludo));
+        }
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < again.size(); ++i)
+            threads.emplace_back([&, i] { playSeat(*again[i], *scripted[i]); });
+        for (auto& t : threads) t.join();
+        ASSERT_TRUE(scripted[0]->finished() && scripted[1]->finished());
+        EXPECT_EQ(scripted[0]->result(), scripted[1]->result());
+        winner = scripted[0]->result()["RESULT"][0]["PLAYER_ID"];
+    }
+    // Requests of `tag`, once there are `n` (or after 10 s).
+    std::size_t booked(const std::string& tag, std::size_t n) {
+        for (int i = 0; i < 200 && api.requests(tag).size() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return api.requests(tag).size();
+    }
+    // Every fee once, the prize and record once, to the winner; no refund; balances add up.
+    void expectBookedOnce() {
+        EXPECT_EQ(booked("PAY_PRIZE", 1), 1u);
+        EXPECT_EQ(booked("MATCH_RECORD", 1), 1u);
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // room for a second booking
+        auto fees = api.requests("TAKE_FEE");
+        std::set<std::string> payers;
+        for (const auto& f : fees) payers.insert(f.at("user_id"));
+        EXPECT_EQ(fees.size(), 2u);
+        EXPECT_EQ(payers, (std::set<std::string>{"71", "72"}));
+        ASSERT_EQ(api.requests("PAY_PRIZE").size(), 1u);
+        EXPECT_EQ(api.requests("PAY_PRIZE")[0].at("user_id"), winner);
+        EXPECT_EQ(api.requests("PAY_PRIZE")[0].at("match_id"), fees[0].at("match_id"));
+        EXPECT_EQ(api.requests("MATCH_RECORD").size(), 1u);
+        EXPECT_TRUE(api.requests("REFUND").empty());
+        EXPECT_EQ(api.balance(winner), 1000 - 50 + 90);
+        EXPECT_EQ(api.balance(winner == "71" ? "72" : "71"), 1000 - 50);
+    }
+
+    FakeApiServer api;
+    std::unique_ptr<RedisServer> redis;
+    std::unique_ptr<RedisClient> redis_client;
+    std::vector<std::unique_ptr<RoomServerHost>> nodes;
+    fs::path dir;
+    unsigned short port = 0;
+    pid_t pid = -1;
+    std::string winner;
+};
+
+TEST_F(ClusterTakeover, AKilledHomesMatchGoesOnElsewhereAndIsBookedOnce) {
+    startProcess();
+    std::vector<std::unique_ptr<RoomTestClient>> seats;
+    std::string room = matchUnderWay(seats);
+    stopProcess(SIGKILL);
+    for (auto& c : seats) c->drop();
+
+    std::string home = newHome(room);
+    ASSERT_FALSE(home.empty()) << "a survivor takes the room over";
+    recoverAndFinish(seats, room);
+    expectBookedOnce();
+    // The settled match leaves nothing behind for a later takeover or settlement.
+    EXPECT_EQ(redis_client->call({"EXISTS", "kelvora:ludo:snap:" + room}).integer, 0);
+    EXPECT_EQ(redis_client->call({"EXISTS", "kelvora:ludo:owing:n3"}).integer, 0);
+
+    // The killed node starts again on its journal: the fees it took are not given back.
+    startProcess();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(api.requests("REFUND").empty());
+}
+
+TEST_F(ClusterTakeover, AFrozenHomeThatComesBackBooksNothingAndClosesTheRoomItLost) {
+    startProcess();
+    std::vector<std::unique_ptr<RoomTestClient>> seats;
+    std::string room = matchUnderWay(seats);
+    // Frozen: its heartbeat stops, its sockets and memory stay.
+    ::kill(pid, SIGSTOP);
+    for (auto& c : seats) c->drop();
+    ASSERT_FALSE(newHome(room).empty());
+    recoverAndFinish(seats, room);
+
+    // Back: its turn clocks run out and its beat finds the room another node's.
+    ::kill(pid, SIGCONT);
+    for (int i = 0; i < 100 && processLog().find("another node") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(processLog().find("another node"), std::string::npos) << processLog();
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // its clocks would have ended it
+    expectBookedOnce();
+    EXPECT_EQ(redis_client->call({"SCARD", "kelvora:ludo:snaps:n3"}).integer, 0);
+}
+
+}  // namespace
