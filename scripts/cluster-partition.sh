@@ -15,7 +15,11 @@
 # env: TABLES (3 one-on-one tables of fee 50), CUT_AFTER (4 s after play starts), CUT_NODE
 #      (0, 1 or 2; 0), PACE_MS (120 per move), RECOVERY_SECONDS (15, the room setting
 #      recovery_allowance_seconds), SETTLE_DEAD (10, settle_dead_node_seconds: a survivor
-#      settles the matches of a node gone that long; the ledger is read again after it), NET (10.77.0; the bridge's /24), KEEP (set: keep the logs).
+#      settles the matches of a node gone that long; the ledger is read again after it),
+#      TAKEOVER (3, takeover_seconds: a survivor takes over the rooms of a node gone that
+#      long), HEAL (1: once the players are done the cut is lifted and the cut-off node must
+#      book nothing and close the rooms it lost; 0: the cut stays), NET (10.77.0; the bridge's
+#      /24), KEEP (set: keep the logs).
 set -uo pipefail
 BUILD=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +31,8 @@ RECOVERY_SECONDS=${RECOVERY_SECONDS:-15}
 RUN_SECONDS=${RUN_SECONDS:-90}
 SETTLE_SECONDS=${SETTLE_SECONDS:-30}
 SETTLE_DEAD=${SETTLE_DEAD:-10}
+TAKEOVER=${TAKEOVER:-3}
+HEAL=${HEAL:-1}
 NET=${NET:-10.77.0}
 API_BIN=$BUILD/kelvora-api
 ROOM_BIN=$BUILD/kelvora-room
@@ -105,16 +111,16 @@ redis_url="redis://${addr[redis]}:6379/0"
 
 # The API server on its own SQLite, with cheap password hashing for the sign-ups.
 mkdir -p "$work/api"
-python3 - "$root" "$work" "${addr[api]}" "$redis_url" "$RECOVERY_SECONDS" "$SETTLE_DEAD" << 'PY'
+python3 - "$root" "$work" "${addr[api]}" "$redis_url" "$RECOVERY_SECONDS" "$SETTLE_DEAD" "$TAKEOVER" << 'PY'
 import json, sys
-root, work, api, redis, recovery, dead = sys.argv[1:]
+root, work, api, redis, recovery, dead, takeover = sys.argv[1:]
 a = json.load(open(root + "/config/api-server.json"))
 a.update(bind=api, port=8480, password_hash_cost="min", pages_dir=root + "/server/api/pages", redis=redis)
 json.dump(a, open(work + "/api-server.json", "w"), indent=2)
 r = json.load(open(root + "/config/room-server.json"))
 r.update(recovery_allowance_seconds=int(recovery), hold_seat_seconds=int(recovery),
          frames_per_second=1000, frame_burst=2000, stats_log_seconds=5,
-         settle_dead_node_seconds=int(dead))
+         settle_dead_node_seconds=int(dead), takeover_seconds=int(takeover))
 r["games"]["ludo"] = {"turn_seconds": 3, "computer_delay_seconds": 0, "booking_retry_seconds": 0.5,
                       "seat_seconds": 5, "match_log": work + "/ludo-matches.log"}
 json.dump(r, open(work + "/room-server.json", "w"), indent=2)
@@ -154,8 +160,10 @@ for _ in $(seq 600); do
 done
 sed 's/^/   /' "$work/players.log"
 grep -q '^playing$' "$work/players.log" || fail "the players were not seated"
-echo "   rooms' home nodes: $(in_ns redis redis-cli -h "${addr[redis]}" --scan --pattern 'kelvora:ludo:room:*' |
-  while read -r k; do printf '%s=%s ' "${k##*:}" "$(in_ns redis redis-cli -h "${addr[redis]}" GET "$k")"; done)"
+rcli() { in_ns redis redis-cli -h "${addr[redis]}" "$@"; }
+declare -A home_of=()
+for k in $(rcli --scan --pattern 'kelvora:ludo:room:*'); do home_of[${k##*:}]=$(rcli GET "$k"); done
+echo "   rooms' home nodes: $(for r in "${!home_of[@]}"; do printf '%s=%s ' "$r" "${home_of[$r]}"; done)"
 
 sleep "$CUT_AFTER"
 cut=${addr[n$CUT_NODE]}
@@ -173,6 +181,27 @@ for _ in $(seq 60); do
   sleep 0.1
 done
 echo "   node$CUT_NODE's heartbeat record gone from Redis $(( $(date +%s) - cut_at )) s after the cut"
+# The cut-off node's own rooms: when a survivor takes each over (its home record changes).
+cut_ms=$(cat "$work/cut")
+pending=()
+for r in "${!home_of[@]}"; do [[ ${home_of[$r]} == "node$CUT_NODE" ]] && pending+=("$r"); done
+taken=0
+for _ in $(seq 300); do
+  (( ${#pending[@]} )) || break
+  left=()
+  for r in "${pending[@]}"; do
+    now_home=$(rcli GET "kelvora:ludo:room:$r")
+    if [[ -n $now_home && $now_home != "node$CUT_NODE" ]]; then
+      echo "   room $r of node$CUT_NODE taken over by $now_home $(( $(date +%s%3N) - cut_ms )) ms after the cut"
+      taken=$(( taken + 1 ))
+    else
+      left+=("$r")
+    fi
+  done
+  pending=("${left[@]}")
+  (( ${#pending[@]} )) && sleep 0.1
+done
+for r in "${pending[@]}"; do echo "   room $r of node$CUT_NODE not taken over within 30 s"; done
 
 # The players stop by themselves (a result on every seat, or RUN_SECONDS).
 for _ in $(seq $(( (RUN_SECONDS + 30) * 10 ))); do kill -0 "$players_pid" 2> /dev/null || break; sleep 0.1; done
@@ -221,6 +250,22 @@ if (( settled )); then
   while (( $(date +%s) < cut_at + 3 + SETTLE_DEAD + 5 )); do sleep 0.5; done
   check > "$work/check.txt" || settled=0
 fi
+# The cut lifted: the cut-off node finds its rooms another node's and closes them, booking
+# nothing (what it would have booked while cut off it held, unable to ask Redis).
+healed=""
+if (( HEAL )); then
+  in_ns "n$CUT_NODE" nft delete table inet partition
+  echo "cluster-partition: cut lifted $(( $(date +%s) - cut_at )) s after it was made"
+  for _ in $(seq 100); do
+    grep -q "another node" "$work/node$CUT_NODE.log" && break
+    sleep 0.1
+  done
+  sleep 3
+  closed=$(grep -c "another node has taken this room over\|is another node's now" "$work/node$CUT_NODE.log")
+  healed="node$CUT_NODE closed $closed room(s) it lost, booking nothing for them"
+  echo "   $healed"
+  check > "$work/check.txt" || settled=0
+fi
 echo "cluster-partition: the API's ledger"
 sed 's/^/   /' "$work/check.txt"
 in_ns api "$API_BIN" "${api_args[@]}" admin audit > "$work/audit.txt" 2>&1
@@ -237,6 +282,8 @@ unfinished=$(grep -c "^seat .* unfinished" "$work/players.log")
 echo "cluster-partition: $lost seat(s) lost their node, $back recovered on another node within ${RECOVERY_SECONDS} s;" \
      "$unfinished seat(s) without a result"
 (( back == lost )) || faults+=("$(( lost - back )) cut-off seat(s) did not get their session back on another node")
+(( ${#pending[@]} == 0 )) || faults+=("${#pending[@]} room(s) of node$CUT_NODE not taken over")
+(( unfinished == 0 )) || faults+=("$unfinished seat(s) without a result")
 for i in 0 1 2; do
   grep -iE 'error|fail|lost|gone|redis' "$work/node$i.log" | tail -4 | sed "s/^/   node$i: /"
 done

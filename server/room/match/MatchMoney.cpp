@@ -102,14 +102,18 @@ void MatchMoney::adoptFees(const std::string& match, const std::vector<std::stri
 
 void MatchMoney::settleAtHome(const std::string& match, std::vector<SettlementBooking> bookings,
                               std::function<void()> done) {
-    // What the callback needs outlives the room: a confirmation that comes after the room
-    // closed still books (or leaves it to the journal, if this node is no longer the home).
+    // Journaled at once, as the outcome is known; booked once the room is confirmed as this
+    // server's. What the callback needs outlives the room: a confirmation that comes after the
+    // room closed still books.
+    if (!bookings.empty()) settler_->journal().settled(match, bookings);
     std::weak_ptr<bool> alive = alive_;
     auto settler = settler_;
     RoomContext* ctx = &ctx_;
     ctx_.confirmHome([alive, settler, ctx, match, bookings = std::move(bookings),
                       done = std::move(done)](bool home) mutable {
         if (!home) {
+            // The node that has the match now settles it; this journal lets it go.
+            for (const auto& b : bookings) settler->journal().answered(b, false);
             if (alive.lock()) {
                 ctx->log("match " + match +
                          " is another node's now: closing without booking anything");
@@ -117,7 +121,7 @@ void MatchMoney::settleAtHome(const std::string& match, std::vector<SettlementBo
             }
             return;
         }
-        settler->settle(match, std::move(bookings), [alive, done = std::move(done)] {
+        settler->settleJournaled(std::move(bookings), [alive, done = std::move(done)] {
             if (alive.lock() && done) done();
         });
     });

@@ -37,6 +37,10 @@ std::chrono::milliseconds Settler::pauseAfter(int tries) const {
 void Settler::settle(const std::string& match, std::vector<SettlementBooking> bookings,
                      std::function<void()> done) {
     if (!bookings.empty()) journal_->settled(match, bookings);
+    settleJournaled(std::move(bookings), std::move(done));
+}
+
+void Settler::settleJournaled(std::vector<SettlementBooking> bookings, std::function<void()> done) {
     auto group = std::make_shared<Group>();
     group->left = bookings.size();
     group->done = std::move(done);

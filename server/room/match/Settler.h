@@ -37,6 +37,8 @@ class Settler : public std::enable_shared_from_this<Settler> {
     // has an answer (at once for none).
     void settle(const std::string& match, std::vector<SettlementBooking> bookings,
                 std::function<void()> done = {});
+    // Books a settlement the journal already has (journal().settled), as settle() would.
+    void settleJournaled(std::vector<SettlementBooking> bookings, std::function<void()> done = {});
     // Books one operation the journal already implies (the refund of a fee asked for in a
     // match that never got a settlement).
     void book(SettlementBooking booking, std::function<void()> done = {});
