@@ -232,8 +232,13 @@ paid = sorted(r for r in matches if any(rr == r for _, rr in prizes))
 refunded = sorted(r for r in matches if any(rr == r for _, rr in refunds))
 print(f"matches with fees {len(matches)}, paid out {len(paid)}, refunded {len(refunded)}, neither yet {len(open_)}")
 both = sorted(set(paid) & set(refunded))
+# One-on-one tables have one winner: a second player paid is a second settlement.
+winners = collections.Counter(r for (_, r) in prizes)
 for t in twice: print("BOOKED TWICE:", t)
 for r in both: print("BOOKED TWICE: match", r, "paid out and refunded")
+for r, n in sorted(winners.items()):
+    if n > 1: print("BOOKED TWICE: match", r, "paid out to", n, "players")
+both += [r for r, n in winners.items() if n > 1]
 for r in open_: print("FEES WITHOUT PRIZE OR REFUND:", r)
 sys.exit(2 if twice or both else 1 if open_ else 0)'
 }

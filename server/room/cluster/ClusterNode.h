@@ -107,8 +107,8 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     bool keepsSnapshots() const override;
     void saveSnapshot(const std::string& id, const std::string& match, const std::string& snapshot,
                       std::size_t loop, std::function<void(int saved)> done) override;
-    void releaseSnapshot(const std::string& id) override;
-    void confirmHome(const std::string& id, EventLoop& loop,
+    void releaseSnapshot(const std::string& id, const std::string& match) override;
+    void confirmHome(const std::string& id, const std::string& match, EventLoop& loop,
                      std::function<void(bool home)> done) override;
     static std::string snapshotKeyFrom(const std::string& server_key);
 
@@ -160,7 +160,7 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     std::map<std::string, std::chrono::steady_clock::time_point> missing_since_;
     // Takeover: this node's rooms with state in Redis (by loop), since when each node with
     // rooms written out has been seen without a heartbeat record, and where restores go.
-    std::map<std::string, std::size_t> written_;
+    std::map<std::string, std::pair<std::size_t, std::string>> written_;  // loop, match
     std::map<std::string, std::chrono::steady_clock::time_point> homeless_since_;
     std::atomic<std::size_t> next_restore_loop_{0};
 };

@@ -21,12 +21,17 @@ constexpr const char* kClaimSeconds = "2592000";  // as a dead node's settlement
 constexpr std::size_t kNonce = 12, kTag = 16;
 constexpr char kSealVersion = 1;
 
-// Writes a room's snapshot while the room is this node's (a room with no home record, as after
-// Redis restarted empty, becomes this node's again). 1: written; 0: another node has it.
-// KEYS: room, snapshot. ARGV: this node, sealed state, match, prefix, room id.
+// A room is another node's when its home record names that node, or when its match's
+// settlement claim does: the claim outlives the room record, which the new home deletes as the
+// room closes there. Neither there (Redis restarted empty, say): the room is this node's.
+
+// Writes a room's snapshot while the room is this node's. 1: written; 0: another node has it.
+// KEYS: room, snapshot, match claim. ARGV: this node, sealed state, match, prefix, room id.
 const RedisScript kSaveSnapshot(R"lua(
 local home = redis.call('GET', KEYS[1])
 if home and home ~= ARGV[1] then return 0 end
+local claim = redis.call('GET', KEYS[3])
+if claim and claim ~= ARGV[1] then return 0 end
 if not home then redis.call('SET', KEYS[1], ARGV[1]) end
 redis.call('HSET', KEYS[2], 'data', ARGV[2], 'match', ARGV[3])
 redis.call('SADD', ARGV[4] .. 'snaps:' .. ARGV[1], ARGV[5])
@@ -36,10 +41,12 @@ return 1
 
 // The room is still this node's: its snapshot goes (nobody may restore a room whose money is
 // being booked, or that closed). 1: this node's; 0: another node's.
-// KEYS: room, snapshot. ARGV: this node, prefix, room id.
+// KEYS: room, snapshot, match claim. ARGV: this node, prefix, room id.
 const RedisScript kReleaseSnapshot(R"lua(
 local home = redis.call('GET', KEYS[1])
 if home and home ~= ARGV[1] then return 0 end
+local claim = redis.call('GET', KEYS[3])
+if claim and claim ~= ARGV[1] then return 0 end
 redis.call('DEL', KEYS[2])
 redis.call('SREM', ARGV[2] .. 'snaps:' .. ARGV[1], ARGV[3])
 return 1
@@ -95,12 +102,15 @@ redis.call('SADD', p .. 'snapnodes', me)
 return out
 )lua");
 
-// Of these rooms, those another node is the home of now. ARGV: prefix, this node, room id...
+// Of these rooms, those another node has now. ARGV: prefix, this node, (room id, match)...
 const RedisScript kLostRooms(R"lua(
 local out = {}
-for i = 3, #ARGV do
+for i = 3, #ARGV - 1, 2 do
   local home = redis.call('GET', ARGV[1] .. 'room:' .. ARGV[i])
-  if home and home ~= ARGV[2] then table.insert(out, ARGV[i]) end
+  local claim = ARGV[i + 1] ~= '' and redis.call('GET', ARGV[1] .. 'claim:' .. ARGV[i + 1])
+  if (home and home ~= ARGV[2]) or (claim and claim ~= ARGV[2]) then
+    table.insert(out, ARGV[i])
+  end
 end
 return out
 )lua");
@@ -189,22 +199,22 @@ void ClusterNode::saveSnapshot(const std::string& id, const std::string& match,
     }
     EventLoop& on = directory_.server(loop).loop();
     redis_.eval(
-        kSaveSnapshot, {key("room:" + id), key("snap:" + id)},
+        kSaveSnapshot, {key("room:" + id), key("snap:" + id), key("claim:" + match)},
         {settings_.node, std::move(*sealed), match, prefix_, id},
-        [this, id, loop, done = std::move(done)](RedisReply r) {
+        [this, id, match, loop, done = std::move(done)](RedisReply r) {
             int saved = r.type == RedisReply::Type::Integer ? static_cast<int>(r.integer) : -1;
             if (saved == 1) {
                 std::lock_guard lock(mutex_);
-                written_[id] = loop;
+                written_[id] = {loop, match};
             }
             done(saved);
         },
         posterFor(on));
 }
 
-void ClusterNode::releaseSnapshot(const std::string& id) {
+void ClusterNode::releaseSnapshot(const std::string& id, const std::string& match) {
     // Forgotten on the answer: one to a write still on its way comes first.
-    redis_.eval(kReleaseSnapshot, {key("room:" + id), key("snap:" + id)},
+    redis_.eval(kReleaseSnapshot, {key("room:" + id), key("snap:" + id), key("claim:" + match)},
                 {settings_.node, prefix_, id}, [this, id](RedisReply r) {
                     if (r.type != RedisReply::Type::Integer) return;
                     std::lock_guard lock(mutex_);
@@ -212,17 +222,18 @@ void ClusterNode::releaseSnapshot(const std::string& id) {
                 });
 }
 
-void ClusterNode::confirmHome(const std::string& id, EventLoop& loop,
+void ClusterNode::confirmHome(const std::string& id, const std::string& match, EventLoop& loop,
                               std::function<void(bool home)> done) {
     redis_.eval(
-        kReleaseSnapshot, {key("room:" + id), key("snap:" + id)}, {settings_.node, prefix_, id},
-        [this, id, &loop, done = std::move(done)](RedisReply r) mutable {
+        kReleaseSnapshot, {key("room:" + id), key("snap:" + id), key("claim:" + match)},
+        {settings_.node, prefix_, id},
+        [this, id, match, &loop, done = std::move(done)](RedisReply r) mutable {
             if (r.type != RedisReply::Type::Integer) {
                 // Redis away: whether a survivor holds the room cannot be told; the booking
                 // waits until it can.
                 loop.startTimer(std::chrono::milliseconds(500),
-                                [this, id, &loop, done = std::move(done)]() mutable {
-                                    confirmHome(id, loop, std::move(done));
+                                [this, id, match, &loop, done = std::move(done)]() mutable {
+                                    confirmHome(id, match, loop, std::move(done));
                                 });
                 return;
             }
@@ -242,7 +253,10 @@ void ClusterNode::closeLostRooms() {
     {
         std::lock_guard lock(mutex_);
         if (written_.empty()) return;
-        for (const auto& [id, loop] : written_) args.push_back(id);
+        for (const auto& [id, where] : written_) {
+            args.push_back(id);
+            args.push_back(where.second);
+        }
     }
     redis_.eval(kLostRooms, {}, std::move(args), [this](RedisReply r) {
         if (r.type != RedisReply::Type::Array) return;
@@ -252,7 +266,7 @@ void ClusterNode::closeLostRooms() {
                 std::lock_guard lock(mutex_);
                 auto it = written_.find(e.text);
                 if (it == written_.end()) continue;
-                loop = it->second;
+                loop = it->second.first;
                 written_.erase(it);
             }
             RoomServer& server = directory_.server(loop);

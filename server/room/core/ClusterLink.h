@@ -73,12 +73,12 @@ class ClusterLink {
                               const std::string& /*snapshot*/, std::size_t /*loop*/,
                               std::function<void(int saved)> /*done*/) {}
     // The room's state goes (the room closed, or has nothing left to restore).
-    virtual void releaseSnapshot(const std::string& /*id*/) {}
-    // Whether the room is still this node's, asked right before booking its money; its state
-    // goes with the same step, so no other node takes it over from then on. Held (asked again)
-    // while Redis does not answer; `done` runs on `loop`.
-    virtual void confirmHome(const std::string& /*id*/, EventLoop& /*loop*/,
-                             std::function<void(bool home)> done) {
+    virtual void releaseSnapshot(const std::string& /*id*/, const std::string& /*match*/) {}
+    // Whether the room (and its match) is still this node's, asked right before booking its
+    // money; its state goes with the same step, so no other node takes it over from then on.
+    // Held (asked again) while Redis does not answer; `done` runs on `loop`.
+    virtual void confirmHome(const std::string& /*id*/, const std::string& /*match*/,
+                             EventLoop& /*loop*/, std::function<void(bool home)> done) {
         done(true);
     }
 };

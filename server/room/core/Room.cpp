@@ -22,7 +22,8 @@ Room::Room(RoomServer& server, RoomDescription description, std::uint64_t seq, b
 Room::~Room() {
     *alive_ = false;
     cancelGameTimers();
-    if (written_ && server_.cluster()) server_.cluster()->releaseSnapshot(description_.id);
+    if (written_ && server_.cluster())
+        server_.cluster()->releaseSnapshot(description_.id, snapshot_match_);
 }
 
 void Room::startGame(const RoomGameFactory& factory) {

@@ -110,6 +110,7 @@ class Room final : public RoomContext {
     // Takeover: a write is queued on the loop; the last state written; whether Redis has it.
     bool snapshot_queued_ = false;
     std::string last_snapshot_;
+    std::string snapshot_match_;  // the match of the state written
     bool written_ = false;
 };
 

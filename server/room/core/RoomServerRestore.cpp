@@ -52,12 +52,13 @@ void Room::writeSnapshot() {
     }
     if (game.is_null() || !game.is_object()) {
         // Nothing another node could go on from (yet, or any more).
-        if (written_) cluster->releaseSnapshot(description_.id);
+        if (written_) cluster->releaseSnapshot(description_.id, snapshot_match_);
         written_ = false;
         last_snapshot_.clear();
         return;
     }
     std::string match = game.value("match", "");
+    snapshot_match_ = match;
     std::string text = server_.roomSnapshot(*this, std::move(game)).dump();
     if (text == last_snapshot_) return;
     last_snapshot_ = text;
@@ -91,7 +92,7 @@ void Room::confirmHome(std::function<void(bool home)> then) {
     if (!cluster || !written_) return then(true);
     written_ = false;
     last_snapshot_.clear();
-    cluster->confirmHome(description_.id, server_.loop(), std::move(then));
+    cluster->confirmHome(description_.id, snapshot_match_, server_.loop(), std::move(then));
 }
 
 // ---- RoomServer ------------------------------------------------------------------------

@@ -284,7 +284,11 @@ TEST_F(ClusterTakeover, AFrozenHomeThatComesBackBooksNothingAndClosesTheRoomItLo
     ASSERT_FALSE(newHome(room).empty());
     recoverAndFinish(seats, room);
 
-    // Back: its turn clocks run out and its beat finds the room another node's.
+    // The new home closes the settled room (its home record goes); only then does the frozen
+    // node come back: its turn clocks run out and its beat finds the match another node's.
+    for (int i = 0; i < 100 && !get("kelvora:ludo:room:" + room).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(get("kelvora:ludo:room:" + room), "");
     ::kill(pid, SIGCONT);
     for (int i = 0; i < 100 && processLog().find("another node") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
