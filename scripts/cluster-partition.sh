@@ -166,6 +166,7 @@ for k in $(rcli --scan --pattern 'kelvora:ludo:room:*'); do home_of[${k##*:}]=$(
 echo "   rooms' home nodes: $(for r in "${!home_of[@]}"; do printf '%s=%s ' "$r" "${home_of[$r]}"; done)"
 
 sleep "$CUT_AFTER"
+echo "   rooms' sealed states in Redis: $(for r in "${!home_of[@]}"; do printf '%s %s bytes  ' "$r" "$(rcli HSTRLEN "kelvora:ludo:snap:$r" data)"; done)"
 cut=${addr[n$CUT_NODE]}
 echo "cluster-partition: cutting node$CUT_NODE ($cut) off from Redis and the players (nftables in its namespace)"
 in_ns "n$CUT_NODE" nft -f - << NFT || fail "nft"

@@ -390,6 +390,11 @@ void ClusterNode::roomNode(const std::string& id, EventLoop& loop, Where done) {
 }
 
 void ClusterNode::sessionNode(const std::string& secret, EventLoop& loop, Where done) {
+    if (keepsSnapshots())
+        return sessionNodeAfterTakeover(secret, loop, std::move(done),
+                                        std::chrono::steady_clock::now() + settings_.heartbeat_ttl +
+                                            settings_.takeover_after + 2 * settings_.heartbeat +
+                                            std::chrono::seconds(1));
     redis_.eval(
         kLiveNodeOf, {key("session:" + secret)}, {key("node:")},
         [this, done = std::move(done)](RedisReply r) { answerNode(std::move(r), done); },

@@ -105,8 +105,9 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
 
     // Taking over rooms (cluster/RoomTakeover.cpp)
     bool keepsSnapshots() const override;
-    void saveSnapshot(const std::string& id, const std::string& match, const std::string& snapshot,
-                      std::size_t loop, std::function<void(int saved)> done) override;
+    void saveSnapshot(const std::string& id, const std::string& match, const std::string& sessions,
+                      const std::string& snapshot, std::size_t loop,
+                      std::function<void(int saved)> done) override;
     void releaseSnapshot(const std::string& id, const std::string& match) override;
     void confirmHome(const std::string& id, const std::string& match, EventLoop& loop,
                      std::function<void(bool home)> done) override;
@@ -134,6 +135,10 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     void claimRoomsOf(const std::string& node);
     void restoreClaimed(const std::string& id, const std::string& sealed);
     void closeLostRooms();
+    // The node holding a session; while that node is gone but its rooms may still be taken
+    // over, asked again until `until` (a recovery then reaches the room where it went).
+    void sessionNodeAfterTakeover(const std::string& secret, EventLoop& loop, Where done,
+                                  std::chrono::steady_clock::time_point until);
     std::optional<std::string> seal(const std::string& plain) const;
     std::optional<std::string> unseal(const std::string& sealed) const;
     void answerNode(RedisReply reply, const Where& done);

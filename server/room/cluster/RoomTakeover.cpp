@@ -26,14 +26,15 @@ constexpr char kSealVersion = 1;
 // room closes there. Neither there (Redis restarted empty, say): the room is this node's.
 
 // Writes a room's snapshot while the room is this node's. 1: written; 0: another node has it.
-// KEYS: room, snapshot, match claim. ARGV: this node, sealed state, match, prefix, room id.
+// KEYS: room, snapshot, match claim. ARGV: this node, sealed state, match, prefix, room id,
+// the members' sessions.
 const RedisScript kSaveSnapshot(R"lua(
 local home = redis.call('GET', KEYS[1])
 if home and home ~= ARGV[1] then return 0 end
 local claim = redis.call('GET', KEYS[3])
 if claim and claim ~= ARGV[1] then return 0 end
 if not home then redis.call('SET', KEYS[1], ARGV[1]) end
-redis.call('HSET', KEYS[2], 'data', ARGV[2], 'match', ARGV[3])
+redis.call('HSET', KEYS[2], 'data', ARGV[2], 'match', ARGV[3], 'sessions', ARGV[6])
 redis.call('SADD', ARGV[4] .. 'snaps:' .. ARGV[1], ARGV[5])
 redis.call('SADD', ARGV[4] .. 'snapnodes', ARGV[1])
 return 1
@@ -78,6 +79,17 @@ for _, id in ipairs(redis.call('SMEMBERS', p .. 'snaps:' .. gone)) do
       (not holder or holder == gone) then
     redis.call('SET', p .. 'room:' .. id, me)
     redis.call('SADD', p .. 'snaps:' .. me, id)
+    -- The members' sessions come along, so their recoveries find this node at once (a user's
+    -- record is moved only while it still names that session on the gone node).
+    local sessions = redis.call('HGET', snap, 'sessions')
+    if sessions then
+      for _, s in ipairs(cjson.decode(sessions)) do
+        redis.call('SET', p .. 'session:' .. s[1], me)
+        if redis.call('GET', p .. 'user:' .. s[2]) == gone .. '|' .. s[1] then
+          redis.call('SET', p .. 'user:' .. s[2], me .. '|' .. s[1])
+        end
+      end
+    end
     if match ~= '' then
       redis.call('SET', p .. 'claim:' .. match, me, 'EX', ARGV[4])
       if redis.call('EXISTS', p .. 'owes:' .. match) == 1 then
@@ -100,6 +112,16 @@ redis.call('DEL', p .. 'snaps:' .. gone)
 redis.call('SREM', p .. 'snapnodes', gone)
 redis.call('SADD', p .. 'snapnodes', me)
 return out
+)lua");
+
+// The node holding a session: its name while it is alive; "?" and its name while it is gone
+// but has rooms that may still be taken over; else nothing. KEYS: the session. ARGV: prefix.
+const RedisScript kSessionHome(R"lua(
+local node = redis.call('GET', KEYS[1])
+if not node then return false end
+if redis.call('EXISTS', ARGV[1] .. 'node:' .. node) == 1 then return node end
+if redis.call('SISMEMBER', ARGV[1] .. 'snapnodes', node) == 1 then return '?' .. node end
+return false
 )lua");
 
 // Of these rooms, those another node has now. ARGV: prefix, this node, (room id, match)...
@@ -190,8 +212,8 @@ bool ClusterNode::keepsSnapshots() const {
 }
 
 void ClusterNode::saveSnapshot(const std::string& id, const std::string& match,
-                               const std::string& snapshot, std::size_t loop,
-                               std::function<void(int saved)> done) {
+                               const std::string& sessions, const std::string& snapshot,
+                               std::size_t loop, std::function<void(int saved)> done) {
     auto sealed = seal(snapshot);
     if (!sealed) {
         std::cerr << "kelvora-room: room " << id << ": its state could not be sealed\n";
@@ -200,7 +222,7 @@ void ClusterNode::saveSnapshot(const std::string& id, const std::string& match,
     EventLoop& on = directory_.server(loop).loop();
     redis_.eval(
         kSaveSnapshot, {key("room:" + id), key("snap:" + id), key("claim:" + match)},
-        {settings_.node, std::move(*sealed), match, prefix_, id},
+        {settings_.node, std::move(*sealed), match, prefix_, id, sessions},
         [this, id, match, loop, done = std::move(done)](RedisReply r) {
             int saved = r.type == RedisReply::Type::Integer ? static_cast<int>(r.integer) : -1;
             if (saved == 1) {
@@ -276,6 +298,23 @@ void ClusterNode::closeLostRooms() {
 }
 
 // ---- survivors -------------------------------------------------------------------------
+
+void ClusterNode::sessionNodeAfterTakeover(const std::string& secret, EventLoop& loop, Where done,
+                                           std::chrono::steady_clock::time_point until) {
+    redis_.eval(
+        kSessionHome, {key("session:" + secret)}, {prefix_},
+        [this, secret, &loop, until, done = std::move(done)](RedisReply r) mutable {
+            bool waiting =
+                r.type == RedisReply::Type::String && !r.text.empty() && r.text[0] == '?';
+            if (!waiting) return answerNode(std::move(r), done);
+            if (std::chrono::steady_clock::now() >= until) return done(std::nullopt);
+            loop.startTimer(std::chrono::milliseconds(250),
+                            [this, secret, &loop, until, done = std::move(done)]() mutable {
+                                sessionNodeAfterTakeover(secret, loop, std::move(done), until);
+                            });
+        },
+        posterFor(loop));
+}
 
 void ClusterNode::takeOverGoneNodes() {
     if (settings_.takeover_after.count() == 0) return;

@@ -66,12 +66,13 @@ class ClusterLink {
     // Rooms that outlive their node (cluster/RoomTakeover.cpp). Whether match rooms write
     // their state for the other nodes at all.
     virtual bool keepsSnapshots() const { return false; }
-    // Writes room `id`'s state (the room's own JSON) while the room is this node's; `done` gets,
-    // on loop `loop`'s event loop, 1 (written), 0 (another node has the room now) or -1 (no
-    // answer).
+    // Writes room `id`'s state (the room's own JSON) while the room is this node's, with its
+    // members' sessions (a JSON array of [recovery code, user]), so that whoever takes the room
+    // over takes their session records with it; `done` gets, on loop `loop`'s event loop, 1
+    // (written), 0 (another node has the room now) or -1 (no answer).
     virtual void saveSnapshot(const std::string& /*id*/, const std::string& /*match*/,
-                              const std::string& /*snapshot*/, std::size_t /*loop*/,
-                              std::function<void(int saved)> /*done*/) {}
+                              const std::string& /*sessions*/, const std::string& /*snapshot*/,
+                              std::size_t /*loop*/, std::function<void(int saved)> /*done*/) {}
     // The room's state goes (the room closed, or has nothing left to restore).
     virtual void releaseSnapshot(const std::string& /*id*/, const std::string& /*match*/) {}
     // Whether the room (and its match) is still this node's, asked right before booking its

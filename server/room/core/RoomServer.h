@@ -79,6 +79,9 @@ class RoomServer : public ConnectionHandler {
     nlohmann::json roomSnapshot(const Room& room, nlohmann::json game) const;
     void restoreRoom(const nlohmann::json& snapshot);
     void roomTakenOver(const std::string& id);
+    // Rooms waiting to hear whether they may book their money (a stopping server waits too).
+    std::size_t homeChecksPending() const { return home_checks_; }
+    void homeCheck(int delta) { home_checks_ += delta; }
     // Home side: a client of another node arrives with its session (none for a recovery);
     // `request` is handled first, as if it had come in here.
     void adoptRelayed(Connection& connection, const Account* account, const std::string& secret,
@@ -177,6 +180,7 @@ class RoomServer : public ConnectionHandler {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ServerServices services_{*this};
     ClusterLink* cluster_ = nullptr;
+    std::size_t home_checks_ = 0;
 };
 
 }  // namespace kelvora::room

@@ -31,7 +31,9 @@ Account accountFrom(const nlohmann::json& j) {
 
 void Room::noteChanged() {
     ClusterLink* cluster = server_.cluster();
-    if (snapshot_queued_ || closing_ || !game_ || !cluster || !cluster->keepsSnapshots()) return;
+    if (snapshot_queued_ || closing_ || !game_ || !cluster || !cluster->keepsSnapshots() ||
+        !game_->restorable())
+        return;
     snapshot_queued_ = true;
     // Once per turn of the loop, however many hooks and timers changed the game meanwhile.
     server_.loop().post([this, alive = alive_] {
@@ -62,7 +64,9 @@ void Room::writeSnapshot() {
     std::string text = server_.roomSnapshot(*this, std::move(game)).dump();
     if (text == last_snapshot_) return;
     last_snapshot_ = text;
-    cluster->saveSnapshot(description_.id, match, text, server_.loopIndex(),
+    nlohmann::json sessions = nlohmann::json::array();
+    for (const Session* s : members_) sessions.push_back({s->secret, s->user()});
+    cluster->saveSnapshot(description_.id, match, sessions.dump(), text, server_.loopIndex(),
                           [this, alive = alive_](int saved) {
                               if (!*alive) return;
                               if (saved == 1) {
@@ -92,7 +96,12 @@ void Room::confirmHome(std::function<void(bool home)> then) {
     if (!cluster || !written_) return then(true);
     written_ = false;
     last_snapshot_.clear();
-    cluster->confirmHome(description_.id, snapshot_match_, server_.loop(), std::move(then));
+    server_.homeCheck(+1);
+    cluster->confirmHome(description_.id, snapshot_match_, server_.loop(),
+                         [server = &server_, then = std::move(then)](bool home) {
+                             server->homeCheck(-1);
+                             then(home);
+                         });
 }
 
 // ---- RoomServer ------------------------------------------------------------------------

@@ -110,9 +110,11 @@ struct RoomServerHost::Impl {
 
     Loop& first() { return *loops.front(); }
 
-    // Stops a loop once its API client has nothing pending, or at the deadline.
+    // Stops a loop once its API client has nothing pending (nor a booking waiting for the
+    // cluster's word that its room is still this node's), or at the deadline.
     void drainUntil(Loop& l, std::chrono::steady_clock::time_point deadline) {
-        if (l.api->pending() == 0 || std::chrono::steady_clock::now() >= deadline) {
+        bool idle = l.api->pending() == 0 && l.server->homeChecksPending() == 0;
+        if (idle || std::chrono::steady_clock::now() >= deadline) {
             l.io.stop();
             return;
         }

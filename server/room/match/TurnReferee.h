@@ -46,6 +46,7 @@ class TurnReferee : public RoomGame {
     // A match in play (after the deal, before its result) can go on elsewhere: its terms,
     // seats, turn, dice (seed and rolls made) and board, and the time left of the turn.
     nlohmann::json snapshot() const override;
+    bool restorable() const override { return true; }
     bool restore(const nlohmann::json& snapshot) override;
 
     Phase phase() const { return phase_; }

@@ -190,6 +190,8 @@ class RoomGame {
     // (restore()); null while there is nothing another server could go on from. The server
     // asks after every hook, timer and API answer. Default: never restorable.
     virtual nlohmann::json snapshot() const { return nullptr; }
+    // False: snapshot() never gives anything, and the server does not ask.
+    virtual bool restorable() const { return false; }
     // Called on a fresh game instead of any member joining: takes over the state snapshot()
     // wrote (the room's members are back, all of them dropped). False: it cannot; the room
     // is then closed.

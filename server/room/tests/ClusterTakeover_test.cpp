@@ -1,7 +1,7 @@
 // A paid match whose home node (a real kelvora-room process) goes in the middle of play: a
 // survivor takes the room over, both players recover there within the allowance and play to
 // the result, booked exactly once. A home node that was only frozen and comes back books
-// nothing and closes the room it lost.
+// nothing and closes the room it lost; one stopped cleanly refunds the match itself.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -203,8 +203,10 @@ class ClusterTakeover : public ::testing::Test {
         for (std::size_t i = 0; i < seats.size(); ++i) {
             again.push_back(std::make_unique<RoomTestClient>("127.0.0.1", nodes[i]->port()));
             ASSERT_TRUE(again.back()->open());
+            // Asked before the takeover, a recovery waits for it (a few seconds).
             Json back =
-                again.back()->request(Json{{"op", "recover"}, {"session", seats[i]->session()}});
+                again.back()->request(Json{{"op", "recover"}, {"session", seats[i]->session()}},
+                                      std::chrono::seconds(15));
             ASSERT_EQ(back.value("code", -1), protocol::kRecovered) << back.dump();
             EXPECT_EQ(back.value("room", ""), room);
             scripted.push_back(
@@ -260,9 +262,14 @@ TEST_F(ClusterTakeover, AKilledHomesMatchGoesOnElsewhereAndIsBookedOnce) {
     stopProcess(SIGKILL);
     for (auto& c : seats) c->drop();
 
-    std::string home = newHome(room);
-    ASSERT_FALSE(home.empty()) << "a survivor takes the room over";
+    // The players try as soon as the API stops handing out the node (its heartbeat record is
+    // gone), before any survivor could take the room over.
+    for (int i = 0; i < 100 && redis_client->call({"EXISTS", "kelvora:ludo:node:n3"}).integer; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(get("kelvora:ludo:room:" + room), "n3");
     recoverAndFinish(seats, room);
+    std::string claim = get("kelvora:ludo:claim:" + api.requests("TAKE_FEE").at(0).at("match_id"));
+    EXPECT_TRUE(claim == "n1" || claim == "n2") << "a survivor took the match over: " << claim;
     expectBookedOnce();
     // The settled match leaves nothing behind for a later takeover or settlement.
     EXPECT_EQ(redis_client->call({"EXISTS", "kelvora:ludo:snap:" + room}).integer, 0);
@@ -296,6 +303,21 @@ TEST_F(ClusterTakeover, AFrozenHomeThatComesBackBooksNothingAndClosesTheRoomItLo
     std::this_thread::sleep_for(std::chrono::seconds(3));  // its clocks would have ended it
     expectBookedOnce();
     EXPECT_EQ(redis_client->call({"SCARD", "kelvora:ludo:snaps:n3"}).integer, 0);
+}
+
+TEST_F(ClusterTakeover, AHomeStoppedCleanlyRefundsItsMatchAndLeavesNothingToTakeOver) {
+    startProcess();
+    std::vector<std::unique_ptr<RoomTestClient>> seats;
+    std::string room = matchUnderWay(seats);
+    stopProcess(SIGTERM);  // returns once the process has exited
+    EXPECT_EQ(api.requests("REFUND").size(), 2u) << "refunded before the process exits";
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // a takeover would have come by now
+    EXPECT_EQ(redis_client->call({"EXISTS", "kelvora:ludo:snap:" + room}).integer, 0);
+    EXPECT_NE(get("kelvora:ludo:room:" + room), "n1");
+    EXPECT_NE(get("kelvora:ludo:room:" + room), "n2");
+    EXPECT_EQ(api.requests("REFUND").size(), 2u);
+    EXPECT_TRUE(api.requests("PAY_PRIZE").empty());
+    for (const char* id : {"71", "72"}) EXPECT_EQ(api.balance(id), 1000) << id;
 }
 
 }  // namespace
