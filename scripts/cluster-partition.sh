@@ -16,6 +16,7 @@
 #      (0, 1 or 2; 0), PACE_MS (120 per move), RECOVERY_SECONDS (15, the room setting
 #      recovery_allowance_seconds), SETTLE_DEAD (10, settle_dead_node_seconds: a survivor
 #      settles the matches of a node gone that long; the ledger is read again after it),
+#      QUIET_MS (8000: a seat that hears nothing this long tries to recover elsewhere),
 #      TAKEOVER (3, takeover_seconds: a survivor takes over the rooms of a node gone that
 #      long), HEAL (1: once the players are done the cut is lifted and the cut-off node must
 #      book nothing and close the rooms it lost; 0: the cut stays), NET (10.77.0; the bridge's
@@ -32,6 +33,7 @@ RUN_SECONDS=${RUN_SECONDS:-90}
 SETTLE_SECONDS=${SETTLE_SECONDS:-30}
 SETTLE_DEAD=${SETTLE_DEAD:-10}
 TAKEOVER=${TAKEOVER:-3}
+QUIET_MS=${QUIET_MS:-8000}
 HEAL=${HEAL:-1}
 NET=${NET:-10.77.0}
 API_BIN=$BUILD/kelvora-api
@@ -150,7 +152,8 @@ node_args=()
 for i in 0 1 2; do node_args+=(--node "${addr[n$i]}:8491"); done
 start players play "$PLAYERS_BIN" --api "http://${addr[api]}:8480" --api-data "$work/api" \
   --client-key "$client_key" "${node_args[@]}" --tables "$TABLES" --fee 50 --pace-ms "$PACE_MS" \
-  --recover-seconds "$RECOVERY_SECONDS" --seconds "$RUN_SECONDS" --cut-file "$work/cut"
+  --recover-seconds "$RECOVERY_SECONDS" --quiet-ms "$QUIET_MS" --seconds "$RUN_SECONDS" \
+  --cut-file "$work/cut"
 players_pid=${pids[-1]}
 
 for _ in $(seq 600); do
