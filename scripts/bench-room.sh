@@ -31,9 +31,11 @@
 #      reader's TCP receive work, so the server's core pays for its 19,000 clients' receiving
 #      too, which on separate machines their own cores do. Here the clients' side of the link
 #      has one receive queue per client core, each polled by a kernel thread pinned to that
-#      core that polls on every 20 us for up to CLIENT_DEFER (1000) empty rounds before it
-#      waits to be woken (a network card's interrupt coalescing): the server's send hands the
-#      packet over and goes on. NETNS_STEER=rps instead steers each packet to a client core
+#      core that polls every NETNS_POLL_US (100) us for up to CLIENT_DEFER (1000) empty
+#      rounds before it waits to be woken (a network card's interrupt coalescing): the
+#      server's send hands the packet over and goes on. (Every 20 us the 6 threads' 300,000
+#      wake-ups a second crowd the load client off its cores: w19k's p99 is 235-258 ms then,
+#      against 4 ms at 100 us.) NETNS_STEER=rps instead steers each packet to a client core
 #      (RPS): every hand-over then costs the server an inter-processor interrupt, which in
 #      this VM is a trap to the hypervisor. What the clients send is received as on loopback,
 #      by the sending client's core; SERVER_RX=napi has a thread on the server's core receive
@@ -129,13 +131,13 @@ if [[ "$NETNS" == 1 ]]; then
       return
     fi
     # Default: each receive queue polled by a kernel thread of its own on one of CORES. With
-    # DEFER > 0 the thread polls again every 20 us, up to DEFER times without a packet, before
-    # it waits to be woken (like a card's interrupt coalescing): the sender does not wake it
-    # for each packet. (TSO off: large sends would bypass the polled queue.)
+    # DEFER > 0 the thread polls again every NETNS_POLL_US us, up to DEFER times without a
+    # packet, before it waits to be woken (like a card's interrupt coalescing): the sender
+    # does not wake it for each packet. (TSO off: large sends would bypass the polled queue.)
     ip netns exec "$ns" sh -c "ethtool -K $dev gro on tso off > /dev/null &&
       echo 1 > /sys/class/net/$dev/threaded &&
       echo $defer > /sys/class/net/$dev/napi_defer_hard_irqs &&
-      echo 20000 > /sys/class/net/$dev/gro_flush_timeout" || { echo "threaded polling of $dev failed"; exit 1; }
+      echo $(( ${NETNS_POLL_US:-100} * 1000 )) > /sys/class/net/$dev/gro_flush_timeout" || { echo "threaded polling of $dev failed"; exit 1; }
     local list=(${cores//,/ }) i=0 pid
     for pid in $(pgrep -x "napi/$dev-[0-9]*"); do
       taskset -pc "${list[i % ${#list[@]}]}" "$pid" > /dev/null
