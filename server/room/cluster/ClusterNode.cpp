@@ -10,6 +10,11 @@ namespace kelvora::room {
 
 namespace {
 
+// What a relayed client is closed with when its relay lost frames: the app recovers its session.
+constexpr int kRelayLost = 1012;
+// How many messages one relay's stream may hold while Redis is away.
+constexpr std::size_t kRelayDepth = 4096;
+
 // The node that makes the next public table of a property set: the set's home while that
 // node lives, else the node of its oldest open table, else the asking node. One script, so
 // two nodes asking at once get the same answer.
@@ -109,6 +114,13 @@ if redis.call('GET', KEYS[2]) == ARGV[1] .. '|' .. ARGV[2] then redis.call('DEL'
 return 0
 )lua");
 
+// A session put back after Redis lost it: neither key is taken from a newer session.
+const RedisScript kRestoreSession(R"lua(
+redis.call('SET', KEYS[1], ARGV[1], 'NX')
+redis.call('SET', KEYS[2], ARGV[1] .. '|' .. ARGV[2], 'NX')
+return 0
+)lua");
+
 long long nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -131,8 +143,11 @@ Account accountFrom(const nlohmann::json& j) {
 // back the same way. It can move between this node's loops like a socket.
 class RelayConnection : public Connection, public std::enable_shared_from_this<RelayConnection> {
   public:
-    RelayConnection(ClusterNode& node, std::string edge, std::uint64_t edge_id, std::uint64_t id)
-        : node_(node), edge_(std::move(edge)), edge_id_(edge_id), id_(id) {}
+    RelayConnection(ClusterNode& node, std::string edge, std::uint64_t edge_id, std::uint64_t relay,
+                    std::uint64_t id)
+        : node_(node), edge_(std::move(edge)), edge_id_(edge_id), relay_(relay), id_(id) {}
+
+    std::uint64_t relay() const { return relay_; }
 
     std::uint64_t id() const override { return id_; }
     bool relayed() const override { return true; }
@@ -144,7 +159,7 @@ class RelayConnection : public Connection, public std::enable_shared_from_this<R
             if (closed_) return;
             closed_ = true;
         }
-        node_.sendToEdge(edge_, edge_id_, "q", {}, code);
+        node_.sendToEdge(edge_, edge_id_, relay_, "q", {}, code);
         post([self = shared_from_this()](std::size_t loop) { self->reportClosed(loop); });
     }
     void moveTo(std::size_t loop, std::function<void(Connection&)> arrived) override {
@@ -196,18 +211,39 @@ class RelayConnection : public Connection, public std::enable_shared_from_this<R
                 server.onText(*this, std::move(item.second));
             else if (item.first == 'b')
                 server.onBinary(*this, std::move(item.second));
+            else if (item.first == 'h')
+                return handBack(server);
             else
                 reportClosed(on);
         }
     }
 
   private:
+    // The edge takes the client back: its session leaves this node, and nothing more is
+    // sent or handled here.
+    void handBack(RoomServer& server) {
+        {
+            std::lock_guard lock(mutex_);
+            if (reported_) return;
+            reported_ = true;
+            closed_ = true;
+        }
+        auto session = server.handBackRelayed(*this);
+        ClusterNode::Json header{{"k", "m"}, {"c", edge_id_}};
+        if (session) {
+            header["a"] = accountJson(session->first);
+            header["s"] = session->second;
+        }
+        node_.sendOnRelay({edge_, relay_, RelayStreams::Way::ToEdge}, edge_, std::move(header), {},
+                          true);
+        node_.forget(edge_, edge_id_, relay_);
+    }
     void out(const char* kind, const std::string& payload) {
         {
             std::lock_guard lock(mutex_);
             if (closed_) return;
         }
-        node_.sendToEdge(edge_, edge_id_, kind, payload);
+        node_.sendToEdge(edge_, edge_id_, relay_, kind, payload);
     }
     // Runs `fn(loop)` on the connection's loop of now.
     void post(std::function<void(std::size_t)> fn) {
@@ -233,12 +269,13 @@ class RelayConnection : public Connection, public std::enable_shared_from_this<R
             loop = loop_;
         }
         node_.directory_.server(loop).onClosed(*this);
-        node_.forget(edge_, edge_id_);
+        node_.forget(edge_, edge_id_, relay_);
     }
 
     ClusterNode& node_;
     std::string edge_;
     std::uint64_t edge_id_;
+    std::uint64_t relay_;  // the relay's number on the edge: its streams' name
     std::uint64_t id_;
     std::mutex mutex_;
     std::size_t loop_ = 0;
@@ -261,7 +298,17 @@ ClusterNode::ClusterNode(ClusterSettings settings, ServerDirectory& directory)
     : settings_(std::move(settings)),
       prefix_("kelvora:" + settings_.game + ":"),
       directory_(directory),
+      streams_(
+          [this](const std::string& to, std::string message, std::function<void(bool)> done) {
+              redis_.command({"PUBLISH", channel(to), std::move(message)},
+                             [done = std::move(done)](RedisReply r) {
+                                 // Taken only when a subscriber of that node's channel got it.
+                                 done(r.type == RedisReply::Type::Integer && r.integer > 0);
+                             });
+          },
+          settings_.relay_hold, kRelayDepth),
       redis_(RedisAddress::parse(settings_.redis_url, settings_.redis_password)) {
+    next_relay_ = static_cast<std::uint64_t>(nowMs()) << 16;
     if (!validNodeName(settings_.node))
         throw std::invalid_argument("a node name is 1 to 64 letters, digits, '.', '-' or '_'");
 }
@@ -307,13 +354,51 @@ void ClusterNode::beat() {
     redis_.command(
         {"HSET", record, "host", settings_.public_host, "port", std::to_string(settings_.port),
          "tls", settings_.tls ? "1" : "0", "sessions", std::to_string(directory_.sessionCount())},
-        {});
+        [this](RedisReply r) { recordWritten(r); });
     redis_.command({"PEXPIRE", record, std::to_string(settings_.heartbeat_ttl.count())}, {});
     redis_.command({"SADD", key("nodes"), settings_.node}, {});
     sweepDeadNodes();
+    endBrokenRelays();
     settleDeadNodes();
     takeOverGoneNodes();
     closeLostRooms();
+}
+
+void ClusterNode::recordWritten(const RedisReply& reply) {
+    // HSET counts the fields it added: a record made afresh means Redis lost what this node
+    // had written (restarted empty, flushed, or this node was cut off past the record's expiry).
+    if (reply.type == RedisReply::Type::Integer && reply.integer > 0) {
+        {
+            std::lock_guard lock(mutex_);
+            // The first record of all is new anyway.
+            if (record_written_) records_lost_at_ = std::chrono::steady_clock::now();
+        }
+        republish();
+    }
+    if (reply.ok()) {
+        std::lock_guard lock(mutex_);
+        record_written_ = true;
+    }
+    // Redis answers: relayed frames held while it was away go out again, in order.
+    if (reply.ok()) streams_.resend();
+}
+
+bool ClusterNode::recordsJustLost() {
+    // Redis lost every record at once (restarted empty): the other nodes write theirs again
+    // on their next beat, so a record missing meanwhile says nothing of its node.
+    std::lock_guard lock(mutex_);
+    return std::chrono::steady_clock::now() - records_lost_at_ < 2 * settings_.heartbeat;
+}
+
+void ClusterNode::republish() {
+    directory_.republish([this](const ServerDirectory::Holdings& held) {
+        for (const auto& id : held.rooms) roomClaimed(id);
+        for (const auto& [bucket, properties, open] : held.tables)
+            tablesOpen(bucket, properties, open);
+        for (const auto& [secret, user] : held.sessions)
+            redis_.eval(kRestoreSession, {key("session:" + secret), key("user:" + user)},
+                        {settings_.node, secret}, {});
+    });
 }
 
 void ClusterNode::sweepDeadNodes() {
@@ -326,7 +411,7 @@ void ClusterNode::sweepDeadNodes() {
     for (const auto& peer : peers) {
         redis_.command({"EXISTS", key("node:" + peer)}, [this, peer](RedisReply r) {
             // Only a record Redis says is gone counts: Redis away is no news of the node.
-            if (r.type != RedisReply::Type::Integer || r.integer != 0) return;
+            if (r.type != RedisReply::Type::Integer || r.integer != 0 || recordsJustLost()) return;
             std::vector<std::shared_ptr<RelayConnection>> in;
             std::vector<std::pair<std::uint64_t, std::size_t>> out;
             {
@@ -408,11 +493,47 @@ void ClusterNode::send(const std::string& node, const Json& header, const std::s
     redis_.command({"PUBLISH", channel(node), std::move(message)}, {});
 }
 
-void ClusterNode::sendToEdge(const std::string& edge, std::uint64_t id, const char* kind,
-                             const std::string& payload, int code) {
+void ClusterNode::sendOnRelay(const RelayStreams::Key& key, const std::string& to, Json header,
+                              const std::string& payload, bool last) {
+    header["g"] = key.relay;
+    streams_.send(key, to, last, [&](std::uint64_t n) {
+        header["n"] = n;
+        std::string message = header.dump();
+        message += '\n';
+        message += payload;
+        return message;
+    });
+}
+
+void ClusterNode::sendToEdge(const std::string& edge, std::uint64_t id, std::uint64_t relay,
+                             const char* kind, const std::string& payload, int code) {
     Json header{{"k", kind}, {"c", id}};
     if (code) header["code"] = code;
-    send(edge, header, payload);
+    sendOnRelay({edge, relay, RelayStreams::Way::ToEdge}, edge, std::move(header), payload,
+                kind[0] == 'q');
+}
+
+std::optional<std::uint64_t> ClusterNode::relayOf(std::uint64_t id, bool ending) {
+    std::lock_guard lock(mutex_);
+    auto it = relay_of_.find(id);
+    if (it == relay_of_.end()) return std::nullopt;
+    std::uint64_t relay = it->second;
+    if (ending) {
+        relay_of_.erase(it);
+        relayed_out_.erase(id);
+    }
+    return relay;
+}
+
+void ClusterNode::toHome(const std::string& node, std::uint64_t id, Json header,
+                         const std::string& payload, bool ending) {
+    auto relay = relayOf(id, ending);
+    if (!relay) return;  // the relay ended already
+    header["f"] = settings_.node;
+    header["c"] = id;
+    sendOnRelay({settings_.node, *relay, RelayStreams::Way::ToHome}, node, std::move(header),
+                payload, ending);
+    if (ending) streams_.forgetIncoming({settings_.node, *relay, RelayStreams::Way::ToEdge});
 }
 
 void ClusterNode::relayOpen(const std::string& node, std::uint64_t id, std::size_t loop,
@@ -421,31 +542,72 @@ void ClusterNode::relayOpen(const std::string& node, std::uint64_t id, std::size
     {
         std::lock_guard lock(mutex_);
         relayed_out_[id] = {loop, node};
+        relay_of_[id] = next_relay_++;
     }
-    Json header{{"k", "open"}, {"f", settings_.node}, {"c", id}};
+    Json header{{"k", "open"}};
     if (account) {
         header["a"] = accountJson(*account);
         header["s"] = secret;
     }
-    send(node, header, request);
+    toHome(node, id, std::move(header), request, false);
 }
 
 void ClusterNode::relayFrame(const std::string& node, std::uint64_t id, bool binary,
                              const std::string& frame) {
-    send(node, Json{{"k", binary ? "b" : "t"}, {"f", settings_.node}, {"c", id}}, frame);
+    toHome(node, id, Json{{"k", binary ? "b" : "t"}}, frame, false);
+}
+
+void ClusterNode::relayTakeBack(const std::string& node, std::uint64_t id) {
+    // The last this relay sends: the home answers with the session, and the relay ends.
+    auto relay = relayOf(id, false);
+    if (!relay) return;
+    sendOnRelay({settings_.node, *relay, RelayStreams::Way::ToHome}, node,
+                Json{{"k", "h"}, {"f", settings_.node}, {"c", id}}, {}, true);
 }
 
 void ClusterNode::relayClosed(const std::string& node, std::uint64_t id) {
-    {
-        std::lock_guard lock(mutex_);
-        relayed_out_.erase(id);
-    }
-    send(node, Json{{"k", "x"}, {"f", settings_.node}, {"c", id}}, {});
+    toHome(node, id, Json{{"k", "x"}}, {}, true);
 }
 
-void ClusterNode::forget(const std::string& edge, std::uint64_t id) {
-    std::lock_guard lock(mutex_);
-    relayed_in_.erase({edge, id});
+void ClusterNode::forget(const std::string& edge, std::uint64_t id, std::uint64_t relay) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = relayed_in_.find({edge, id});
+        if (it != relayed_in_.end() && it->second->relay() == relay) relayed_in_.erase(it);
+    }
+    streams_.forgetIncoming({edge, relay, RelayStreams::Way::ToHome});
+}
+
+void ClusterNode::endBrokenRelays() {
+    for (const auto& key : streams_.broken()) {
+        if (key.edge == settings_.node) {
+            // A client of this node: closed so that it recovers (and gets the state again).
+            std::optional<std::pair<std::uint64_t, std::size_t>> client;
+            {
+                std::lock_guard lock(mutex_);
+                for (const auto& [id, relay] : relay_of_)
+                    if (relay == key.relay) {
+                        if (auto out = relayed_out_.find(id); out != relayed_out_.end())
+                            client.emplace(id, out->second.first);
+                        break;
+                    }
+            }
+            if (!client) continue;
+            RoomServer& server = directory_.server(client->second);
+            server.loop().post(
+                [&server, id = client->first] { server.relayedOut(id, kRelayLost, {}); });
+        } else {
+            // A client of another node: dropped here (its seat waits for it to recover), and
+            // its node told to close it the same way.
+            std::shared_ptr<RelayConnection> connection;
+            {
+                std::lock_guard lock(mutex_);
+                for (const auto& [from, c] : relayed_in_)
+                    if (from.first == key.edge && c->relay() == key.relay) connection = c;
+            }
+            if (connection) connection->close(kRelayLost);
+        }
+    }
 }
 
 void ClusterNode::onMessage(const std::string& message) {
@@ -453,13 +615,51 @@ void ClusterNode::onMessage(const std::string& message) {
     if (newline == std::string::npos) return;
     Json header = Json::parse(message.substr(0, newline), nullptr, false);
     if (!header.is_object()) return;
-    std::string payload = message.substr(newline + 1);
+    auto n = header.find("n");
+    if (n == header.end() || !n->is_number_unsigned()) return dispatch(std::move(header), message);
+    // A message of a relay's stream: handed on in the order it was sent.
+    std::string kind = header.value("k", "");
+    bool to_home = kind == "open" || kind == "t" || kind == "b" || kind == "x" || kind == "h";
+    RelayStreams::Key key{to_home ? header.value("f", "") : settings_.node,
+                          header.value("g", std::uint64_t(0)),
+                          to_home ? RelayStreams::Way::ToHome : RelayStreams::Way::ToEdge};
+    auto ready =
+        streams_.receive(key, n->get<std::uint64_t>(), kind == "x" || kind == "q", message);
+    for (const auto& m : ready) {
+        Json h = Json::parse(m.substr(0, m.find('\n')), nullptr, false);
+        if (h.is_object()) dispatch(std::move(h), m);
+    }
+}
+
+std::optional<std::size_t> ClusterNode::edgeLoop(std::uint64_t id, std::uint64_t relay,
+                                                 bool ending) {
+    std::size_t loop;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = relayed_out_.find(id);
+        auto of = relay_of_.find(id);
+        if (it == relayed_out_.end() || of == relay_of_.end() || of->second != relay)
+            return std::nullopt;  // a relay that ended already
+        loop = it->second.first;
+        if (ending) {
+            relayed_out_.erase(it);
+            relay_of_.erase(of);
+        }
+    }
+    if (ending) streams_.forgetIncoming({settings_.node, relay, RelayStreams::Way::ToEdge});
+    return loop;
+}
+
+void ClusterNode::dispatch(Json header, const std::string& message) {
+    std::string payload = message.substr(message.find('\n') + 1);
     std::string kind = header.value("k", "");
     std::uint64_t id = header.value("c", std::uint64_t(0));
     std::string from = header.value("f", "");
+    std::uint64_t relay = header.value("g", std::uint64_t(0));
 
     if (kind == "open") {
-        auto connection = std::make_shared<RelayConnection>(*this, from, id, next_relay_id_++);
+        auto connection =
+            std::make_shared<RelayConnection>(*this, from, id, relay, next_relay_id_++);
         {
             std::lock_guard lock(mutex_);
             if (stopping_) return;
@@ -474,27 +674,31 @@ void ClusterNode::onMessage(const std::string& message) {
             first.adoptRelayed(*connection, account ? &*account : nullptr, secret, payload);
             connection->drain(0);
         });
-    } else if (kind == "t" || kind == "b" || kind == "x") {
+    } else if (kind == "t" || kind == "b" || kind == "x" || kind == "h") {
         std::shared_ptr<RelayConnection> connection;
         {
             std::lock_guard lock(mutex_);
             auto it = relayed_in_.find({from, id});
-            if (it != relayed_in_.end()) connection = it->second;
+            if (it != relayed_in_.end() && it->second->relay() == relay) connection = it->second;
         }
         if (connection) connection->inbound(kind[0], std::move(payload));
     } else if (kind == "o" || kind == "p" || kind == "q") {
-        std::size_t loop;
-        {
-            std::lock_guard lock(mutex_);
-            auto it = relayed_out_.find(id);
-            if (it == relayed_out_.end()) return;
-            loop = it->second.first;
-            if (kind == "q") relayed_out_.erase(it);
-        }
+        auto loop = edgeLoop(id, relay, kind == "q");
+        if (!loop) return;
         int code = kind == "o" ? -1 : kind == "p" ? -2 : header.value("code", 1000);
-        RoomServer& server = directory_.server(loop);
+        RoomServer& server = directory_.server(*loop);
         server.loop().post([&server, id, code, payload = std::move(payload)]() mutable {
             server.relayedOut(id, code, std::move(payload));
+        });
+    } else if (kind == "m") {
+        auto loop = edgeLoop(id, relay, true);
+        if (!loop) return;
+        std::optional<Account> account;
+        if (auto a = header.find("a"); a != header.end() && a->is_object())
+            account = accountFrom(*a);
+        RoomServer& server = directory_.server(*loop);
+        server.loop().post([&server, id, account, secret = header.value("s", "")] {
+            server.relayedBack(id, account ? &*account : nullptr, secret);
         });
     } else if (kind == "replace") {
         std::string secret = header.value("s", "");

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "cluster/RelayStreams.h"
 #include "core/ClusterLink.h"
 #include "core/ServerDirectory.h"
 #include "core/SettlementLedger.h"
@@ -40,6 +41,9 @@ struct ClusterSettings {
     // How long a node's heartbeat record must stay gone before a survivor settles its matches;
     // 0: this node never settles another's.
     std::chrono::milliseconds settle_dead_after{0};
+    // How long a relayed client's frames are held while Redis is away before the client is
+    // closed to recover instead.
+    std::chrono::milliseconds relay_hold{10000};
     std::string redis_password{};  // non-empty: in place of the address's own
     // How long a node's heartbeat record must stay gone before a survivor takes its rooms
     // over; 0: no room state is written and none taken over.
@@ -81,6 +85,7 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     void relayFrame(const std::string& node, std::uint64_t id, bool binary,
                     const std::string& frame) override;
     void relayClosed(const std::string& node, std::uint64_t id) override;
+    void relayTakeBack(const std::string& node, std::uint64_t id) override;
 
     // DirectoryMirror
     void roomClaimed(const std::string& id) override;
@@ -119,11 +124,28 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     std::string key(const std::string& rest) const { return prefix_ + rest; }
     std::string channel(const std::string& node) const { return prefix_ + "to:" + node; }
     void send(const std::string& node, const Json& header, const std::string& payload);
-    void sendToEdge(const std::string& edge, std::uint64_t id, const char* kind,
-                    const std::string& payload, int code = 0);
+    // Relays (both ends): every message goes on the relay's stream (cluster/RelayStreams.h).
+    void sendOnRelay(const RelayStreams::Key& key, const std::string& to, Json header,
+                     const std::string& payload, bool last);
+    void sendToEdge(const std::string& edge, std::uint64_t id, std::uint64_t relay,
+                    const char* kind, const std::string& payload, int code = 0);
+    // Edge side: the relay of connection `id` (`ending`: it ends with this message).
+    std::optional<std::uint64_t> relayOf(std::uint64_t id, bool ending);
+    void toHome(const std::string& node, std::uint64_t id, Json header, const std::string& payload,
+                bool ending);
     void onMessage(const std::string& payload);  // on the subscriber's thread
-    void forget(const std::string& edge, std::uint64_t id);
+    void dispatch(Json header, const std::string& message);
+    // Edge side: the loop of connection `id` while relay `relay` serves it (`ending`: the
+    // relay ends with the message in hand).
+    std::optional<std::size_t> edgeLoop(std::uint64_t id, std::uint64_t relay, bool ending);
+    void forget(const std::string& edge, std::uint64_t id, std::uint64_t relay);
+    // Ends the relays whose streams held frames too long (on the heartbeat).
+    void endBrokenRelays();
     void beat();
+    // Redis lost this node's record: everything the node holds is written there again.
+    void recordWritten(const RedisReply& reply);
+    void republish();
+    bool recordsJustLost();
     // Ends the relays to and from nodes whose heartbeat record is gone.
     void sweepDeadNodes();
     // Claims the open matches of nodes gone longer than the allowance (on the heartbeat).
@@ -147,6 +169,7 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     ClusterSettings settings_;
     std::string prefix_;
     ServerDirectory& directory_;
+    RelayStreams streams_;  // before redis_: its replies may reach the streams until it stops
     RedisClient redis_;
     std::unique_ptr<RedisSubscriber> subscriber_;
 
@@ -158,11 +181,17 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     // A connection of this node served by another: its loop and that node.
     std::map<std::uint64_t, std::pair<std::size_t, std::string>> relayed_out_;
     std::atomic<std::uint64_t> next_relay_id_{std::uint64_t(1) << 62};
+    // Edge side: each relay's number (its streams' name), new for every relay opened.
+    std::map<std::uint64_t, std::uint64_t> relay_of_;
+    std::uint64_t next_relay_ = 0;  // set at start from the clock: unique across restarts
     // Settling dead nodes' matches: where claimed matches go, and since when each node that
     // owes something has been seen without a heartbeat record.
     EventLoop* adopt_loop_ = nullptr;
     std::function<void(OwedMatch)> adopt_;
     std::map<std::string, std::chrono::steady_clock::time_point> missing_since_;
+    // When this node last found its own record gone (Redis lost what it held).
+    std::chrono::steady_clock::time_point records_lost_at_{};
+    bool record_written_ = false;
     // Takeover: this node's rooms with state in Redis (by loop), since when each node with
     // rooms written out has been seen without a heartbeat record, and where restores go.
     std::map<std::string, std::pair<std::size_t, std::string>> written_;  // loop, match

@@ -62,6 +62,9 @@ class ClusterLink {
     virtual void relayFrame(const std::string& node, std::uint64_t id, bool binary,
                             const std::string& frame) = 0;
     virtual void relayClosed(const std::string& node, std::uint64_t id) = 0;
+    // Edge side: `node` gives connection `id`'s session back (RoomServer::relayedBack), once
+    // the frames sent before are handled there.
+    virtual void relayTakeBack(const std::string& node, std::uint64_t id) = 0;
 
     // Rooms that outlive their node (cluster/RoomTakeover.cpp). Whether match rooms write
     // their state for the other nodes at all.

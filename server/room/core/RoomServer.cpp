@@ -372,6 +372,7 @@ void RoomServer::moveConnection(ConnState& st, std::size_t loop, const Json& req
     moving->refused_in_row = st.refused_in_row;
     moving->request = req;
     moving->moves = st.moves + 1;
+    moving->held = std::move(st.held);
     if (st.deadline) loop_.cancelTimer(std::exchange(st.deadline, 0));
     if (Session* session = st.session) {
         // A session is in rooms of its own loop only.
@@ -407,12 +408,14 @@ void RoomServer::arrive(Connection& connection, Moving& moving) {
     }
     ConnState* here = state(id);
     here->moves = moving.moves;
+    here->held = std::move(moving.held);
     try {
         handle(*here, moving.request);
     } catch (const std::exception&) {
         error(*here, moving.request, kBadRequest, "bad_request");
     }
     if (ConnState* after = state(id)) after->moves = 0;
+    replayHeld(id);
 }
 
 }  // namespace kelvora::room

@@ -89,6 +89,13 @@ class RoomServer : public ConnectionHandler {
     // Edge side: what the home node sends a relayed client (-1: a text, -2: binary, else
     // closed with that code).
     void relayedOut(std::uint64_t connection_id, int kind, std::string payload);
+    // Home side: the edge takes a relayed client back (its next request belongs elsewhere); the
+    // session leaves its room here and is returned (none when it has none any more).
+    std::optional<std::pair<Account, std::string>> handBackRelayed(Connection& connection);
+    // Edge side: the node that served a relayed client gave its session back; the request that
+    // waited for it is placed now.
+    void relayedBack(std::uint64_t connection_id, const Account* account,
+                     const std::string& secret);
 
   private:
     struct ConnState {
@@ -106,6 +113,10 @@ class RoomServer : public ConnectionHandler {
         bool asking = false;
         bool placed = false;
         std::deque<std::pair<bool, std::string>> held;
+        // A relayed client's request bound for another node: that node and the request, kept
+        // while the node serving it now gives the session back.
+        std::string reroute_node;
+        Json reroute;
     };
     // A connection on its way to another loop, with its session and the request that moves it.
     struct Moving {
@@ -115,6 +126,8 @@ class RoomServer : public ConnectionHandler {
         std::unique_ptr<Session> session;
         Json request;
         int moves = 0;
+        // Frames that came in behind the request while it waited; handled after it.
+        std::deque<std::pair<bool, std::string>> held;
     };
     // A request moves a connection at most this often (a room that moved on meanwhile).
     static constexpr int kMaxMoves = 3;
@@ -128,7 +141,18 @@ class RoomServer : public ConnectionHandler {
     // where it is served; it is then relayed there or handled here again.
     bool askCluster(ConnState& st, const Json& req, std::function<void(ClusterLink::Where)> lookup);
     void relayTo(ConnState& st, const std::string& node, const Json& req);
+    // Takes the session out of its room and this node's directory, for another node to hold.
+    std::optional<std::pair<Account, std::string>> releaseSession(ConnState& st);
+    // A session another node handed over, placed in this node's directory.
+    std::unique_ptr<Session> placeHandedSession(const Account& account, const std::string& secret);
+    using Lookup = std::function<void(ClusterLink::Where)>;
+    Lookup placingLookup(const Json& req);
+    // Edge side: a relayed client's request that may be served by another node than the one
+    // serving it now; the frames behind it wait for the answer.
+    bool reroute(ConnState& st, const std::string& frame);
     void takeFrame(ConnState& st, bool binary, std::string frame);
+    // Hands the frames held behind a request on, in order, until one waits again.
+    void replayHeld(std::uint64_t connection_id);
 
     ConnState* state(std::uint64_t connection_id);
     // Token bucket per connection; a refused frame is answered with its own seq.

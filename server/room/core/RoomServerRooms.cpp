@@ -329,4 +329,32 @@ void RoomServer::destroyRoom(const std::string& id) {
     rooms_.erase(id);
 }
 
+// The lookup that places a request of a client relayed to another node: a join by code or by
+// properties, or the create of a public table, may belong to a third node (or to this one).
+// Empty: the node serving the client handles the request itself.
+RoomServer::Lookup RoomServer::placingLookup(const Json& req) {
+    auto op = req.find("op");
+    if (op == req.end() || !op->is_string()) return {};
+    if (*op == "join") {
+        const std::string* typed = stringField(req, "room", 64);
+        auto id = typed ? normaliseRoomId(*typed) : std::nullopt;
+        if (!id) return {};
+        return [this, id = *id](ClusterLink::Where done) {
+            cluster_->roomNode(id, loop_, std::move(done));
+        };
+    }
+    if (*op != "join_properties" && *op != "create") return {};
+    auto properties = readProperties(req);
+    if (!properties) return {};
+    if (*op == "join_properties")
+        return [this, wanted = *properties](ClusterLink::Where done) {
+            cluster_->matchingNode(wanted, loop_, std::move(done));
+        };
+    auto max = req.find("max_users");
+    if (!RoomDirectory::isPublicTable(*properties) || max == req.end() || !max->is_number_integer())
+        return {};
+    return [this, bucket = RoomDirectory::bucketKey(*properties, max->get<int>())](
+               ClusterLink::Where done) { cluster_->tableNode(bucket, loop_, std::move(done)); };
+}
+
 }  // namespace kelvora::room

@@ -36,6 +36,9 @@ struct RoomServerSettings {
     // from `server_key`), so their players recover here. 0: no room state is kept in Redis
     // and none taken over. Every node of a game needs the same value.
     std::chrono::seconds takeover{3};
+    // How long frames of a client relayed between nodes are held while Redis is away; past
+    // that the client is closed (1012) and recovers its session.
+    std::chrono::seconds relay_hold{10};
     // Both set: clients connect over TLS (wss) with this certificate chain and key (PEM
     // files); both empty: plain TCP, for this machine.
     std::string tls_certificate;

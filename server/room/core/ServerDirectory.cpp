@@ -137,6 +137,20 @@ void ServerDirectory::eraseSession(const std::string& secret, const std::string&
         session_of_user_.erase(it);
 }
 
+void ServerDirectory::republish(const std::function<void(const Holdings&)>& publish) const {
+    std::lock_guard lock(mutex_);
+    Holdings held;
+    for (const auto& [id, loop] : rooms_) held.rooms.push_back(id);
+    for (const auto& [key, tables] : tables_) {
+        std::size_t open = 0;
+        for (const auto& [loop, count] : tables.by_loop) open += count.first;
+        if (open) held.tables.emplace_back(key, tables.properties, open);
+    }
+    for (const auto& [user, secret] : session_of_user_)
+        if (sessions_.count(secret)) held.sessions.emplace_back(secret, user);
+    publish(held);
+}
+
 void ServerDirectory::Window::roll(Clock::time_point now) {
     if (now - start >= std::chrono::minutes(1)) {
         start = now;

@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -63,6 +65,15 @@ class ServerDirectory {
     std::optional<std::size_t> sessionLoop(const std::string& secret) const;
     std::size_t sessionCount() const;
     void eraseSession(const std::string& secret, const std::string& user);
+
+    // What this process holds, for a directory that lost it (a shared store restarted empty).
+    struct Holdings {
+        std::vector<std::string> rooms;
+        std::vector<std::tuple<std::string, Properties, std::size_t>> tables;  // key, props, open
+        std::vector<std::pair<std::string, std::string>> sessions;             // secret, user
+    };
+    // Runs `publish` under the lock, so no later change is overtaken by what it sends.
+    void republish(const std::function<void(const Holdings&)>& publish) const;
 
     // Per-user windows of one minute: whether `which` reached `limit`; count() adds one. In a
     // cluster the count is the larger of this node's own and the last one the other nodes'

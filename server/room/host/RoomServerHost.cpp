@@ -261,6 +261,7 @@ RoomServerHost::RoomServerHost(RoomServerSettings settings, RoomGameFactory fact
         cluster.redis_password = settings.redis_password;
         cluster.takeover_after = settings.takeover;
         cluster.snapshot_key = ClusterNode::snapshotKeyFrom(settings.server_key);
+        cluster.relay_hold = settings.relay_hold;
         m.cluster = std::make_unique<ClusterNode>(std::move(cluster), *m.directory);
         m.directory->mirrorTo(m.cluster.get());
         for (auto& l : m.loops) {

@@ -31,6 +31,7 @@ void applySettingsFile(RoomServerSettings& settings, const nlohmann::json& confi
     readSeconds(config, "recovery_allowance_seconds", settings.recovery_allowance);
     readSeconds(config, "settle_dead_node_seconds", settings.settle_dead_node);
     readSeconds(config, "takeover_seconds", settings.takeover);
+    readSeconds(config, "relay_hold_seconds", settings.relay_hold);
     readSeconds(config, "connect_deadline_seconds", settings.connect_deadline);
     readSeconds(config, "hold_seat_seconds", settings.hold_seat);
     readSeconds(config, "empty_room_grace_seconds", settings.empty_room_grace);

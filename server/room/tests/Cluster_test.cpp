@@ -44,6 +44,7 @@ class Cluster : public ::testing::Test {
             s.games = {{"ludo", {{"turn_seconds", 0}, {"computer_delay_seconds", 0}}}};
             s.redis = redis->url();
             s.node = "n" + std::to_string(i + 1);
+            s.relay_hold = std::chrono::seconds(2);
             RoomGameFactory factory = [](RoomContext& ctx) -> std::unique_ptr<RoomGame> {
                 auto& services = ctx.shared().get<MatchServices>();
                 if (!services.match_log) services.match_log = std::make_shared<MemoryMatchLog>();
@@ -80,6 +81,14 @@ class Cluster : public ::testing::Test {
     }
     static int code(const Json& result) {
         return result.is_object() ? result.value("code", -1) : -1;
+    }
+    // A private table of `owner`, joined and subscribed by both; "" if any step failed.
+    static std::string sharedTable(RoomTestClient& owner, RoomTestClient& guest) {
+        Json created = owner.create("private", "ludo", 2, table(4, 50, "2"));
+        std::string room = created.value("room", "");
+        for (RoomTestClient* c : {&owner, &guest})
+            if (code(c->join(room)) != 0 || code(c->subscribe(room)) != 0) return "";
+        return room;
     }
     // A chat line as the match screen sends it (a referee drops plain text).
     static std::string chatLine(const std::string& text) {
@@ -284,6 +293,165 @@ TEST_F(Cluster, WithoutRedisEachNodePlaysAloneAndMeetsAgainOnceRedisIsBack) {
     std::string again = a->findOrCreate("One2One", 2, terms);
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(b->findOrCreate("One2One", 2, terms), again);
+}
+
+TEST_F(Cluster, AfterRedisRestartsEmptyTheNodesPublishWhatTheyHoldAgain) {
+    auto owner = player("971", 0);
+    Json created = owner->create("private", "ludo", 2, table(4, 50, "2"));
+    std::string room = created["room"];
+    ASSERT_EQ(code(owner->join(room)), 0);
+    ASSERT_EQ(code(owner->subscribe(room)), 0);
+    auto waiting = player("972", 0);
+    Json terms = table(1, 100, "2");
+    std::string open_table = waiting->findOrCreate("One2One", 2, terms);
+    ASSERT_FALSE(open_table.empty());
+    owner->drop();
+    ASSERT_TRUE(redis_client->call({"EXISTS", "kelvora:ludo:session:" + owner->session()}).integer);
+
+    redis->restart();
+    for (int i = 0; i < 100 && homeOf(room) != "n1"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(homeOf(room), "n1") << "the room's record is back";
+
+    // The private table is joined by code from another node, the open public table is found
+    // by its terms from a third, and the dropped owner recovers on yet another node.
+    auto guest = player("973", 1);
+    ASSERT_EQ(code(guest->join(room)), 0);
+    ASSERT_EQ(code(guest->subscribe(room)), 0);
+    auto second = player("974", 2);
+    EXPECT_EQ(second->findOrCreate("One2One", 2, terms), open_table);
+    RoomTestClient back("127.0.0.1", nodes[2]->port());
+    ASSERT_TRUE(back.open());
+    auto recovered = back.request(Json{{"op", "recover"}, {"session", owner->session()}});
+    ASSERT_EQ(code(recovered), 8) << recovered.dump();
+    EXPECT_EQ(recovered["room"], room);
+    back.chat(chatLine("still here"));
+    EXPECT_TRUE(guest->waitChat("971", "still here"));
+}
+
+TEST_F(Cluster, FramesSentBehindARequestWaitingOnALookupFollowIt) {
+    auto owner = player("981", 0);
+    Json terms = table(2, 50, "4");
+    ASSERT_FALSE(owner->findOrCreate("One2One", 4, terms).empty());
+    // Guests on the table's node land on both of its loops (one moves to the table's), and
+    // one on another node is relayed. Redis holds the lookups back a while, and each guest
+    // sends its chat right behind its join, while the join waits on the lookup.
+    std::vector<std::unique_ptr<RoomTestClient>> guests;
+    for (int node : {0, 0, 2}) guests.push_back(player(std::to_string(982 + guests.size()), node));
+    ASSERT_TRUE(redis_client->call({"CLIENT", "PAUSE", "300"}).ok());
+    for (auto& g : guests) {
+        g->sendText(Json{{"op", "join_properties"}, {"properties", terms}, {"seq", 1}}.dump());
+        g->chat(chatLine("right behind " + g->user()));
+    }
+    for (auto& g : guests)
+        EXPECT_TRUE(owner->waitChat(g->user(), "right behind " + g->user())) << g->user();
+}
+
+TEST_F(Cluster, ARelayedClientsNextRoomIsServedByThatRoomsNode) {
+    // One private table at home on each node, and an open public table on the first.
+    std::vector<std::unique_ptr<RoomTestClient>> owners;
+    std::vector<std::string> rooms;
+    for (int node = 0; node < kNodes; ++node) {
+        owners.push_back(player(std::to_string(1101 + node), node));
+        rooms.push_back(owners.back()->create("private", "ludo", 2, table(4, 50, "2"))["room"]);
+        ASSERT_EQ(code(owners.back()->join(rooms.back())), 0);
+        ASSERT_EQ(code(owners.back()->subscribe(rooms.back())), 0);
+    }
+    auto waiting = player("1104", 0);
+    Json terms = table(1, 100, "2");
+    std::string public_room = waiting->findOrCreate("One2One", 2, terms);
+    ASSERT_FALSE(public_room.empty());
+
+    // The traveller's socket stays on the second node throughout; each step is served by
+    // the node of the room it asks for, the session going along.
+    auto traveller = player("1105", 1);
+    struct Step {
+        const char* what;
+        std::function<Json()> ask;
+        RoomTestClient* host;
+        bool leaves;  // the traveller leaves the previous step's room
+    };
+    const std::vector<Step> steps = {
+        {"by code, relayed to the first node", [&] { return traveller->join(rooms[0]); },
+         owners[0].get(), false},
+        {"by code, a room on a third node", [&] { return traveller->join(rooms[2]); },
+         owners[2].get(), true},
+        {"by properties, a table on the first node",
+         [&] { return traveller->joinProperties(terms); }, waiting.get(), true},
+        {"by code, a room on its own node", [&] { return traveller->join(rooms[1]); },
+         owners[1].get(), true},
+    };
+    RoomTestClient* previous = nullptr;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        Json joined = step.ask();
+        ASSERT_EQ(code(joined), 0) << joined.dump();
+        ASSERT_EQ(code(traveller->subscribe(joined["room"])), 0);
+        if (step.leaves) {
+            auto gone =
+                previous->waitFor([](const Json& j) { return j.value("op", "") == "member_left"; });
+            ASSERT_TRUE(gone);
+            EXPECT_EQ((*gone)["user"], "1105");
+        }
+        traveller->chat(chatLine(std::string("hello ") + step.what));
+        EXPECT_TRUE(step.host->waitChat("1105", std::string("hello ") + step.what));
+        previous = step.host;
+    }
+    EXPECT_EQ(redis_client->call({"GET", "kelvora:ludo:user:1105"}).text.substr(0, 3), "n2|");
+}
+
+TEST_F(Cluster, WhatARelayedClientSendsWhileRedisIsAwayArrivesInOrderOnceItIsBack) {
+    auto owner = player("1201", 0);
+    auto guest = player("1202", 1);
+    std::string room = sharedTable(*owner, *guest);
+    ASSERT_FALSE(room.empty());
+
+    redis->kill();
+    for (int i = 1; i <= 5; ++i) guest->chat(chatLine("away " + std::to_string(i)));
+    owner->chat(chatLine("still home"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    redis->restart();
+
+    // Held on both ends and sent again, in order, with neither socket closed.
+    for (int i = 1; i <= 5; ++i) {
+        auto chat = owner->waitChat("1202");
+        ASSERT_TRUE(chat) << "chat " << i;
+        EXPECT_NE((*chat)["text"].get<std::string>().find("away " + std::to_string(i)),
+                  std::string::npos)
+            << (*chat)["text"];
+    }
+    EXPECT_TRUE(guest->waitChat("1201", "still home"));
+    EXPECT_TRUE(guest->isOpen());
+    EXPECT_TRUE(owner->nothing([](const Json& j) {
+        return j.value("op", "") == "chat" && j.value("sender", "") == "1202";
+    })) << "nothing twice";
+}
+
+TEST_F(Cluster, ARelayedClientIsClosedToRecoverWhenRedisStaysAwayTooLong) {
+    auto owner = player("1301", 0);
+    auto guest = player("1302", 1);
+    std::string room = sharedTable(*owner, *guest);
+    ASSERT_FALSE(room.empty());
+
+    redis->kill();
+    guest->chat(chatLine("into the void"));
+    for (int i = 0; i < 100 && guest->isOpen(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(guest->isOpen()) << "closed past the relay hold, not left open";
+    EXPECT_EQ(guest->closeCode(), 1012);
+
+    // Once Redis is back the guest recovers (here on a third node) and is in its room again.
+    redis->restart();
+    std::string record = "kelvora:ludo:session:" + guest->session();
+    for (int i = 0; i < 100 && !redis_client->call({"EXISTS", record}).integer; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    RoomTestClient back("127.0.0.1", nodes[2]->port());
+    ASSERT_TRUE(back.open());
+    auto recovered = back.request(Json{{"op", "recover"}, {"session", guest->session()}});
+    ASSERT_EQ(code(recovered), 8) << recovered.dump();
+    EXPECT_EQ(recovered["room"], room);
+    back.chat(chatLine("back"));
+    EXPECT_TRUE(owner->waitChat("1302", "back"));
 }
 
 }  // namespace
