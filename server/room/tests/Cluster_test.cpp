@@ -102,7 +102,10 @@ class Cluster : public ::testing::Test {
 };
 
 TEST_F(Cluster, PlayersOnTwoNodesMeetAndPlayAPaidMatchBookedOnce) {
-    // Each node's heartbeat record, as the API servers read it.
+    // Each node's heartbeat record, as the API servers read it (the first beats may still be
+    // on their way).
+    for (int i = 0; i < 50 && redis_client->call({"SCARD", "kelvora:ludo:nodes"}).integer < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(redis_client->call({"SMEMBERS", "kelvora:ludo:nodes"}).elements.size(), 3u);
     auto record = redis_client->call({"HMGET", "kelvora:ludo:node:n2", "host", "port", "tls"});
     ASSERT_EQ(record.elements.size(), 3u);
