@@ -351,7 +351,7 @@ TEST_F(Cluster, FramesSentBehindARequestWaitingOnALookupFollowIt) {
 }
 
 TEST_F(Cluster, ARelayedClientsNextRoomIsServedByThatRoomsNode) {
-    // One private table at home on each node, and an open public table on the first.
+    // One private table at home on each node, and open public tables on the first and third.
     std::vector<std::unique_ptr<RoomTestClient>> owners;
     std::vector<std::string> rooms;
     for (int node = 0; node < kNodes; ++node) {
@@ -362,8 +362,10 @@ TEST_F(Cluster, ARelayedClientsNextRoomIsServedByThatRoomsNode) {
     }
     auto waiting = player("1104", 0);
     Json terms = table(1, 100, "2");
-    std::string public_room = waiting->findOrCreate("One2One", 2, terms);
-    ASSERT_FALSE(public_room.empty());
+    ASSERT_FALSE(waiting->findOrCreate("One2One", 2, terms).empty());
+    auto waiting_too = player("1106", 2);
+    Json other_terms = table(1, 250, "2");
+    ASSERT_FALSE(waiting_too->findOrCreate("One2One", 2, other_terms).empty());
 
     // The traveller's socket stays on the second node throughout; each step is served by
     // the node of the room it asks for, the session going along.
@@ -381,6 +383,12 @@ TEST_F(Cluster, ARelayedClientsNextRoomIsServedByThatRoomsNode) {
          owners[2].get(), true},
         {"by properties, a table on the first node",
          [&] { return traveller->joinProperties(terms); }, waiting.get(), true},
+        {"a public table's create, its terms at home on the third node",
+         [&] {
+             Json created = traveller->create("One2One", "ludo", 2, other_terms);
+             return code(created) == 0 ? traveller->join(created["room"]) : created;
+         },
+         waiting_too.get(), true},
         {"by code, a room on its own node", [&] { return traveller->join(rooms[1]); },
          owners[1].get(), true},
     };
