@@ -150,12 +150,10 @@ void ClientLoop::sendTogether() {
     std::uint64_t calls = ring_->calls();
     for (std::size_t i = 0; i < flushing_.size(); ++i) {
         auto& connection = *flushing_[i];
-        if (!connection.takeForWrite()) {
-            connection.flush();  // TLS, or nothing to write
-            continue;
-        }
         if (ring_->full()) ring_->submit(done);
-        if (!ring_->open()) {
+        // TLS, nothing to write, or the ring gave out (it writes what it held itself): the
+        // connection writes on its own.
+        if (!ring_->open() || !connection.takeForWrite()) {
             connection.flush();
             continue;
         }
