@@ -467,6 +467,13 @@ void ClusterNode::matchingNode(const Properties& wanted, EventLoop& loop, Where 
         posterFor(loop));
 }
 
+void ClusterNode::afterWrites(EventLoop& loop, std::function<void()> done) {
+    // One connection takes every command in order: its answer to a PING comes after the
+    // answers to everything queued before it.
+    redis_.command(
+        {"PING"}, [done = std::move(done)](RedisReply) { done(); }, posterFor(loop));
+}
+
 void ClusterNode::roomNode(const std::string& id, EventLoop& loop, Where done) {
     redis_.eval(
         kLiveNodeOf, {key("room:" + id)}, {key("node:")},

@@ -86,6 +86,7 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
                     const std::string& frame) override;
     void relayClosed(const std::string& node, std::uint64_t id) override;
     void relayTakeBack(const std::string& node, std::uint64_t id) override;
+    void afterWrites(EventLoop& loop, std::function<void()> done) override;
 
     // DirectoryMirror
     void roomClaimed(const std::string& id) override;

@@ -85,6 +85,10 @@ class ClusterLink {
                              EventLoop& /*loop*/, std::function<void(bool home)> done) {
         done(true);
     }
+    // Runs `done` on `loop` once every record this node has sent so far is in Redis (or Redis
+    // did not answer), so that another node asking right after finds them: a room's code is
+    // answered to its creator only then.
+    virtual void afterWrites(EventLoop& /*loop*/, std::function<void()> done) { done(); }
 };
 
 }  // namespace kelvora::room

@@ -144,7 +144,19 @@ void RoomServer::opCreate(ConnState& st, Session& session, const Json& req) {
     room.startGame(factory_);
     holdSeat(room, session.user());
     scheduleReap(room);
-    reply(st, req, roomResult("room_created", room));
+    if (!cluster_) return reply(st, req, roomResult("room_created", room));
+    // The creator shares the code at once: it must be found from every node by then. What the
+    // client sends meanwhile waits behind the answer.
+    st.asking = true;
+    cluster_->afterWrites(loop_, [this, id = st.connection->id(), req,
+                                  created = roomResult("room_created", room), alive = alive_] {
+        if (!*alive) return;
+        ConnState* st = state(id);
+        if (!st) return;
+        st->asking = false;
+        reply(*st, req, created);
+        replayHeld(id);
+    });
 }
 
 void RoomServer::opJoin(ConnState& st, Session& session, const Json& req) {

@@ -206,6 +206,18 @@ TEST_F(Cluster, APrivateTableMadeOnOneNodeIsJoinedByCodeFromAnother) {
     EXPECT_EQ(code(player("704", 1)->join(room)), 6);
 }
 
+TEST_F(Cluster, ACodeIsFoundFromEveryNodeAsSoonAsItsCreatorHasIt) {
+    // A friend may be faster than Redis: the code is answered only once other nodes find it.
+    for (int round = 0; round < 30; ++round) {
+        auto owner = player("72" + std::to_string(round), round % 3);
+        auto guest = player("73" + std::to_string(round), (round + 1) % 3);
+        Json created = owner->create("private", "ludo", 2, table(4, 50, "2"));
+        ASSERT_EQ(code(created), 0);
+        Json joined = guest->join(created["room"]);
+        ASSERT_EQ(code(joined), 0) << "round " << round << ": " << joined.dump();
+    }
+}
+
 TEST_F(Cluster, ADroppedPlayerRecoversOnAnotherNode) {
     auto owner = player("801", 0);
     auto guest = player("802", 1);
