@@ -630,9 +630,11 @@ void ClusterNode::onMessage(const std::string& message) {
     RelayStreams::Key key{to_home ? header.value("f", "") : settings_.node,
                           header.value("g", std::uint64_t(0)),
                           to_home ? RelayStreams::Way::ToHome : RelayStreams::Way::ToEdge};
-    auto ready =
-        streams_.receive(key, n->get<std::uint64_t>(), kind == "x" || kind == "q", message);
-    for (const auto& m : ready) {
+    std::vector<std::string> after;
+    if (!streams_.receive(key, n->get<std::uint64_t>(), kind == "x" || kind == "q", message, after))
+        return;
+    dispatch(std::move(header), message);
+    for (const auto& m : after) {
         Json h = Json::parse(m.substr(0, m.find('\n')), nullptr, false);
         if (h.is_object()) dispatch(std::move(h), m);
     }

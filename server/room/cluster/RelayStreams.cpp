@@ -52,12 +52,11 @@ void RelayStreams::resend() {
     }
 }
 
-std::vector<std::string> RelayStreams::receive(const Key& key, std::uint64_t n, bool last,
-                                               std::string message) {
+bool RelayStreams::receive(const Key& key, std::uint64_t n, bool last, const std::string& message,
+                           std::vector<std::string>& after) {
     std::lock_guard lock(mutex_);
     Inbox& in = in_[key];
-    std::vector<std::string> ready;
-    if (in.ended || n < in.expected) return ready;  // had it already
+    if (in.ended || n < in.expected) return false;  // had it already
     if (last && n > in.expected) {
         // The relay ends: what is missing before it no longer matters.
         in.early.clear();
@@ -65,14 +64,13 @@ std::vector<std::string> RelayStreams::receive(const Key& key, std::uint64_t n, 
     }
     if (n > in.expected) {
         if (in.early.empty()) in.since = Clock::now();
-        in.early.emplace(n, std::move(message));
-        return ready;
+        in.early.emplace(n, message);
+        return false;
     }
-    ready.push_back(std::move(message));
     ++in.expected;
     for (auto it = in.early.begin(); it != in.early.end() && it->first == in.expected;
          it = in.early.erase(it)) {
-        ready.push_back(std::move(it->second));
+        after.push_back(std::move(it->second));
         ++in.expected;
     }
     if (!in.early.empty()) in.since = Clock::now();
@@ -80,7 +78,7 @@ std::vector<std::string> RelayStreams::receive(const Key& key, std::uint64_t n, 
         in.ended = true;
         in.since = Clock::now();
     }
-    return ready;
+    return true;
 }
 
 void RelayStreams::forgetIncoming(const Key& key) {

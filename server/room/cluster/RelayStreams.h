@@ -42,10 +42,12 @@ class RelayStreams {
     // `last`: the stream ends with it (it is forgotten once delivered).
     void send(const Key& key, const std::string& to, bool last,
               const std::function<std::string(std::uint64_t n)>& stamp);
-    // A message numbered `n` came in: what may be handled now, in order (`last`: a message that
-    // ends the relay, handled even across a gap, since nothing after it matters).
-    std::vector<std::string> receive(const Key& key, std::uint64_t n, bool last,
-                                     std::string message);
+    // A message numbered `n` came in. True: handle it now, then what `after` brings (messages
+    // that came early and follow it); false: nothing yet (a copy had already, or it came early
+    // and is kept). `last`: a message that ends the relay, handled even across a gap, since
+    // nothing after it matters.
+    bool receive(const Key& key, std::uint64_t n, bool last, const std::string& message,
+                 std::vector<std::string>& after);
     // The relay ended at this end: drops its incoming stream `key`, and forgets the outgoing
     // one once what it holds is delivered.
     void forgetIncoming(const Key& key);
