@@ -26,11 +26,12 @@ struct RoomServerSettings {
     std::string node;
     std::string public_host;  // the address clients reach a node at; empty: `bind`
     // How long another node's heartbeat record must stay gone before this node settles its
-    // open matches (refunds, or the bookings of a result it recorded). 0, the default: never.
-    // A node cut off from Redis but not from the API still books its own matches; the API
-    // lets only the first of its prize and a survivor's refunds through ("SETTLED"), and
-    // refuses the cut-off node's record of a win after such refunds (docs/cluster.md).
-    std::chrono::seconds settle_dead_node{0};
+    // open matches (refunds, or the bookings of a result it recorded); 0: never. Long enough
+    // for a restart or a deploy to settle its own, and well after the rooms' takeover, which
+    // claims a match in play first. A node cut off from Redis but not from the API books only
+    // rooms Redis still calls its own; the API also lets only the first of a prize and a
+    // survivor's refunds through ("SETTLED"), the record of a win included (docs/cluster.md).
+    std::chrono::seconds settle_dead_node{30};
     // How long another node's heartbeat record must stay gone before this node takes over its
     // match rooms (restored from the state each home node keeps in Redis, sealed with a key
     // from `server_key`), so their players recover here. 0: no room state is kept in Redis
