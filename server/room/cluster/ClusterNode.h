@@ -155,6 +155,11 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     // Room takeover, on the heartbeat: claims the rooms of nodes gone longer than the delay,
     // and closes this node's rooms that another node holds now.
     void takeOverGoneNodes();
+    using SilentSince = std::map<std::string, std::chrono::steady_clock::time_point>;
+    // Of the nodes a script named as silent (other than this one), those silent for `after`
+    // in a row; `since` keeps when each of the others was first named (under mutex_).
+    std::vector<std::string> silentLongEnough(const RedisReply& named, SilentSince& since,
+                                              std::chrono::milliseconds after) const;
     void claimRoomsOf(const std::string& node);
     void restoreClaimed(const std::string& id, const std::string& sealed);
     void closeLostRooms();
@@ -189,14 +194,14 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     // owes something has been seen without a heartbeat record.
     EventLoop* adopt_loop_ = nullptr;
     std::function<void(OwedMatch)> adopt_;
-    std::map<std::string, std::chrono::steady_clock::time_point> missing_since_;
+    SilentSince missing_since_;
     // When this node last found its own record gone (Redis lost what it held).
     std::chrono::steady_clock::time_point records_lost_at_{};
     bool record_written_ = false;
     // Takeover: this node's rooms with state in Redis (by loop), since when each node with
     // rooms written out has been seen without a heartbeat record, and where restores go.
     std::map<std::string, std::pair<std::size_t, std::string>> written_;  // loop, match
-    std::map<std::string, std::chrono::steady_clock::time_point> homeless_since_;
+    SilentSince homeless_since_;
     std::atomic<std::size_t> next_restore_loop_{0};
 };
 

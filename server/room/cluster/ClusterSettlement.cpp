@@ -161,6 +161,25 @@ void ClusterNode::adopt(EventLoop& loop, std::function<void(OwedMatch)> owe) {
     adopt_ = std::move(owe);
 }
 
+std::vector<std::string> ClusterNode::silentLongEnough(const RedisReply& named, SilentSince& since,
+                                                       std::chrono::milliseconds after) const {
+    auto now = std::chrono::steady_clock::now();
+    std::vector<std::string> due;
+    SilentSince still;
+    for (const auto& e : named.elements) {
+        if (e.text == settings_.node) continue;
+        auto it = since.find(e.text);
+        auto first = it == since.end() ? now : it->second;
+        if (now - first >= after)
+            due.push_back(e.text);
+        else
+            still[e.text] = first;
+    }
+    // A node seen again starts its allowance afresh next time.
+    since = std::move(still);
+    return due;
+}
+
 void ClusterNode::settleDeadNodes() {
     if (settings_.settle_dead_after.count() == 0) return;
     {
@@ -169,22 +188,10 @@ void ClusterNode::settleDeadNodes() {
     }
     redis_.eval(kSilentOwers, {}, {prefix_}, [this](RedisReply r) {
         if (r.type != RedisReply::Type::Array) return;  // Redis away: no news of any node
-        auto now = std::chrono::steady_clock::now();
         std::vector<std::string> due;
         {
             std::lock_guard lock(mutex_);
-            std::map<std::string, std::chrono::steady_clock::time_point> still;
-            for (const auto& e : r.elements) {
-                if (e.text == settings_.node) continue;
-                auto it = missing_since_.find(e.text);
-                auto since = it == missing_since_.end() ? now : it->second;
-                if (now - since >= settings_.settle_dead_after)
-                    due.push_back(e.text);
-                else
-                    still[e.text] = since;
-            }
-            // A node seen again starts its allowance afresh next time.
-            missing_since_ = std::move(still);
+            due = silentLongEnough(r, missing_since_, settings_.settle_dead_after);
         }
         for (const auto& node : due) claimMatchesOf(node);
     });

@@ -320,21 +320,10 @@ void ClusterNode::takeOverGoneNodes() {
     if (settings_.takeover_after.count() == 0) return;
     redis_.eval(kSilentHomes, {}, {prefix_}, [this](RedisReply r) {
         if (r.type != RedisReply::Type::Array) return;  // Redis away: no news of any node
-        auto now = std::chrono::steady_clock::now();
         std::vector<std::string> due;
         {
             std::lock_guard lock(mutex_);
-            std::map<std::string, std::chrono::steady_clock::time_point> still;
-            for (const auto& e : r.elements) {
-                if (e.text == settings_.node) continue;
-                auto it = homeless_since_.find(e.text);
-                auto since = it == homeless_since_.end() ? now : it->second;
-                if (now - since >= settings_.takeover_after)
-                    due.push_back(e.text);
-                else
-                    still[e.text] = since;
-            }
-            homeless_since_ = std::move(still);
+            due = silentLongEnough(r, homeless_since_, settings_.takeover_after);
         }
         for (const auto& node : due) claimRoomsOf(node);
     });
