@@ -2,131 +2,28 @@
 // settle them once it stays gone, each booking once, and the killed node, started again, does
 // not settle them a second time.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
 
-#include "games/ludo/LudoReferee.h"
-#include "host/RoomServerHost.h"
-#include "kelvora/common/RedisClient.h"
-#include "kelvora/common/testing/RedisServer.h"
-#include "match/Settler.h"
-#include "testing/FakeApiServer.h"
-#include "testing/RoomTestClient.h"
+#include "testing/NodeLossCluster.h"
 #include "testing/ScriptedClient.h"
 #include "testing/ScriptedPlayer.h"
 
 using namespace kelvora::room;
 using namespace kelvora::room::testing;
 using Json = nlohmann::json;
-using kelvora::common::RedisAddress;
-using kelvora::common::RedisClient;
-using kelvora::common::testing::RedisServer;
-namespace fs = std::filesystem;
 
 namespace {
 
-unsigned short freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-Json ludoSettings(const fs::path& journal) {
-    return {{"turn_seconds", 0},
-            {"computer_delay_seconds", 0},
-            {"booking_retry_seconds", 0.1},
-            {"booking_retry_longest_seconds", 0.2},
-            {"settlement_journal", journal.string()},
-            {"match_log",
-             (journal.parent_path() / (journal.stem().string() + "-matches.log")).string()}};
-}
-
-class ClusterSettlement : public ::testing::Test {
+class ClusterSettlement : public NodeLossCluster {
   protected:
     void SetUp() override {
-        redis = RedisServer::start();
-        if (!redis) GTEST_SKIP() << RedisServer::kAbsent;
-        dir = fs::temp_directory_path() / ("kelvora-settle-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        // Two survivors in this process, each with a journal of its own.
-        for (int i = 0; i < 2; ++i) {
-            RoomServerSettings s;
-            s.api_url = api.baseUrl();
-            s.server_key = api.serverKey();
-            s.game = "ludo";
-            s.threads = 2;
-            s.redis = redis->url();
-            s.node = "n" + std::to_string(i + 1);
-            s.settle_dead_node = std::chrono::seconds(1);
-            s.games = {{"ludo", ludoSettings(dir / (s.node + ".log"))}};
-            RoomGameFactory factory = [](RoomContext& ctx) -> std::unique_ptr<RoomGame> {
-                return std::make_unique<LudoReferee>(ctx);
-            };
-            nodes.push_back(std::make_unique<RoomServerHost>(s, factory));
-            nodes.back()->start();
-            nodes.back()->runStartHooks({Settler::startHook("ludo")});
-        }
-        redis_client = std::make_unique<RedisClient>(RedisAddress::parse(redis->url()));
-        std::ofstream(dir / "keys.json") << Json{{"server_key", api.serverKey()}}.dump();
-        std::ofstream(dir / "room.json")
-            << Json{{"bind", "127.0.0.1"},
-                    {"stats_log_seconds", 0},
-                    {"frames_per_second", 100000},
-                    {"frame_burst", 100000},
-                    {"games", {{"ludo", ludoSettings(dir / "n3.log")}}}}
-                   .dump();
-        port = freePort();
-    }
-    void TearDown() override {
-        stopProcess(SIGKILL);
-        nodes.clear();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    // The third node: a kelvora-room process of its own, with its journal in `dir`.
-    void startProcess() {
-        pid = ::fork();
-        if (pid == 0) {
-            std::string p = std::to_string(port);
-            ::execl(KELVORA_ROOM_BINARY, "kelvora-room", "--game", "ludo", "--port", p.c_str(),
-                    "--api", api.baseUrl().c_str(), "--config", (dir / "room.json").c_str(),
-                    "--keys", (dir / "keys.json").c_str(), "--threads", "1", "--redis",
-                    redis->url().c_str(), "--node", "n3", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 100; ++i) {
-            if (redis_client->call({"EXISTS", "kelvora:ludo:node:n3"}).integer == 1) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        FAIL() << "kelvora-room did not join the cluster";
-    }
-    void stopProcess(int sig) {
-        if (pid <= 0) return;
-        ::kill(pid, sig);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-    std::unique_ptr<RoomTestClient> player(const std::string& id) {
-        api.addUser("tok-" + id, Account{id, "Name" + id, "AVTAR-1", 1000, 12, 3});
-        auto c = std::make_unique<RoomTestClient>("127.0.0.1", port);
-        EXPECT_EQ(c->connect(id, "tok-" + id), 0) << "player " << id;
-        return c;
+        startCluster({"settle",
+                      0,
+                      [](RoomServerSettings& s) { s.settle_dead_node = std::chrono::seconds(1); },
+                      {}});
     }
     // Seats two players at one paid table and waits for the deal: both fees are taken.
     std::vector<std::unique_ptr<RoomTestClient>> startMatch(const std::string& a,
@@ -153,14 +50,6 @@ class ClusterSettlement : public ::testing::Test {
             out.emplace_back(r.at("match_id"), r.count("user_id") ? r.at("user_id") : "");
         return out;
     }
-
-    FakeApiServer api;
-    std::unique_ptr<RedisServer> redis;
-    std::unique_ptr<RedisClient> redis_client;
-    std::vector<std::unique_ptr<RoomServerHost>> nodes;
-    fs::path dir;
-    unsigned short port = 0;
-    pid_t pid = -1;
 };
 
 TEST_F(ClusterSettlement, AKilledNodesMatchesAreSettledOnceByTheOthers) {

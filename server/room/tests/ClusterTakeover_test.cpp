@@ -3,139 +3,32 @@
 // the result, booked exactly once. A home node that was only frozen and comes back books
 // nothing and closes the room it lost; one stopped cleanly refunds the match itself.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "core/Protocol.h"
-#include "games/ludo/LudoReferee.h"
-#include "host/RoomServerHost.h"
-#include "kelvora/common/RedisClient.h"
-#include "kelvora/common/testing/RedisServer.h"
-#include "match/Settler.h"
-#include "testing/FakeApiServer.h"
-#include "testing/RoomTestClient.h"
+#include "testing/NodeLossCluster.h"
 #include "testing/ScriptedClient.h"
 #include "testing/ScriptedPlayer.h"
 
 using namespace kelvora::room;
 using namespace kelvora::room::testing;
 using Json = nlohmann::json;
-using kelvora::common::RedisAddress;
-using kelvora::common::RedisClient;
-using kelvora::common::testing::RedisServer;
-namespace fs = std::filesystem;
 
 namespace {
 
-unsigned short freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-Json ludoSettings(const fs::path& journal) {
-    return {{"turn_seconds", 2},
-            {"computer_delay_seconds", 0},
-            {"booking_retry_seconds", 0.1},
-            {"booking_retry_longest_seconds", 0.2},
-            {"settlement_journal", journal.string()},
-            {"match_log",
-             (journal.parent_path() / (journal.stem().string() + "-matches.log")).string()}};
-}
-
-class ClusterTakeover : public ::testing::Test {
+class ClusterTakeover : public NodeLossCluster {
   protected:
     void SetUp() override {
-        redis = RedisServer::start();
-        if (!redis) GTEST_SKIP() << RedisServer::kAbsent;
-        dir = fs::temp_directory_path() / ("kelvora-takeover-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        // Two survivors in this process, each with a journal of its own.
-        for (int i = 0; i < 2; ++i) {
-            RoomServerSettings s;
-            s.api_url = api.baseUrl();
-            s.server_key = api.serverKey();
-            s.game = "ludo";
-            s.threads = 2;
-            s.redis = redis->url();
-            s.node = "n" + std::to_string(i + 1);
-            s.takeover = std::chrono::seconds(1);
-            s.frames_per_second = 100000;
-            s.frame_burst = 100000;
-            s.games = {{"ludo", ludoSettings(dir / (s.node + ".log"))}};
-            RoomGameFactory factory = [](RoomContext& ctx) -> std::unique_ptr<RoomGame> {
-                return std::make_unique<LudoReferee>(ctx);
-            };
-            nodes.push_back(std::make_unique<RoomServerHost>(s, factory));
-            nodes.back()->start();
-            nodes.back()->runStartHooks({Settler::startHook("ludo")});
-        }
-        redis_client = std::make_unique<RedisClient>(RedisAddress::parse(redis->url()));
-        std::ofstream(dir / "keys.json") << Json{{"server_key", api.serverKey()}}.dump();
-        std::ofstream(dir / "room.json")
-            << Json{{"bind", "127.0.0.1"},
-                    {"stats_log_seconds", 0},
-                    {"frames_per_second", 100000},
-                    {"frame_burst", 100000},
-                    {"takeover_seconds", 1},
-                    {"games", {{"ludo", ludoSettings(dir / "n3.log")}}}}
-                   .dump();
-        port = freePort();
-    }
-    void TearDown() override {
-        if (pid > 0) ::kill(pid, SIGCONT);
-        stopProcess(SIGKILL);
-        nodes.clear();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    // The home node: a kelvora-room process of its own, its log in `dir`.
-    void startProcess() {
-        pid = ::fork();
-        if (pid == 0) {
-            std::string p = std::to_string(port);
-            std::string log = (dir / "n3.err").string();
-            std::freopen(log.c_str(), "a", stderr);
-            ::execl(KELVORA_ROOM_BINARY, "kelvora-room", "--game", "ludo", "--port", p.c_str(),
-                    "--api", api.baseUrl().c_str(), "--config", (dir / "room.json").c_str(),
-                    "--keys", (dir / "keys.json").c_str(), "--threads", "1", "--redis",
-                    redis->url().c_str(), "--node", "n3", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 100; ++i) {
-            if (redis_client->call({"EXISTS", "kelvora:ludo:node:n3"}).integer == 1) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        FAIL() << "kelvora-room did not join the cluster";
-    }
-    void stopProcess(int sig) {
-        if (pid <= 0) return;
-        ::kill(pid, sig);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-    std::string processLog() const {
-        std::ifstream in(dir / "n3.err");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        startCluster({"takeover",
+                      2,
+                      [](RoomServerSettings& s) {
+                          s.takeover = std::chrono::seconds(1);
+                          s.frames_per_second = 100000;
+                          s.frame_burst = 100000;
+                      },
+                      {{"takeover_seconds", 1}}});
     }
     std::string get(const std::string& key) { return redis_client->call({"GET", key}).text; }
 
@@ -245,13 +138,6 @@ class ClusterTakeover : public ::testing::Test {
         EXPECT_EQ(api.balance(winner == "71" ? "72" : "71"), 1000 - 50);
     }
 
-    FakeApiServer api;
-    std::unique_ptr<RedisServer> redis;
-    std::unique_ptr<RedisClient> redis_client;
-    std::vector<std::unique_ptr<RoomServerHost>> nodes;
-    fs::path dir;
-    unsigned short port = 0;
-    pid_t pid = -1;
     std::string winner;
 };
 
