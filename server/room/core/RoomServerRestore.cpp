@@ -149,18 +149,8 @@ void RoomServer::restoreRoom(const nlohmann::json& snapshot) {
             std::string secret = m.at("session").get<std::string>();
             Account account = accountFrom(m.at("account"));
             if (secret.empty() || sessions_.count(secret)) continue;
-            auto session = std::make_unique<Session>();
-            session->secret = secret;
-            session->account = account;
             // The member's session is this node's from now on; a recovery on any node finds it.
-            if (auto previous = directory_.placeSession(secret, account.user_id, index_)) {
-                if (previous->second == index_) {
-                    endReplaced(previous->first);
-                } else {
-                    RoomServer& there = directory_.server(previous->second);
-                    there.loop().post([&there, old = previous->first] { there.endReplaced(old); });
-                }
-            }
+            auto session = placeHandedSession(account, secret);
             Session& s = *session;
             sessions_.emplace(secret, std::move(session));
             room->addMember(s);
