@@ -156,10 +156,11 @@ class ClusterNode : public ClusterLink, public DirectoryMirror, public Settlemen
     // and closes this node's rooms that another node holds now.
     void takeOverGoneNodes();
     using SilentSince = std::map<std::string, std::chrono::steady_clock::time_point>;
-    // Of the nodes a script named as silent (other than this one), those silent for `after`
-    // in a row; `since` keeps when each of the others was first named (under mutex_).
-    std::vector<std::string> silentLongEnough(const RedisReply& named, SilentSince& since,
-                                              std::chrono::milliseconds after) const;
+    // The nodes of the set `nodes` ("owing", "snapnodes") other than this one with no heartbeat
+    // record go to `claim` once they have been silent for `after` in a row; `since` keeps when
+    // each was first found silent (under mutex_).
+    void claimSilent(const char* nodes, SilentSince& since, std::chrono::milliseconds after,
+                     void (ClusterNode::*claim)(const std::string&));
     void claimRoomsOf(const std::string& node);
     void restoreClaimed(const std::string& id, const std::string& sealed);
     void closeLostRooms();

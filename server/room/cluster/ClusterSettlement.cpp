@@ -62,10 +62,11 @@ end
 return mine
 )lua");
 
-// Nodes that owe something and have no heartbeat record. ARGV: prefix.
-const RedisScript kSilentOwers(R"lua(
+// The nodes of a set ("owing": they owe something; "snapnodes": they have rooms written out)
+// with no heartbeat record. ARGV: prefix, the set.
+const RedisScript kSilentNodes(R"lua(
 local out = {}
-for _, node in ipairs(redis.call('SMEMBERS', ARGV[1] .. 'owing')) do
+for _, node in ipairs(redis.call('SMEMBERS', ARGV[1] .. ARGV[2])) do
   if redis.call('EXISTS', ARGV[1] .. 'node:' .. node) == 0 then table.insert(out, node) end
 end
 return out
@@ -161,23 +162,30 @@ void ClusterNode::adopt(EventLoop& loop, std::function<void(OwedMatch)> owe) {
     adopt_ = std::move(owe);
 }
 
-std::vector<std::string> ClusterNode::silentLongEnough(const RedisReply& named, SilentSince& since,
-                                                       std::chrono::milliseconds after) const {
-    auto now = std::chrono::steady_clock::now();
-    std::vector<std::string> due;
-    SilentSince still;
-    for (const auto& e : named.elements) {
-        if (e.text == settings_.node) continue;
-        auto it = since.find(e.text);
-        auto first = it == since.end() ? now : it->second;
-        if (now - first >= after)
-            due.push_back(e.text);
-        else
-            still[e.text] = first;
-    }
-    // A node seen again starts its allowance afresh next time.
-    since = std::move(still);
-    return due;
+void ClusterNode::claimSilent(const char* nodes, SilentSince& since,
+                              std::chrono::milliseconds after,
+                              void (ClusterNode::*claim)(const std::string&)) {
+    redis_.eval(kSilentNodes, {}, {prefix_, nodes}, [this, &since, after, claim](RedisReply r) {
+        if (r.type != RedisReply::Type::Array) return;  // Redis away: no news of any node
+        auto now = std::chrono::steady_clock::now();
+        std::vector<std::string> due;
+        {
+            std::lock_guard lock(mutex_);
+            SilentSince still;
+            for (const auto& e : r.elements) {
+                if (e.text == settings_.node) continue;
+                auto it = since.find(e.text);
+                auto first = it == since.end() ? now : it->second;
+                if (now - first >= after)
+                    due.push_back(e.text);
+                else
+                    still[e.text] = first;
+            }
+            // A node seen again starts its allowance afresh next time.
+            since = std::move(still);
+        }
+        for (const auto& node : due) (this->*claim)(node);
+    });
 }
 
 void ClusterNode::settleDeadNodes() {
@@ -186,15 +194,7 @@ void ClusterNode::settleDeadNodes() {
         std::lock_guard lock(mutex_);
         if (!adopt_) return;  // nothing here could settle what it claims
     }
-    redis_.eval(kSilentOwers, {}, {prefix_}, [this](RedisReply r) {
-        if (r.type != RedisReply::Type::Array) return;  // Redis away: no news of any node
-        std::vector<std::string> due;
-        {
-            std::lock_guard lock(mutex_);
-            due = silentLongEnough(r, missing_since_, settings_.settle_dead_after);
-        }
-        for (const auto& node : due) claimMatchesOf(node);
-    });
+    claimSilent("owing", missing_since_, settings_.settle_dead_after, &ClusterNode::claimMatchesOf);
 }
 
 void ClusterNode::claimMatchesOf(const std::string& dead) {

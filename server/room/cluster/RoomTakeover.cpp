@@ -53,15 +53,6 @@ redis.call('SREM', ARGV[2] .. 'snaps:' .. ARGV[1], ARGV[3])
 return 1
 )lua");
 
-// Nodes with rooms written out and no heartbeat record. ARGV: prefix.
-const RedisScript kSilentHomes(R"lua(
-local out = {}
-for _, node in ipairs(redis.call('SMEMBERS', ARGV[1] .. 'snapnodes')) do
-  if redis.call('EXISTS', ARGV[1] .. 'node:' .. node) == 0 then table.insert(out, node) end
-end
-return out
-)lua");
-
 // Takes every written-out room of a gone node whose match nobody else settles: the room's home
 // record names this node, so do the match's settlement claim and record. Nothing is taken
 // while the node's record is back. Returns room id, sealed state, ...
@@ -318,15 +309,7 @@ void ClusterNode::sessionNodeAfterTakeover(const std::string& secret, EventLoop&
 
 void ClusterNode::takeOverGoneNodes() {
     if (settings_.takeover_after.count() == 0) return;
-    redis_.eval(kSilentHomes, {}, {prefix_}, [this](RedisReply r) {
-        if (r.type != RedisReply::Type::Array) return;  // Redis away: no news of any node
-        std::vector<std::string> due;
-        {
-            std::lock_guard lock(mutex_);
-            due = silentLongEnough(r, homeless_since_, settings_.takeover_after);
-        }
-        for (const auto& node : due) claimRoomsOf(node);
-    });
+    claimSilent("snapnodes", homeless_since_, settings_.takeover_after, &ClusterNode::claimRoomsOf);
 }
 
 void ClusterNode::claimRoomsOf(const std::string& gone) {
